@@ -1,0 +1,40 @@
+# Shared build helpers.
+
+# Warnings for our own targets.
+function(tv_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# Adds every subfolder of the current folder that holds a CMakeLists.txt, in
+# name order. Each subsystem folder uses it so that pieces can be added
+# without touching a shared list.
+function(tv_add_subfolders)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# tv_add_gtest(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [GUI])
+# One test executable; its cases are discovered when ctest runs (so listing
+# them never needs a display at build time). GUI tests get a QApplication,
+# the others a QCoreApplication; every test runs with its own temporary XDG
+# folders and the message-box recorder installed (tests/support).
+function(tv_add_gtest name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  tv_warnings(${name})
+  if(T_GUI)
+    target_link_libraries(${name} PRIVATE tv_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE tv_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       PROPERTIES TIMEOUT 300)
+endfunction()
