@@ -1,0 +1,59 @@
+#pragma once
+// The registered cross-thread message through which the simulation worker,
+// the simulation view and the automation objects report to the main frame.
+// A message is a command code plus an owned data block; it is posted (queued,
+// bounded like the window system's queue) or sent (the sender waits until the
+// frame has handled it) to the application's main window, the one
+// CThreadMessageWindow installed as such.
+
+#include "platform/threadmsg/ThreadMsgData.h"
+
+#include <QEvent>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+// Command codes carried in wParam.
+enum : int32_t {
+    THREADMSG_STATUS_PANE1 = 1,
+    THREADMSG_ADD_OPERATION_STATUS = 2,
+    THREADMSG_ADD_ERROR = 3,
+    THREADMSG_ADD_RESULT = 4,
+    THREADMSG_RESET_ALL = 5,
+    THREADMSG_MOUSE_POSITION = 6,
+    THREADMSG_GRAPH_DATA = 7,
+    THREADMSG_RESET_OPERATION_STATUS = 8,
+    THREADMSG_RESET_GRAPHS = 9,
+    THREADMSG_RESET_RESULTS = 10,
+    THREADMSG_RESET_ERRORS = 11,
+    THREADMSG_STATUS_PANE2 = 12,
+};
+
+// The name under which the message is registered.
+inline constexpr char kThreadMessageName[] = "TV_THREAD_MSG_111111000011";
+
+// How many posted messages may wait for the main window at once.
+inline constexpr int kThreadMessageQueueLimit = 10000;
+
+// Registers a message name once per process: every call with the same name
+// gives the same event type.
+QEvent::Type RegisterWindowMessage(const QString& name);
+
+// The id of the cross-thread message (registered on first use).
+QEvent::Type ThreadMessageId();
+
+// Queues the message for the main window and returns at once. Fails (false)
+// when there is no main window or its queue is full; the block is then freed
+// here, so the caller never has to keep or free it.
+bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data = {});
+
+// Hands the message to the main window and waits until the window has
+// handled it; called on the window's own thread it is handled directly.
+// Returns the window's answer, 0 when there is no main window (the block is
+// freed either way).
+intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data = {});
+
+// Convenience forms that allocate the block for the one message.
+bool PostThreadText(int32_t code, const QString& text);
+intptr_t SendThreadText(int32_t code, const QString& text);

@@ -1,0 +1,174 @@
+// Posting and sending the cross-thread message: ordering, the bounded queue,
+// a missing main window, the blocking send and ownership of the blocks.
+#include "platform/threadmsg/ThreadMessage.h"
+#include "platform/threadmsg/ThreadMessageWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A block that counts its live instances, so every test can see who freed it.
+std::atomic<int> g_LiveBlocks{0};
+class CountedBlock : public CThreadMsgData {
+public:
+    explicit CountedBlock(int v) : Value(v) { ++g_LiveBlocks; }
+    ~CountedBlock() override { --g_LiveBlocks; }
+    int Value;
+};
+
+struct Received {
+    int32_t Code;
+    QString Text;
+    int Value;
+    bool OnUiThread;
+};
+
+class RecordingHandler : public IThreadMessageHandler {
+public:
+    intptr_t OnThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data) override
+    {
+        Received r{code, {}, -1, QThread::currentThread() == QCoreApplication::instance()->thread()};
+        if (auto* t = dynamic_cast<CThreadMsgText*>(data.get()))
+            r.Text = t->Text;
+        if (auto* c = dynamic_cast<CountedBlock*>(data.get()))
+            r.Value = c->Value;
+        Messages.push_back(r);
+        return Answer;
+    }
+    std::vector<Received> Messages;
+    intptr_t Answer = 1;
+};
+
+void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); QCoreApplication::sendPostedEvents(); }
+
+class ThreadMessageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_LiveBlocks = 0;
+        window = std::make_unique<CThreadMessageWindow>(&handler);
+        window->SetAsMainWindow();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        EXPECT_EQ(g_LiveBlocks.load(), 0) << "a data block was leaked";
+    }
+    RecordingHandler handler;
+    std::unique_ptr<CThreadMessageWindow> window;
+};
+
+} // namespace
+
+TEST(ThreadMessageIdTest, NameRegisteredOnce)
+{
+    EXPECT_STREQ(kThreadMessageName, "TV_THREAD_MSG_111111000011");
+    const QEvent::Type id = ThreadMessageId();
+    EXPECT_GE(int(id), int(QEvent::User));
+    EXPECT_EQ(RegisterWindowMessage(QStringLiteral("TV_THREAD_MSG_111111000011")), id);
+    EXPECT_NE(RegisterWindowMessage(QStringLiteral("SomeOtherMessage")), id);
+}
+
+TEST_F(ThreadMessageTest, PostsArriveInOrderWithTheirOwnText)
+{
+    QString buffer = QStringLiteral("first");
+    ASSERT_TRUE(PostThreadText(THREADMSG_ADD_OPERATION_STATUS, buffer));
+    buffer = QStringLiteral("second"); // the sender reuses its buffer at once
+    ASSERT_TRUE(PostThreadText(THREADMSG_ADD_OPERATION_STATUS, buffer));
+    ASSERT_TRUE(PostThreadMessage(THREADMSG_RESET_ALL));
+    EXPECT_TRUE(handler.Messages.empty()) << "a post must not be handled before the loop runs";
+    EXPECT_EQ(window->PendingCount(), 3);
+    Pump();
+    ASSERT_EQ(handler.Messages.size(), 3u);
+    EXPECT_EQ(handler.Messages[0].Text, "first");
+    EXPECT_EQ(handler.Messages[1].Text, "second");
+    EXPECT_EQ(handler.Messages[2].Code, THREADMSG_RESET_ALL);
+    EXPECT_EQ(window->PendingCount(), 0);
+}
+
+TEST_F(ThreadMessageTest, FullQueueRefusesThePostAndFreesTheBlock)
+{
+    for (int i = 0; i < kThreadMessageQueueLimit; ++i)
+        ASSERT_TRUE(PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(i)));
+    EXPECT_EQ(g_LiveBlocks.load(), kThreadMessageQueueLimit);
+    EXPECT_FALSE(PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(-1)));
+    EXPECT_EQ(g_LiveBlocks.load(), kThreadMessageQueueLimit) << "the refused block must be freed by the post";
+    Pump();
+    EXPECT_EQ(handler.Messages.size(), size_t(kThreadMessageQueueLimit));
+    EXPECT_EQ(handler.Messages.back().Value, kThreadMessageQueueLimit - 1);
+    EXPECT_EQ(g_LiveBlocks.load(), 0);
+    // Room again once the window has caught up.
+    EXPECT_TRUE(PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(7)));
+    Pump();
+}
+
+TEST_F(ThreadMessageTest, NoMainWindowFailsBothWays)
+{
+    window.reset();
+    EXPECT_FALSE(CThreadMessageWindow::HasMainWindow());
+    EXPECT_FALSE(PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(1)));
+    EXPECT_EQ(SendThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(2)), 0);
+    EXPECT_EQ(g_LiveBlocks.load(), 0);
+}
+
+TEST_F(ThreadMessageTest, DestroyedWindowFreesQueuedBlocks)
+{
+    ASSERT_TRUE(PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(1)));
+    EXPECT_EQ(g_LiveBlocks.load(), 1);
+    window.reset();
+    EXPECT_EQ(g_LiveBlocks.load(), 0);
+    EXPECT_TRUE(handler.Messages.empty());
+}
+
+TEST_F(ThreadMessageTest, SendOnTheUiThreadIsHandledAtOnce)
+{
+    handler.Answer = 1;
+    EXPECT_EQ(SendThreadMessage(THREADMSG_GRAPH_DATA, std::make_unique<CountedBlock>(5)), 1);
+    ASSERT_EQ(handler.Messages.size(), 1u);
+    EXPECT_EQ(handler.Messages[0].Value, 5);
+    EXPECT_EQ(g_LiveBlocks.load(), 0);
+}
+
+TEST_F(ThreadMessageTest, SendFromAWorkerWaitsForTheUiThread)
+{
+    std::atomic<bool> returned{false};
+    std::atomic<intptr_t> answer{-1};
+    std::thread worker([&] {
+        PostThreadText(THREADMSG_STATUS_PANE1, QStringLiteral("before"));
+        answer = SendThreadMessage(THREADMSG_GRAPH_DATA, std::make_unique<CountedBlock>(3));
+        returned = true;
+    });
+    // The worker stays blocked until the user-interface thread handles it.
+    while (window->PendingCount() == 0)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned.load());
+    while (!returned.load())
+        Pump();
+    worker.join();
+    EXPECT_EQ(answer.load(), 1);
+    ASSERT_EQ(handler.Messages.size(), 2u);
+    EXPECT_EQ(handler.Messages[0].Text, "before");
+    EXPECT_EQ(handler.Messages[1].Value, 3);
+    EXPECT_TRUE(handler.Messages[1].OnUiThread);
+}
+
+TEST_F(ThreadMessageTest, SenderIsReleasedWhenTheWindowGoesAway)
+{
+    std::atomic<intptr_t> answer{-1};
+    std::thread worker([&] { answer = SendThreadMessage(THREADMSG_GRAPH_DATA, std::make_unique<CountedBlock>(3)); });
+    while (g_LiveBlocks.load() == 0)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    window.reset();
+    worker.join();
+    EXPECT_EQ(answer.load(), 0);
+    EXPECT_TRUE(handler.Messages.empty());
+}
