@@ -1,0 +1,34 @@
+#include "core/GeometryPropertyBase.h"
+
+#include "core/ValueText.h"
+
+IMPLEMENT_DYNAMIC(CGeometryPropertyBase, CSimulationDisplayProperty)
+
+void CGeometryPropertyBase::Serialize(CArchive& ar)
+{
+    CSimulationDisplayProperty::Serialize(ar);
+    if (ar.IsStoring())
+        ar << RelativePermittivity << RelativePermeability;
+    else
+        ar >> RelativePermittivity >> RelativePermeability;
+}
+
+bool CGeometryPropertyBase::ApplyProperty(const QString& label, const QString& value)
+{
+    if (label == QLatin1String("Relative Permitivity")) {
+        RelativePermittivity = ValueTextToDouble(value);
+        return true;
+    }
+    if (label == QLatin1String("Relative Permiability")) {
+        RelativePermeability = ValueTextToDouble(value);
+        return true;
+    }
+    return CSimulationDisplayProperty::ApplyProperty(label, value);
+}
+
+void CGeometryPropertyBase::CopyValuesFrom(const CGeometryPropertyBase& other)
+{
+    CSimulationDisplayProperty::CopyValuesFrom(other);
+    RelativePermittivity = other.RelativePermittivity;
+    RelativePermeability = other.RelativePermeability;
+}

@@ -1,0 +1,34 @@
+#include "core/ValueText.h"
+
+#include <cwchar>
+#include <limits>
+#include <locale.h>
+#include <string>
+#include <wchar.h>
+
+namespace {
+// The "C" locale, made once: the value texts always use '.', while Qt sets the
+// process locale from the environment.
+locale_t CLocale()
+{
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+} // namespace
+
+double ValueTextToDouble(const QString& text)
+{
+    const std::wstring w = text.toStdWString();
+    return wcstod_l(w.c_str(), nullptr, CLocale());
+}
+
+int32_t ValueTextToInt32(const QString& text)
+{
+    const std::wstring w = text.toStdWString();
+    const long long v = wcstoll_l(w.c_str(), nullptr, 10, CLocale());
+    if (v > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A 3-D vector or point of single-precision components. The view, the
+// trackball and the ray step use it; its archive record carries the class's
+// live-instance count ahead of the three components.
+
+#include "platform/archive/Archive.h"
+
+#include <atomic>
+#include <cstdint>
+
+class vector : public CObject {
+    DECLARE_DYNAMIC(vector)
+
+public:
+    vector();
+    vector(float x_, float y_, float z_);
+    vector(const vector& other);
+    ~vector() override;
+    vector& operator=(const vector& other);
+
+    vector operator+(const vector& b) const;
+    vector operator-(const vector& b) const;
+    vector operator-() const;
+    vector operator*(float f) const;
+    friend vector operator*(float f, const vector& a) { return a * f; }
+
+    vector cross(const vector& b) const;
+    float dot(const vector& b) const;
+    // A zero vector gives non-finite components; callers rely on getting them.
+    vector unit() const;
+    float length() const;
+
+    // Record: int32 instance count, x, y, z (16 bytes). Loading replaces the count.
+    void Serialize(CArchive& ar) override;
+
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+
+    // Live instances of the class. Only the archive reads it; atomic so that the
+    // worker thread's temporaries and the user-interface thread's never race.
+    static std::atomic<int32_t> s_nInstanceCount;
+
+    static const vector Zero;
+    static const vector XAxis;
+    static const vector YAxis;
+    static const vector ZAxis;
+};
