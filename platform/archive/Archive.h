@@ -120,6 +120,7 @@ struct CClassRegistrar {
 #define DECLARE_DYNAMIC(class_name)                                                            \
 public:                                                                                        \
     static const CRuntimeClass class##class_name;                                              \
+    static const CRuntimeClass* GetThisClass() { return &class##class_name; }                  \
     const CRuntimeClass* GetRuntimeClass() const override { return RUNTIME_CLASS(class_name); } \
                                                                                                \
 private:
@@ -156,6 +157,7 @@ private:
 class CObject {
 public:
     static const CRuntimeClass classCObject;
+    static const CRuntimeClass* GetThisClass() { return &classCObject; }
 
     CObject() = default;
     CObject(const CObject&) = default;
@@ -252,7 +254,7 @@ public:
     template <class T>
     std::unique_ptr<T> ReadObjectOf()
     {
-        std::unique_ptr<CObject> p = ReadObject(RUNTIME_CLASS(T));
+        std::unique_ptr<CObject> p = ReadObject(T::GetThisClass());
         return std::unique_ptr<T>(static_cast<T*>(p.release()));
     }
 
