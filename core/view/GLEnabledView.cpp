@@ -1,0 +1,365 @@
+#include "core/view/GLEnabledView.h"
+
+#include "core/view/GLQuadric.h"
+#include "platform/gl/FontBitmaps.h"
+#include "platform/gl/GLSurface.h"
+#include "platform/msgbox/MessageBoxService.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QOpenGLContext>
+#include <QPainter>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QThread>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+int CGLEnabledView::s_bDrawing = 0;
+int CGLEnabledView::s_nInFrame = 0;
+
+CGLEnabledView::CGLEnabledView(QWidget* parent) : QOpenGLWidget(parent)
+{
+    setCursor(Qt::SizeAllCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+CGLEnabledView::~CGLEnabledView()
+{
+    if (HasContext()) {
+        makeCurrent();
+        DeleteStockLists();
+        doneCurrent();
+    }
+}
+
+bool CGLEnabledView::event(QEvent* e)
+{
+    // The format has to be fixed before the window system creates the
+    // context, which happens when the widget is first shown.
+    if (e->type() == QEvent::Polish && !m_bFormatSet)
+        SetupPixelFormat();
+    return QOpenGLWidget::event(e);
+}
+
+void CGLEnabledView::SetupPixelFormat()
+{
+    m_bFormatSet = true;
+    int colour = 2, depth = 0, dbl = 1;
+    GetPixelFormatOptions(colour, depth, dbl);
+    setFormat(tvgl::CompatibilityFormat(tvgl::PixelFormatFromOptions(colour, depth, dbl)));
+}
+
+void CGLEnabledView::GetPixelFormatOptions(int& colourChoice, int& depthChoice, int& doubleBuffer)
+{
+    colourChoice = 2;
+    depthChoice = 0;
+    doubleBuffer = 1;
+}
+
+// ---- hooks ----
+
+void CGLEnabledView::OnCreateGL()
+{
+    glEnable(GL_DEPTH_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+}
+
+void CGLEnabledView::OnSizeGL(int cx, int cy)
+{
+    glViewport(0, 0, cx, cy);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(40.0, m_dAspect, static_cast<double>(0.1f), 10.0);
+    glTranslatef(0.0f, 0.0f, -4.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void CGLEnabledView::OnDrawGL()
+{
+    glBegin(GL_LINES);
+    glColor3f(1.0f, 0.0f, 0.0f);
+    glVertex3f(0.0f, 0.0f, 0.0f); glVertex3f(1.0f, 0.0f, 0.0f);
+    glVertex3f(1.0f, 0.0f, 0.0f); glVertex3f(0.9f, 0.1f, 0.0f);
+    glVertex3f(1.0f, 0.0f, 0.0f); glVertex3f(0.9f, -0.1f, 0.0f);
+    glColor3f(0.0f, 1.0f, 0.0f);
+    glVertex3f(0.0f, 0.0f, 0.0f); glVertex3f(0.0f, 1.0f, 0.0f);
+    glVertex3f(0.0f, 1.0f, 0.0f); glVertex3f(0.1f, 0.9f, 0.0f);
+    glVertex3f(0.0f, 1.0f, 0.0f); glVertex3f(-0.1f, 0.9f, 0.0f);
+    glColor3f(0.0f, 0.0f, 1.0f);
+    glVertex3f(0.0f, 0.0f, 0.0f); glVertex3f(0.0f, 0.0f, 1.0f);
+    glVertex3f(0.0f, 0.0f, 1.0f); glVertex3f(0.0f, 0.1f, 0.9f);
+    glVertex3f(0.0f, 0.0f, 1.0f); glVertex3f(0.0f, -0.1f, 0.9f);
+    glEnd();
+}
+
+// ---- QOpenGLWidget ----
+
+void CGLEnabledView::initializeGL()
+{
+    if (m_bGLInitialised)
+        OnContextLost();
+    m_bGLInitialised = true;
+    OnCreateGL();
+}
+
+void CGLEnabledView::OnContextLost()
+{
+    for (uint32_t& id : m_nStockList)
+        id = 0;
+    m_bStockListOpen = 0;
+    m_nFontListBase = 0;
+}
+
+void CGLEnabledView::resizeGL(int w, int h)
+{
+    if (w < 1 || h < 1)
+        return;
+    m_rcClient = GLViewRect{0, 0, w, h};
+    m_dAspect = static_cast<double>(w) / static_cast<double>(h);
+    OnSizeGL(w, h);
+    update();
+}
+
+void CGLEnabledView::paintGL()
+{
+    if (s_bDrawing)
+        return;
+    s_bDrawing = 1;
+    ++s_nInFrame;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    OnDrawGL();
+    m_nLastGLError = glGetError();
+    if (m_nLastGLError != GL_NO_ERROR) {
+        ShowViewMessage(QStringLiteral("GLEnabledView:\n\tAn OpenGL error occurred: %1\n")
+                            .arg(tvgl::ErrorString(m_nLastGLError)),
+                        MB_ICONEXCLAMATION);
+    } else {
+        s_bDrawing = 0;
+    }
+    // The whole frame, in device pixels, as printing will need it.
+    const qreal dpr = devicePixelRatioF();
+    const int w = qRound(width() * dpr), h = qRound(height() * dpr);
+    if (m_MemDC.AllocateDIB(w, h))
+        m_MemDC.CopyDataFromDC(QRect(0, 0, w, h));
+    --s_nInFrame;
+}
+
+bool CGLEnabledView::IsDrawingBlocked() { return s_bDrawing != 0; }
+void CGLEnabledView::ResetDrawingGuard() { s_bDrawing = 0; }
+
+void CGLEnabledView::ShowViewMessage(const QString& text, unsigned flags)
+{
+    if (s_nInFrame > 0 && QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [text, flags] { AfxMessageBox(text, flags); }, Qt::QueuedConnection);
+        return;
+    }
+    AfxMessageBox(text, flags);
+}
+
+// ---- context ----
+
+bool CGLEnabledView::HasContext() const { return context() != nullptr && context()->isValid(); }
+
+bool CGLEnabledView::IsContextCurrent() const
+{
+    return HasContext() && QOpenGLContext::currentContext() == context();
+}
+
+void CGLEnabledView::MakeContextCurrent()
+{
+    if (HasContext())
+        makeCurrent();
+}
+
+void CGLEnabledView::ReleaseContext()
+{
+    if (HasContext())
+        doneCurrent();
+}
+
+void CGLEnabledView::InvalidateView()
+{
+    if (QThread::currentThread() == thread()) {
+        update();
+        return;
+    }
+    QPointer<CGLEnabledView> self(this);
+    QMetaObject::invokeMethod(
+        this, [self] { if (self) self->update(); }, Qt::QueuedConnection);
+}
+
+// ---- drawing services ----
+
+void CGLEnabledView::BeginGraphicsCommands()
+{
+    if (!HasContext() || IsContextCurrent())
+        return;
+    makeCurrent();
+    m_bBeginMadeCurrent = 1;
+}
+
+void CGLEnabledView::EndGraphicsCommands()
+{
+    if (m_bBeginMadeCurrent)
+        ReleaseContext();
+}
+
+void CGLEnabledView::StartStockDListDef()
+{
+    if (m_bStockListOpen || !HasContext())
+        return;
+    int slot = -1;
+    for (int i = 0; i < kStockListCount; ++i) {
+        if (m_nStockList[i] == 0) {
+            slot = i;
+            break;
+        }
+    }
+    // With every slot in use there is nowhere to keep a new list.
+    if (slot < 0)
+        return;
+    if (!IsContextCurrent()) {
+        makeCurrent();
+        m_bStockMadeCurrent = 1;
+    }
+    m_nStockList[slot] = glGenLists(1);
+    m_bStockListOpen = 1;
+    glNewList(m_nStockList[slot], GL_COMPILE);
+}
+
+void CGLEnabledView::EndStockListDef()
+{
+    if (m_bStockListOpen && HasContext())
+        glEndList();
+    m_bStockListOpen = 0;
+    if (m_bStockMadeCurrent)
+        ReleaseContext();
+}
+
+void CGLEnabledView::DrawStockDispLists()
+{
+    if (!HasContext())
+        return;
+    const bool wasCurrent = IsContextCurrent();
+    if (!wasCurrent)
+        makeCurrent();
+    for (uint32_t id : m_nStockList)
+        if (id != 0)
+            glCallList(id);
+    if (!wasCurrent)
+        doneCurrent();
+}
+
+void CGLEnabledView::DeleteStockLists()
+{
+    for (uint32_t& id : m_nStockList) {
+        if (id != 0)
+            glDeleteLists(id, 1);
+        id = 0;
+    }
+}
+
+void CGLEnabledView::ClearStockDispLists()
+{
+    if (!HasContext())
+        return;
+    const bool wasCurrent = IsContextCurrent();
+    if (!wasCurrent)
+        makeCurrent();
+    DeleteStockLists();
+    if (!wasCurrent)
+        doneCurrent();
+}
+
+void CGLEnabledView::InitializeStockSlots()
+{
+    for (uint32_t& id : m_nStockList)
+        id = 0;
+}
+
+void CGLEnabledView::BuildFontDisplayLists(const QString& faceName, int height, int bold, int italic)
+{
+    if (!IsContextCurrent()) {
+        m_nFontListBase = 0;
+        return;
+    }
+    const QFont font = tvgl::FontFromDescription(faceName, height, bold != 0, italic != 0);
+    if (m_nFontListBase > 0)
+        glDeleteLists(static_cast<GLuint>(m_nFontListBase), m_nFontListSize);
+    m_nFontListBase = static_cast<int32_t>(glGenLists(m_nFontListSize));
+    if (m_nFontListBase != 0
+        && !tvgl::UseFontBitmaps(font, 0, m_nFontListSize - 1, static_cast<unsigned>(m_nFontListBase))) {
+        glDeleteLists(static_cast<GLuint>(m_nFontListBase), m_nFontListSize);
+        m_nFontListBase = 0;
+    }
+}
+
+void CGLEnabledView::CreateQuadric(CGLQuadric& quadric, int drawStyle, int normals, int orientation)
+{
+    quadric.Reset();
+    quadric.m_pQuadric = gluNewQuadric();
+    if (!quadric.m_pQuadric)
+        return;
+    gluQuadricCallback(quadric.m_pQuadric, GLU_ERROR,
+                       reinterpret_cast<_GLUfuncptr>(&CGLEnabledView::QuadricErrorCallback));
+    gluQuadricNormals(quadric.m_pQuadric, static_cast<GLenum>(normals));
+    gluQuadricTexture(quadric.m_pQuadric, GL_FALSE);
+    gluQuadricDrawStyle(quadric.m_pQuadric, static_cast<GLenum>(drawStyle));
+    gluQuadricOrientation(quadric.m_pQuadric, static_cast<GLenum>(orientation));
+}
+
+void CGLEnabledView::QuadricErrorCallback(unsigned int errorCode)
+{
+    ShowViewMessage(QStringLiteral("Tessellation/Quadric Error: %1\n").arg(tvgl::ErrorString(errorCode)),
+                    MB_ICONEXCLAMATION);
+}
+
+// ---- printing ----
+
+void CGLEnabledView::OnPrint(QPainter& painter, const QRect& pageRect)
+{
+    m_rcPrint = GLViewRect{pageRect.left(), pageRect.top(), pageRect.left() + pageRect.width(),
+                           pageRect.top() + pageRect.height()};
+    m_MemDC.StretchTo(painter, QRect(m_rcPrint.left, m_rcPrint.top, m_rcPrint.Width(), m_rcPrint.Height()));
+}
+
+void CGLEnabledView::PrintTo(QPrinter& printer)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    OnPrint(painter, QRect(0, 0, page.width(), page.height()));
+    painter.end();
+}
+
+bool CGLEnabledView::OnPreparePrinting(QPrinter&) { return true; }
+
+void CGLEnabledView::OnFilePrint()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!OnPreparePrinting(printer))
+        return;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        PrintTo(printer);
+}
+
+void CGLEnabledView::OnFilePrintPreview()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!OnPreparePrinting(printer))
+        return;
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(*p); });
+    preview.exec();
+}

@@ -1,0 +1,119 @@
+#pragma once
+// CGLEnabledView: a view window with its own OpenGL rendering context
+// (compatibility profile, so fixed-function drawing works). Derived views
+// draw through three hooks; the base clears the buffers, reports an OpenGL
+// error after a frame, keeps a copy of every frame for printing and print
+// preview, and offers scripts and add-ins a small drawing service: twenty
+// stock display lists, making the context current on request, bitmap-font
+// display lists and GLU quadrics.
+
+#include "core/view/GLMemoryDC.h"
+
+#include <QOpenGLWidget>
+#include <QString>
+
+#include <cstdint>
+
+class CGLQuadric;
+class QPainter;
+class QPrinter;
+
+// A rectangle as the views record it: (left, top, right, bottom).
+struct GLViewRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return bottom - top; }
+    bool operator==(const GLViewRect&) const = default;
+};
+
+class CGLEnabledView : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    static constexpr int kStockListCount = 20;
+
+    explicit CGLEnabledView(QWidget* parent = nullptr);
+    ~CGLEnabledView() override;
+
+    // Hooks, each called with the context current.
+    virtual void OnCreateGL();
+    virtual void OnSizeGL(int cx, int cy);
+    virtual void OnDrawGL();
+    // Colour choice 0 = 8 bits, 1 = 16, 2 = 24, 3 = 32, else 24; depth
+    // choice 0 = 16 bits, 1 = 32, else the default; double buffering.
+    virtual void GetPixelFormatOptions(int& colourChoice, int& depthChoice, int& doubleBuffer);
+
+    // The context: whether it exists, whether it is current on this thread,
+    // and making it current or releasing it (both do nothing without one).
+    bool HasContext() const;
+    bool IsContextCurrent() const;
+    void MakeContextCurrent();
+    void ReleaseContext();
+
+    // Drawing services for the view, scripts and add-ins.
+    void BeginGraphicsCommands();
+    void EndGraphicsCommands();
+    void StartStockDListDef();
+    void EndStockListDef();
+    void DrawStockDispLists();
+    void ClearStockDispLists();
+    // Sets every stock slot to 0 without deleting the lists it named.
+    void InitializeStockSlots();
+    void BuildFontDisplayLists(const QString& faceName, int height, int bold, int italic);
+    void CreateQuadric(CGLQuadric& quadric, int drawStyle, int normals, int orientation);
+    // The GLU error callback of every quadric of the view classes.
+    static void QuadricErrorCallback(unsigned int errorCode);
+
+    // Printing: the page shows the last screen frame stretched to the page's
+    // drawing rectangle; nothing is rendered for it.
+    void OnPrint(QPainter& painter, const QRect& pageRect);
+    void PrintTo(QPrinter& printer);
+    virtual bool OnPreparePrinting(QPrinter& printer);
+    void OnFilePrint();
+    void OnFilePrintPreview();
+
+    // Invalidates the whole view; callable from any thread.
+    void InvalidateView();
+
+    // The guard shared by all views: set while a frame is drawn, and left
+    // set after an OpenGL error was reported so that no view draws again.
+    static bool IsDrawingBlocked();
+    static void ResetDrawingGuard();
+
+    // Shows a message box; inside a frame the box is shown once the frame
+    // has ended, so that no dialog runs inside the window system's paint.
+    static void ShowViewMessage(const QString& text, unsigned flags);
+
+    CGLMemoryDC m_MemDC;
+    GLViewRect m_rcPrint;
+    uint32_t m_nLastGLError = 0;
+    GLViewRect m_rcClient;
+    double m_dAspect = 1.0;
+    int32_t m_nFontListSize = 128;
+    uint32_t m_nStockList[kStockListCount] = {};
+    int32_t m_bStockListOpen = 0;
+    int32_t m_bBeginMadeCurrent = 0;
+    int32_t m_bStockMadeCurrent = 0;
+    int32_t m_nFontListBase = 0;
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    bool event(QEvent* e) override;
+
+    // The context was replaced (the window moved to another top-level
+    // window): every list and texture id of the old one is gone.
+    virtual void OnContextLost();
+
+private:
+    void SetupPixelFormat();
+    void DeleteStockLists();
+
+    bool m_bFormatSet = false;
+    bool m_bGLInitialised = false;
+    static int s_bDrawing;
+    static int s_nInFrame;
+};

@@ -1,0 +1,96 @@
+#include "platform/gl/FontBitmaps.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QPainter>
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace tvgl {
+
+QFont FontFromDescription(const QString& faceName, int height, bool bold, bool italic)
+{
+    QFont font(faceName);
+    font.setPixelSize(height == 0 ? 16 : std::abs(height));
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(italic);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+namespace {
+
+// One glyph as a 1-bit bitmap in the layout glBitmap expects: rows bottom
+// up, most significant bit first, each row padded to whole bytes.
+struct GlyphBitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<GLubyte> bits;
+};
+
+GlyphBitmap Rasterise(const QFont& font, const QFontMetrics& fm, QChar ch, int advance)
+{
+    GlyphBitmap g;
+    const int h = fm.height();
+    const QRect ink = fm.boundingRect(ch);
+    const int w = std::max(advance, ink.right() + 1);
+    if (w <= 0 || h <= 0)
+        return g;
+    QImage img(w, h, QImage::Format_Grayscale8);
+    img.fill(0);
+    {
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(0, fm.ascent(), QString(ch));
+    }
+    g.width = w;
+    g.height = h;
+    const int rowBytes = (w + 7) / 8;
+    g.bits.assign(static_cast<size_t>(rowBytes) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        const uchar* src = img.constScanLine(h - 1 - y);
+        GLubyte* dst = g.bits.data() + static_cast<size_t>(y) * rowBytes;
+        for (int x = 0; x < w; ++x)
+            if (src[x] >= 128)
+                dst[x / 8] |= static_cast<GLubyte>(0x80u >> (x % 8));
+    }
+    return g;
+}
+
+} // namespace
+
+bool UseFontBitmaps(const QFont& font, int first, int count, unsigned int listBase)
+{
+    if (!QOpenGLContext::currentContext() || listBase == 0 || count <= 0)
+        return false;
+    const QFontMetrics fm(font);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    bool ok = true;
+    // Glyphs without ink still get a (blank) bitmap: some drivers take a null
+    // bitmap inside a display list for a failed allocation.
+    const GLubyte blank[4] = {0, 0, 0, 0};
+    for (int i = 0; i < count && ok; ++i) {
+        const QChar ch(static_cast<char16_t>(first + i));
+        const int advance = ch.isPrint() ? fm.horizontalAdvance(ch) : 0;
+        const GlyphBitmap g = ch.isPrint() ? Rasterise(font, fm, ch, advance) : GlyphBitmap();
+        glNewList(listBase + static_cast<unsigned>(i), GL_COMPILE);
+        glBitmap(g.width, g.height, 0.0f, static_cast<GLfloat>(fm.descent()), static_cast<GLfloat>(advance), 0.0f,
+                 g.bits.empty() ? blank : g.bits.data());
+        glEndList();
+        ok = glGetError() == GL_NO_ERROR;
+    }
+    glPopClientAttrib();
+    return ok;
+}
+
+} // namespace tvgl

@@ -1,0 +1,15 @@
+#pragma once
+// Helpers of the view tests: software GL, showing a view and waiting for it.
+
+#include <QImage>
+#include <QWidget>
+
+namespace tvviewtest {
+
+// Shows the widget at the given size and waits until it is on screen.
+bool ShowAndWait(QWidget& w, int width = 240, int height = 180);
+
+// Counts the pixels of the image that are (nearly) the given colour.
+int CountColour(const QImage& image, QRgb colour, int tolerance = 8);
+
+} // namespace tvviewtest
