@@ -1,0 +1,48 @@
+#include "shell/MessageBoxGui.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+namespace {
+
+int ShowOnUiThread(const QString& text, const QString& caption, unsigned flags)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (flags & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    switch (flags & 0xF) {
+    case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDOK;
+    }
+}
+
+} // namespace
+
+int CMessageBoxGui::Show(const QString& text, const QString& caption, unsigned flags)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return IDOK;
+    if (QThread::currentThread() == app->thread())
+        return ShowOnUiThread(text, caption, flags);
+    int result = IDOK;
+    QMetaObject::invokeMethod(
+        app, [&] { result = ShowOnUiThread(text, caption, flags); }, Qt::BlockingQueuedConnection);
+    return result;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The running program's message boxes: a modal QMessageBox shown on the
+// user-interface thread, whichever thread asks (a worker waits for the answer).
+
+#include "platform/msgbox/MessageBoxService.h"
+
+class CMessageBoxGui : public IMessageBoxService {
+public:
+    int Show(const QString& text, const QString& caption, unsigned flags) override;
+};
