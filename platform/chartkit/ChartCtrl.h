@@ -1,0 +1,119 @@
+#pragma once
+// A chart window: four axis slots (0 left, 1 bottom, 2 right, 3 top), a title
+// of text lines, line series kept by id, mouse pan and zoom with undo, and
+// printing. Drawn through QtCharts.
+//
+// Changes reach the screen through RefreshCtrl. Redrawing can be suspended:
+// a refresh counter starts at 1; EnableRefresh(true) raises it, (false) lowers
+// it; while it is below 1 a redraw is only remembered as pending and is done
+// when the counter comes back to 1 or more.
+
+#include "platform/chartkit/ChartAxis.h"
+#include "platform/chartkit/ChartLineSerie.h"
+#include "platform/chartkit/ChartTitle.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QPainter;
+
+QT_BEGIN_NAMESPACE
+class QChart;
+class QChartView;
+class QValueAxis;
+class QLineSeries;
+QT_END_NAMESPACE
+
+class CChartCtrl : public QWidget {
+    Q_OBJECT
+public:
+    explicit CChartCtrl(QWidget* parent = nullptr);
+    ~CChartCtrl() override;
+
+    // Places the chart window in its parent with the control id and shows it
+    // (visible style).
+    bool Create(QWidget* parent, const QRect& rect, int id, bool visible = true);
+    int GetDlgCtrlID() const { return m_CtrlId; }
+
+    // Drawing.
+    void RefreshCtrl();
+    void EnableRefresh(bool enable);
+    int GetRefreshCounter() const { return m_RefreshCounter; }
+    bool IsRedrawPending() const { return m_PendingRefresh; }
+    // How many redraws were really done (for the tests of the counter rule).
+    int GetRedrawCount() const { return m_RedrawCount; }
+
+    // Axes: a new standard axis at position 0-3 replaces (frees) the old one;
+    // null for any other position.
+    CChartAxis* CreateStandardAxis(int position);
+    CChartAxis* GetAxis(int position) const;
+    CChartAxis* GetLeftAxis() const { return GetAxis(0); }
+    CChartAxis* GetBottomAxis() const { return GetAxis(1); }
+
+    CChartTitle* GetTitle() { return &m_Title; }
+    const CChartTitle* GetTitle() const { return &m_Title; }
+
+    void SetPanEnabled(bool enabled) { m_PanEnabled = enabled; }
+    bool GetPanEnabled() const { return m_PanEnabled; }
+    void SetZoomEnabled(bool enabled) { m_ZoomEnabled = enabled; }
+    bool GetZoomEnabled() const { return m_ZoomEnabled; }
+    // Every axis back to its un-zoom range; one redraw.
+    void UndoPanZoom();
+    // Mouse zoom and pan as the view does them (value rectangle; value offset).
+    void ZoomTo(double xMin, double xMax, double yMin, double yMax);
+    void PanBy(double dx, double dy);
+
+    // Series.
+    size_t GetSeriesCount() const { return m_Series.size(); }
+    CChartLineSerie* CreateLineSerie();
+    void RemoveAllSeries();
+    CChartLineSerie* GetSerie(unsigned id) const;
+    // The series with the lowest id, or null.
+    CChartLineSerie* GetFirstSerie() const;
+
+    // Prints through the standard print dialog under the title, or under the
+    // first title line when the title is empty.
+    void Print(const QString& title);
+    // Draws the chart under a title into a page rectangle (what Print prints).
+    void RenderPage(QPainter& painter, const QRect& page, const QString& title);
+    // Tests replace the print dialog: the handler gets the chart and the
+    // title that would be printed.
+    using PrintHandler = std::function<void(CChartCtrl&, const QString&)>;
+    static void SetPrintHandler(PrintHandler handler);
+
+    // The axis values at a point of the chart view.
+    QPointF ValueAt(const QPointF& position) const;
+
+    QChart* GetQChart() const { return m_Chart; }
+    QChartView* GetChartView() const { return m_View; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Synchronise();
+
+    int m_CtrlId = 0;
+    int m_RefreshCounter = 1;
+    bool m_PendingRefresh = false;
+    int m_RedrawCount = 0;
+    bool m_PanEnabled = true;
+    bool m_ZoomEnabled = true;
+    std::unique_ptr<CChartAxis> m_Axes[4];
+    CChartTitle m_Title;
+    std::map<unsigned, std::unique_ptr<CChartLineSerie>> m_Series;
+    unsigned m_NextSerieId = 0;
+
+    QChart* m_Chart = nullptr;
+    QChartView* m_View = nullptr;
+    QValueAxis* m_QAxes[4] = {};
+    std::map<unsigned, QLineSeries*> m_QSeries;
+
+    // Mouse state.
+    QPoint m_DragStart;
+    int m_DragButton = 0;
+    QWidget* m_Rubber = nullptr;
+};

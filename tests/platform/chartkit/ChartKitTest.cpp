@@ -1,0 +1,197 @@
+// The chart kit's operations that the 2-D graph control relies on.
+#include "platform/chartkit/ChartCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <QChart>
+#include <QChartView>
+#include <QImage>
+#include <QLineSeries>
+#include <QPainter>
+#include <QTest>
+#include <QValueAxis>
+
+TEST(ChartKit, NewChartStartsWithCounterOneAndNoPendingRedraw)
+{
+    CChartCtrl chart;
+    EXPECT_EQ(chart.GetRefreshCounter(), 1);
+    EXPECT_FALSE(chart.IsRedrawPending());
+    chart.RefreshCtrl();
+    EXPECT_EQ(chart.GetRedrawCount(), 1);
+}
+
+TEST(ChartKit, SuspendedRefreshLeavesOneRedrawPending)
+{
+    CChartCtrl chart;
+    chart.EnableRefresh(true); // 2, as the output pane leaves a new graph
+    chart.EnableRefresh(false); // 1: still drawing
+    chart.RefreshCtrl();
+    EXPECT_EQ(chart.GetRedrawCount(), 1);
+    chart.EnableRefresh(false); // 0: suspended
+    chart.RefreshCtrl();
+    chart.RefreshCtrl();
+    EXPECT_EQ(chart.GetRedrawCount(), 1);
+    EXPECT_TRUE(chart.IsRedrawPending());
+    chart.EnableRefresh(true); // back to 1: the pending redraw, once
+    EXPECT_EQ(chart.GetRedrawCount(), 2);
+    EXPECT_FALSE(chart.IsRedrawPending());
+    chart.EnableRefresh(true);
+    EXPECT_EQ(chart.GetRedrawCount(), 2);
+}
+
+TEST(ChartKit, AxisSlotsRangesAndUndo)
+{
+    CChartCtrl chart;
+    EXPECT_EQ(chart.CreateStandardAxis(4), nullptr);
+    EXPECT_EQ(chart.CreateStandardAxis(-1), nullptr);
+    CChartAxis* bottom = chart.CreateStandardAxis(1);
+    CChartAxis* left = chart.CreateStandardAxis(0);
+    ASSERT_TRUE(bottom && left);
+    EXPECT_EQ(chart.GetAxis(2), nullptr);
+    bottom->SetMinMax(0, 60);
+    left->SetMinMax(5, 3); // kept as given
+    double lo, hi;
+    left->GetMinMax(lo, hi);
+    EXPECT_EQ(lo, 5);
+    EXPECT_EQ(hi, 3);
+    chart.ZoomTo(10, 20, 1, 2);
+    bottom->GetMinMax(lo, hi);
+    EXPECT_EQ(lo, 10);
+    EXPECT_EQ(hi, 20);
+    const int before = chart.GetRedrawCount();
+    chart.UndoPanZoom();
+    EXPECT_EQ(chart.GetRedrawCount(), before + 1);
+    bottom->GetMinMax(lo, hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 60);
+    left->GetMinMax(lo, hi);
+    EXPECT_EQ(lo, 5);
+    // A new axis in a slot replaces the old one.
+    CChartAxis* again = chart.CreateStandardAxis(1);
+    again->GetMinMax(lo, hi);
+    EXPECT_EQ(chart.GetAxis(1), again);
+}
+
+TEST(ChartKit, PanAndZoomFlagsGateTheMouseOperations)
+{
+    CChartCtrl chart;
+    CChartAxis* bottom = chart.CreateStandardAxis(1);
+    bottom->SetMinMax(0, 10);
+    chart.SetZoomEnabled(false);
+    chart.SetPanEnabled(false);
+    chart.ZoomTo(2, 3, 0, 1);
+    chart.PanBy(5, 0);
+    double lo, hi;
+    bottom->GetMinMax(lo, hi);
+    EXPECT_EQ(lo, 0);
+    chart.SetPanEnabled(true);
+    chart.PanBy(5, 0);
+    bottom->GetMinMax(lo, hi);
+    EXPECT_EQ(lo, 5);
+    EXPECT_EQ(hi, 15);
+}
+
+TEST(ChartKit, SeriesByIdAndTheirDrawing)
+{
+    CChartCtrl chart;
+    chart.CreateStandardAxis(1)->SetMinMax(0, 10);
+    chart.CreateStandardAxis(0)->SetMinMax(0, 10);
+    CChartLineSerie* a = chart.CreateLineSerie();
+    CChartLineSerie* b = chart.CreateLineSerie();
+    EXPECT_NE(a->GetSerieId(), b->GetSerieId());
+    const unsigned lastId = b->GetSerieId();
+    EXPECT_EQ(chart.GetFirstSerie(), a);
+    EXPECT_EQ(chart.GetSeriesCount(), 2u);
+    const double x[] = {1, 2, 3}, y[] = {4, 5, 6};
+    a->SetPoints(x, y, 3);
+    a->SetWidth(2);
+    a->SetColor(0xFF0000);
+    chart.RefreshCtrl();
+    const auto series = chart.GetQChart()->series();
+    ASSERT_EQ(series.size(), 2);
+    auto* qa = qobject_cast<QLineSeries*>(series[0]);
+    ASSERT_NE(qa, nullptr);
+    EXPECT_EQ(qa->count(), 3);
+    EXPECT_EQ(qa->pen().color(), QColor(0, 0, 255)); // 0xFF0000 is blue
+    EXPECT_EQ(qa->pen().width(), 2);
+    chart.RemoveAllSeries();
+    EXPECT_EQ(chart.GetFirstSerie(), nullptr);
+    chart.RefreshCtrl();
+    EXPECT_TRUE(chart.GetQChart()->series().isEmpty());
+    // Ids stay unique after removal.
+    EXPECT_GT(chart.CreateLineSerie()->GetSerieId(), lastId);
+}
+
+TEST(ChartKit, TitleLinesVisibilityAndPrintTitle)
+{
+    CChartCtrl chart;
+    chart.GetTitle()->AddString(QStringLiteral("First"));
+    chart.GetTitle()->AddString(QStringLiteral("Second <b>"));
+    chart.RefreshCtrl();
+    EXPECT_EQ(chart.GetQChart()->title(), QStringLiteral("First<br>Second &lt;b&gt;"));
+    chart.GetTitle()->SetVisible(false);
+    chart.RefreshCtrl();
+    EXPECT_TRUE(chart.GetQChart()->title().isEmpty());
+
+    QStringList printed;
+    CChartCtrl::SetPrintHandler([&](CChartCtrl&, const QString& t) { printed << t; });
+    chart.Print(QString());
+    chart.Print(QStringLiteral("Mine"));
+    CChartCtrl::SetPrintHandler({});
+    EXPECT_EQ(printed, (QStringList{QStringLiteral("First"), QStringLiteral("Mine")}));
+}
+
+TEST(ChartKit, PrintedPageCarriesTheChart)
+{
+    CChartCtrl chart;
+    chart.resize(300, 200);
+    chart.CreateStandardAxis(1)->SetMinMax(0, 10);
+    chart.CreateStandardAxis(0)->SetMinMax(0, 10);
+    CChartLineSerie* s = chart.CreateLineSerie();
+    s->SetColor(0xFF0000);
+    s->SetWidth(3);
+    const double x[] = {0, 10}, y[] = {0, 10};
+    s->SetPoints(x, y, 2);
+    QImage page(600, 500, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    chart.RenderPage(p, page.rect(), QStringLiteral("Title"));
+    p.end();
+    int blue = 0;
+    for (int yy = 0; yy < page.height(); ++yy)
+        for (int xx = 0; xx < page.width(); ++xx) {
+            const QColor c = page.pixelColor(xx, yy);
+            blue += c.blue() > c.red() + 80 && c.blue() > c.green() + 80;
+        }
+    EXPECT_GT(blue, 50);
+}
+
+TEST(ChartKit, MouseDragZoomsAndDragBackUndoes)
+{
+    CChartCtrl chart;
+    chart.resize(400, 300);
+    chart.CreateStandardAxis(1)->SetMinMax(0, 100);
+    chart.CreateStandardAxis(0)->SetMinMax(0, 100);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    chart.RefreshCtrl();
+    QWidget* vp = chart.GetChartView()->viewport();
+    const QRectF area = chart.GetQChart()->plotArea();
+    auto at = [&](double x, double y) {
+        return QPoint(int(area.left() + x / 100 * area.width()), int(area.bottom() - y / 100 * area.height()));
+    };
+    const QPoint a = at(20, 80), b = at(60, 20);
+    QTest::mousePress(vp, Qt::LeftButton, {}, a);
+    QTest::mouseMove(vp, b);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, b);
+    double lo, hi;
+    chart.GetAxis(1)->GetMinMax(lo, hi);
+    EXPECT_NEAR(lo, 20, 2);
+    EXPECT_NEAR(hi, 60, 2);
+    QTest::mousePress(vp, Qt::LeftButton, {}, b);
+    QTest::mouseMove(vp, a);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, a);
+    chart.GetAxis(1)->GetMinMax(lo, hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 100);
+}
