@@ -134,6 +134,7 @@ void CGLEnabledView::paintGL()
         return;
     s_bDrawing = 1;
     ++s_nInFrame;
+    m_bInFrame = true;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     OnDrawGL();
     m_nLastGLError = glGetError();
@@ -149,6 +150,7 @@ void CGLEnabledView::paintGL()
     const int w = qRound(width() * dpr), h = qRound(height() * dpr);
     if (m_MemDC.AllocateDIB(w, h))
         m_MemDC.CopyDataFromDC(QRect(0, 0, w, h));
+    m_bInFrame = false;
     --s_nInFrame;
 }
 
@@ -182,7 +184,7 @@ void CGLEnabledView::MakeContextCurrent()
 
 void CGLEnabledView::ReleaseContext()
 {
-    if (HasContext())
+    if (HasContext() && !m_bInFrame)
         doneCurrent();
 }
 
@@ -256,7 +258,7 @@ void CGLEnabledView::DrawStockDispLists()
         if (id != 0)
             glCallList(id);
     if (!wasCurrent)
-        doneCurrent();
+        ReleaseContext();
 }
 
 void CGLEnabledView::DeleteStockLists()
@@ -277,7 +279,7 @@ void CGLEnabledView::ClearStockDispLists()
         makeCurrent();
     DeleteStockLists();
     if (!wasCurrent)
-        doneCurrent();
+        ReleaseContext();
 }
 
 void CGLEnabledView::InitializeStockSlots()

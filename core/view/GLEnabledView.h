@@ -47,6 +47,8 @@ public:
 
     // The context: whether it exists, whether it is current on this thread,
     // and making it current or releasing it (both do nothing without one).
+    // While the view draws a frame the context stays current: a release
+    // asked for by drawing code (a script, an add-in) waits for the frame.
     bool HasContext() const;
     bool IsContextCurrent() const;
     void MakeContextCurrent();
@@ -62,7 +64,7 @@ public:
     // Sets every stock slot to 0 without deleting the lists it named.
     void InitializeStockSlots();
     void BuildFontDisplayLists(const QString& faceName, int height, int bold, int italic);
-    void CreateQuadric(CGLQuadric& quadric, int drawStyle, int normals, int orientation);
+    static void CreateQuadric(CGLQuadric& quadric, int drawStyle, int normals, int orientation);
     // The GLU error callback of every quadric of the view classes.
     static void QuadricErrorCallback(unsigned int errorCode);
 
@@ -113,6 +115,7 @@ private:
     void DeleteStockLists();
 
     bool m_bFormatSet = false;
+    bool m_bInFrame = false;
     bool m_bGLInitialised = false;
     static int s_bDrawing;
     static int s_nInFrame;

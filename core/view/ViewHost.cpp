@@ -1,0 +1,16 @@
+#include "core/view/ViewHost.h"
+
+#include <atomic>
+
+namespace {
+IViewHost g_NullHost;
+std::atomic<IViewHost*> g_Host{nullptr};
+} // namespace
+
+IViewHost& ViewHost()
+{
+    IViewHost* host = g_Host.load();
+    return host ? *host : g_NullHost;
+}
+
+void SetViewHost(IViewHost* host) { g_Host.store(host); }
