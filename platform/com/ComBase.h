@@ -127,6 +127,8 @@ constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = MakeHResult(0x8002000Fu);
 constexpr HRESULT DISP_E_BADCALLEE = MakeHResult(0x80020010u);
 constexpr HRESULT DISP_E_NOTACOLLECTION = MakeHResult(0x80020011u);
 constexpr HRESULT DISP_E_DIVBYZERO = MakeHResult(0x80020012u);
+constexpr HRESULT CAT_E_CATIDNOEXIST = MakeHResult(0x80040160u);
+constexpr HRESULT CAT_E_NODESCRIPTION = MakeHResult(0x80040161u);
 constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = MakeHResult(0x8002802Bu);
 
 // ---- GUID -------------------------------------------------------------------

@@ -69,8 +69,10 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
 using LocalServerActivator = std::function<HRESULT(REFCLSID rclsid, REFIID riid, void** ppv)>;
 void CoSetLocalServerActivator(LocalServerActivator activator);
 
-// Signature of the entry point of an in-process server.
+// Signature of the entry point of an in-process server, which exports it as
+//   TV_COM_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv);
 using DllGetClassObjectFunc = HRESULT (*)(REFCLSID rclsid, REFIID riid, LPVOID* ppv);
+#define TV_COM_EXPORT extern "C" __attribute__((visibility("default")))
 
 // GUID text. CLSIDFromString takes the braced form or a ProgID (CO_E_CLASSSTRING otherwise).
 HRESULT CLSIDFromString(LPCOLESTR lpsz, CLSID* pclsid);

@@ -48,8 +48,10 @@ HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
 // nDim is 1-based; DISP_E_BADINDEX outside 1..cDims.
 HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound);
 HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound);
-// rgIndices[0] indexes dimension 1. Get copies out (new BSTR, VariantCopy,
-// AddRef); Put copies in and frees what the element held.
+// rgIndices[0] indexes dimension 1. Get copies out into *pv (new BSTR,
+// VariantCopy into an initialised VARIANT, AddRef); Put copies in and frees
+// what the element held. As in COM, Put takes a BSTR or an interface pointer
+// itself as pv for arrays of those, and a pointer to the value otherwise.
 HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* rgIndices, void* pv);
 HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* rgIndices, const void* pv);
 HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, const LONG* rgIndices, void** ppv);

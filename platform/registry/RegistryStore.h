@@ -1,0 +1,56 @@
+#pragma once
+// The hives behind RegKey.h: in-memory trees loaded from and saved to their
+// files. Internal to the registry library.
+
+#include "platform/registry/RegKey.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace tvreg {
+
+struct Node {
+    QString name;
+    std::map<QString, std::unique_ptr<Node>> children;  // by upper-case name: the enumeration order
+    std::vector<std::pair<QString, RegValue>> values;   // creation order
+
+    Node* Child(const QString& name) const;
+    Node* AddChild(const QString& name);
+    int ValueIndex(const QString& name) const;
+};
+
+enum class HiveId { Classes = 0, User = 1, Machine = 2 };
+
+// What a key handle names: a hive and the path below its root.
+struct KeyPath {
+    HiveId hive = HiveId::User;
+    QStringList segments;
+};
+
+// Splits "a\b\\c\" into segments and maps "Software\Classes" of the user and
+// machine hives onto the classes hive.
+KeyPath Resolve(HiveId hive, const QStringList& base, const QString& subKey);
+
+// Runs fn with the hive's tree, fresh from disk. With write = true the change
+// is saved (or, inside a batch, kept until the batch ends); fn returns the
+// result code and a change is saved only when it returns ERROR_SUCCESS.
+LONG WithHive(HiveId hive, bool write, const std::function<LONG(Node& root)>& fn);
+
+QString HiveFile(HiveId hive);
+void BeginBatch();
+void EndBatch();
+void ResetCache();
+
+// The file format, exposed for tests of damaged files.
+QByteArray Serialize(const Node& root);
+// Reads as far as the data go; false when the data were damaged or cut short.
+bool Parse(const QByteArray& data, Node& root);
+
+} // namespace tvreg
