@@ -1,0 +1,134 @@
+#include "platform/docview/Document.h"
+
+#include "platform/msgbox/MessageBoxService.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+IMPLEMENT_DYNAMIC(CDocument, CObject)
+
+CDocument::CDocument() = default;
+
+CDocument::~CDocument() = default;
+
+void CDocument::SetPathName(const QString& pathName)
+{
+    m_strPathName = pathName;
+    SetTitle(QFileInfo(pathName).fileName());
+}
+
+void CDocument::SetTitle(const QString& title) { m_strTitle = title; }
+
+void CDocument::DeleteContents() {}
+
+bool CDocument::OnNewDocument()
+{
+    DeleteContents();
+    m_strPathName.clear();
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::OnOpenDocument(const QString& pathName)
+{
+    QFile file(pathName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ReportSaveLoadException(pathName, nullptr, false);
+        return false;
+    }
+    DeleteContents();
+    SetModifiedFlag(true); // dirty while the data come in
+    try {
+        if (file.size() != 0) {
+            CArchive ar(&file, CArchive::load, pathName);
+            Serialize(ar);
+        }
+    } catch (const CException& e) {
+        DeleteContents();
+        ReportSaveLoadException(pathName, &e, false);
+        return false;
+    } catch (...) {
+        DeleteContents();
+        ReportSaveLoadException(pathName, nullptr, false);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::OnSaveDocument(const QString& pathName)
+{
+    // The data go to a temporary file beside the target, renamed over it only once all of them
+    // are written; any failure before that leaves the old file untouched.
+    QSaveFile file(pathName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ReportSaveLoadException(pathName, nullptr, true);
+        return false;
+    }
+    bool reported = false;
+    try {
+        CArchive ar(&file, CArchive::store, pathName);
+        Serialize(ar);
+        if (ar.IsFailed()) {
+            // Serialize caught and showed the failure itself.
+            file.cancelWriting();
+            reported = true;
+        }
+    } catch (const CException& e) {
+        file.cancelWriting();
+        ReportSaveLoadException(pathName, &e, true);
+        reported = true;
+    } catch (...) {
+        file.cancelWriting();
+        ReportSaveLoadException(pathName, nullptr, true);
+        reported = true;
+    }
+    if (reported) {
+        file.commit(); // discards the temporary file after cancelWriting
+        return false;
+    }
+    if (!file.commit()) {
+        ReportSaveLoadException(pathName, nullptr, true);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+void CDocument::OnCloseDocument()
+{
+    DeleteContents();
+    if (m_CloseHandler) {
+        // The handler may delete this document: take it off the object first.
+        auto handler = std::move(m_CloseHandler);
+        m_CloseHandler = nullptr;
+        handler(this);
+    }
+}
+
+bool CDocument::OpenFrom(const QString& pathName)
+{
+    if (!OnOpenDocument(pathName))
+        return false;
+    SetPathName(pathName);
+    return true;
+}
+
+bool CDocument::SaveTo(const QString& pathName)
+{
+    if (!OnSaveDocument(pathName))
+        return false;
+    SetPathName(pathName);
+    return true;
+}
+
+void CDocument::ReportSaveLoadException(const QString&, const CException* e, bool saving)
+{
+    QString text;
+    if (e)
+        text = e->GetErrorMessage().left(255);
+    if (text.isEmpty())
+        text = saving ? QStringLiteral("Failed to save document.") : QStringLiteral("Failed to open document.");
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+}
