@@ -209,3 +209,34 @@ TEST(PropertyGridItems, FileFolderAndColourItems)
 }
 
 } // namespace
+
+#include "platform/propertygrid/PropertyGridVariant.h"
+
+TEST(PropertyGridVariant, ChangeTextsFollowTheVariantToTextRule)
+{
+    struct Case {
+        QVariant value;
+        const char* text;
+    } cases[] = {{QVariant(true), "-1"},      {QVariant(false), "0"},       {QVariant(700.0), "700"},
+                 {QVariant(0.25), "0.25"},    {QVariant(1e-05), "1E-05"},   {QVariant(int(12)), "12"},
+                 {QVariant(QStringLiteral("mp4")), "mp4"}, {QVariant(305.0), "305"}};
+    for (const Case& c : cases) {
+        QString text;
+        ASSERT_TRUE(PropertyGridValueText(c.value, text)) << c.text;
+        EXPECT_EQ(text, QString::fromLatin1(c.text));
+    }
+    QString none;
+    EXPECT_FALSE(PropertyGridValueText(QVariant(QPoint(1, 2)), none));
+}
+
+TEST(PropertyGridVariant, VariantRoundTrip)
+{
+    CComVariant v;
+    ASSERT_TRUE(PropertyGridValueToVariant(QVariant(int(10)), &v));
+    EXPECT_EQ(v.vt, VT_INT);
+    EXPECT_EQ(PropertyGridValueFromVariant(v), QVariant(int(10)));
+    CComVariant s(QStringLiteral("abc"));
+    EXPECT_EQ(PropertyGridValueFromVariant(s).toString(), QStringLiteral("abc"));
+    CComVariant b(true);
+    EXPECT_EQ(PropertyGridValueFromVariant(b), QVariant(true));
+}
