@@ -1,0 +1,481 @@
+#include "core/SimulationRun.h"
+
+#include "core/AddinEventSink.h"
+#include "core/FerroElectroFluidProperty.h"
+#include "core/SimulationManager.h"
+#include "core/SimulationOutputHost.h"
+#include "platform/archive/Archive.h"
+#include "platform/com/ComRuntime.h"
+#include "platform/com/SafeArray.h"
+#include "platform/msgbox/MessageBoxService.h"
+#include "platform/threadmsg/ThreadMessage.h"
+#include "platform/threadmsg/ThreadMsgGraphData.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+const QString kCsvFailure = QStringLiteral(
+    "Unable to Open the CSV File for Writing Logs. Please Make sure You Save the project File First Before you "
+    "log to the CSV File as the CSV file is Saved in the same Project File Path with the Same Name but with csv "
+    "Extension.");
+
+struct GraphSpec {
+    const char* YTitle;
+    double YMax;
+};
+// Refractive index, permeability, XY angle and XY-plane Z angle.
+const GraphSpec kGraphs[4] = {{"Refractive Index", 3.0}, {"Permeability", 5.0}, {"XY Angle", 100.0},
+                              {"XYPlane Z Angle", 100.0}};
+
+double GraphY(const CPCLayerPropertyInfo& s, int graph)
+{
+    switch (graph) {
+    case 0:
+        return s.n2;
+    case 1:
+        return s.Ur2;
+    case 2:
+        return s.t2;
+    default:
+        return s.p2;
+    }
+}
+
+// The text of the log with every line end as CR LF.
+QByteArray LogBytes(const QString& text)
+{
+    QByteArray bytes = text.toLatin1();
+    bytes.replace("\n", "\r\n");
+    return bytes;
+}
+
+} // namespace
+
+const char* const CSimulationRun::kCsvHeader =
+    "X,Y,Z,OrgDist,CondDist,XYAngle,XYZPlAngle,Permitiviy,Permeability,RIndex\n";
+
+CSimulationRun::CSimulationRun(CSimulationManager& settings, ISimulationViewHooks& hooks)
+    : m_Settings(settings), m_Hooks(hooks), m_pNotifier(std::make_unique<QObject>())
+{
+}
+
+CSimulationRun::~CSimulationRun()
+{
+    m_bDestroying = true;
+    if (m_bWorkerActive.load()) {
+        // Only reached when the owner did not wait for OnSimulationEnded. The
+        // worker may be inside a sent message or a message box that this very
+        // thread must handle, so keep handling events while waiting for it.
+        StopSimulation();
+        const bool onOwnThread =
+            QCoreApplication::instance() && m_pNotifier->thread() == QThread::currentThread();
+        while (m_bWorkerActive.load()) {
+            if (onOwnThread)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    if (m_pSimulationThread && m_pSimulationThread->joinable())
+        m_pSimulationThread->join();
+}
+
+// ---- formats ---------------------------------------------------------------
+
+QString CSimulationRun::CsvPathFor(const QString& documentPath)
+{
+    if (documentPath.isEmpty() || !documentPath.contains(QLatin1String(".tvl")))
+        return QString();
+    QString path = documentPath;
+    return path.replace(QLatin1String(".tvl"), QLatin1String(".csv"));
+}
+
+QString CSimulationRun::FormatStepReport(const CPCLayerPropertyInfo& s, double F)
+{
+    return QString::asprintf("Current Point (%.3f,%.3f,%.3f) | Next Point (%.3f,%.3f,%.3f) | d1 = %.3f mm | d2 = "
+                             "%.3f mm |Ur1=%f ,Ur2=%f |Er1=%.3f ,Er2=%.3f | n1=%.3f,n2=%.3f | "
+                             "(r1=%.3f,t1=%.3f,p1=%.3f) |(r2=%.3f,t2=%.3f,p2=%.3f) ",
+                             double(s.CurrentPoint.x), double(s.CurrentPoint.y), double(s.CurrentPoint.z),
+                             double(s.NextPoint.x), double(s.NextPoint.y), double(s.NextPoint.z), F * s.d1, F * s.d2,
+                             s.Ur1, s.Ur2, s.Er1, s.Er2, s.n1, s.n2, F * s.r1, s.t1, s.p1, F * s.r2, s.t2, s.p2);
+}
+
+QString CSimulationRun::FormatCsvLine(const CPCLayerPropertyInfo& s, double F)
+{
+    return QString::asprintf("%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f\n", double(s.NextPoint.x),
+                             double(s.NextPoint.y), double(s.NextPoint.z), F * s.r2, F * s.d2, s.t2, s.p2, s.Er2,
+                             s.Ur2, s.n2);
+}
+
+// ---- commands --------------------------------------------------------------
+
+void CSimulationRun::OnButtonStartSimulation()
+{
+    if (m_Settings.ExperimentType == 0) {
+        AfxMessageBox(QStringLiteral("Select the Experiment Type"));
+        return;
+    }
+    if (m_bWorkerActive.load())
+        return; // Start is disabled while a worker exists
+    try {
+        m_Hooks.ReadExperimentCombo(m_strExperimentName, m_nAddinSessionID);
+        PrepareSimulationOutputs();
+        StopRequested = false;
+        JoinEndedWorker();
+        m_bWorkerActive = true;
+        try {
+            m_pSimulationThread = std::make_unique<std::thread>([this] { StartSimulationThreadRoutine(); });
+        } catch (...) {
+            m_bWorkerActive = false;
+            throw;
+        }
+        return;
+    } catch (const CSimulationTextError& e) {
+        AfxMessageBox(e.Text);
+    } catch (const CException& e) {
+        AfxMessageBox(e.GetErrorMessage().left(255));
+    } catch (...) {
+        AfxMessageBox(QStringLiteral("Same Unknown error Occured"));
+    }
+    // Nothing of a failed preparation stays open.
+    CloseLogFile();
+    if (m_bRecorderStarted) {
+        m_bRecorderStarted = false;
+        m_Recorder.StopVideoRecording();
+    }
+    m_pRunMaterial.reset();
+}
+
+void CSimulationRun::StopSimulation()
+{
+    if (!m_bWorkerActive.load())
+        return;
+    if (m_nAddinSessionID < 0) {
+        {
+            std::lock_guard guard(m_StopLock);
+            StopRequested = true;
+        }
+        m_StopSignal.notify_all();
+        return;
+    }
+    // The add-in's run lasts as long as its OnStartSimulation; ask it to end.
+    AddinEvents().FireOnStopSimulation(m_nAddinSessionID, m_strExperimentName);
+}
+
+bool CSimulationRun::RequestClose()
+{
+    if (!m_bWorkerActive.load()) {
+        JoinEndedWorker();
+        return true;
+    }
+    StopSimulation();
+    return false;
+}
+
+void CSimulationRun::JoinEndedWorker()
+{
+    // A worker that has cleared its flag has nothing left to do but return.
+    if (m_pSimulationThread && !m_bWorkerActive.load()) {
+        if (m_pSimulationThread->joinable())
+            m_pSimulationThread->join();
+        m_pSimulationThread.reset();
+    }
+}
+
+int32_t CSimulationRun::Switch(const int32_t& value) const
+{
+    // The user-interface thread may change a switch during the run; read it whole.
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(value)).load(std::memory_order_relaxed);
+}
+
+// ---- preparation (user-interface thread) ------------------------------------
+
+void CSimulationRun::PrepareSimulationOutputs()
+{
+    const QString documentPath = m_Hooks.DocumentPath();
+    const bool addin = m_nAddinSessionID >= 0;
+    m_pRunMaterial = m_Settings.Material;
+    m_bRecorderStarted = false;
+
+    if (m_Settings.LogToCSVFileStatus) {
+        const QString csvPath = CsvPathFor(documentPath);
+        {
+            std::lock_guard guard(m_LogLock);
+            if (m_LogFile.isOpen())
+                m_LogFile.close();
+            if (csvPath.isEmpty())
+                throw CSimulationTextError{kCsvFailure};
+            m_LogFile.setFileName(csvPath);
+            if (!m_LogFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+                throw CSimulationTextError{kCsvFailure};
+        }
+        if (addin)
+            AddinEvents().FireOnInitializeLogFileInfo(m_nAddinSessionID, m_strExperimentName);
+        else if (m_Settings.ExperimentType == 1)
+            WriteLogText(QString::fromLatin1(kCsvHeader));
+    }
+
+    if (!m_Settings.DisplayRealTimeGraphStatus) {
+        SimulationOutputHost().ResetGraphs();
+    } else if (!addin) {
+        if (m_Settings.ExperimentType == 1)
+            SetupRealTimeGraphs();
+        m_PlotHistory.clear();
+    } else {
+        AddinEvents().FireOnInitializeSimulationGraph(m_nAddinSessionID, m_strExperimentName);
+    }
+
+    if (m_Settings.RecordSimulationAsVideoStatus) {
+        if (addin)
+            AddinEvents().FireOnInitializeSimulationVideoRecording(m_nAddinSessionID, m_strExperimentName);
+        const CVideoRecordingInfo recording = SimulationOutputHost().GetVideoRecordingSettings();
+        QString videoPath = documentPath;
+        videoPath.replace(QLatin1String(".tvl"), QStringLiteral(".") + recording.m_strVideoFormat);
+        m_bRecorderStarted = m_Recorder.StartVideoRecording(videoPath, documentPath, recording);
+    }
+}
+
+void CSimulationRun::SetupRealTimeGraphs()
+{
+    m_RayStep.m_StepInfo.Clear();
+    ISimulationOutputHost& host = SimulationOutputHost();
+    host.ResetGraphs();
+    host.CreateGraphs(4, 0);
+    const CPolygonCrystalPropertyBase* material = m_Settings.Material.get();
+    for (int i = 0; i < 4; ++i) {
+        const bool shown = material ? material->GraphSeriesFlags[i] != 0 : false;
+        host.SetupGraph(i, QString(), QStringLiteral("Distance(mm)"), QString::fromLatin1(kGraphs[i].YTitle), shown);
+        host.Set2dAxisRange(i, 1, 0.0, 60.0);
+        host.Set2dAxisRange(i, 0, 0.0, kGraphs[i].YMax);
+    }
+    host.LayoutGraphs();
+}
+
+// ---- the worker ------------------------------------------------------------
+
+void CSimulationRun::StartSimulationThreadRoutine()
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    try {
+        RunSelectedExperiment();
+    } catch (const CSimulationTextError& e) {
+        AfxMessageBox(e.Text);
+    } catch (...) {
+        AfxMessageBox(QStringLiteral("Unknown Error @ StartSimulation Thread Routine"));
+    }
+    FinishSimulationOutputs();
+    CoUninitialize();
+    m_bWorkerActive = false;
+    // Tell the view on its own thread; it may now join this thread or close.
+    // (The owner joins this thread before the notifier goes away.)
+    QMetaObject::invokeMethod(
+        m_pNotifier.get(),
+        [this] {
+            if (m_bDestroying.load())
+                return;
+            JoinEndedWorker();
+            m_Hooks.OnSimulationEnded();
+        },
+        Qt::QueuedConnection);
+}
+
+void CSimulationRun::RunSelectedExperiment()
+{
+    if (m_nAddinSessionID >= 0) {
+        AddinEvents().FireOnStartSimulation(m_nAddinSessionID, m_strExperimentName);
+        return;
+    }
+    PostThreadMessage(THREADMSG_RESET_ALL);
+    switch (Switch(m_Settings.ExperimentType)) {
+    case 1:
+        RunPolygonCrystalExperiment();
+        return;
+    case 2:
+        AfxMessageBox(QStringLiteral("Coupler"));
+        return;
+    default:
+        throw CSimulationTextError{QStringLiteral("Error In Simulation .No Experimtent Selected. ")};
+    }
+}
+
+void CSimulationRun::RunPolygonCrystalExperiment()
+{
+    const bool threeD = Switch(m_Settings.VisualizationMode) != 0;
+    switch (Switch(m_Settings.CrystalMode)) {
+    case 1:
+        switch (Switch(m_Settings.GeometryType)) {
+        case 1:
+            if (threeD)
+                RunPolygonCrystalSimulation();
+            return;
+        case 2:
+            RunPolygonCrystalSimulation();
+            return;
+        default:
+            throw CSimulationTextError{QStringLiteral("Error In Simulation .Geometry Not Implemented ")};
+        }
+    case 2:
+        if (!threeD) {
+            AfxMessageBox(QStringLiteral("2D Mode Not Implemented"));
+            return;
+        }
+        RunPolygonCrystalSimulation();
+        return;
+    case 3:
+        throw CSimulationTextError{QStringLiteral("Error In Simulation .ThinFilmMode Not Implemented ")};
+    default:
+        throw CSimulationTextError{QStringLiteral("Error In Simulation .PolygonCrystalMode Not Implemented ")};
+    }
+}
+
+void CSimulationRun::RunPolygonCrystalSimulation()
+{
+    const auto* material = dynamic_cast<const CFerroElectroFluidProperty*>(m_pRunMaterial.get());
+    if (!material)
+        throw std::logic_error("the fluid modes always hold a fluid record");
+    const CLightSource& lightSource = m_Settings.LightSource;
+    const int32_t geometryType = Switch(m_Settings.GeometryType);
+
+    const vector origin(0.0f, 0.0f, 0.0f);
+    m_RayStep.m_OriginPoint = origin;
+    {
+        std::lock_guard guard(m_PathLock);
+        m_Path.clear();
+        m_Path.push_back(origin);
+    }
+    vector P = origin;
+    while (!StopRequested.load()) {
+        const vector Q = m_RayStep.ComputeNextPoint(P, *material, lightSource, geometryType);
+        {
+            std::lock_guard guard(m_PathLock);
+            m_Path.push_back(Q);
+        }
+        P = Q;
+        m_Hooks.InvalidateView();
+        ReportStep(*material);
+        Pause(std::atomic_ref<int32_t>(const_cast<int32_t&>(material->SimulationInterval)).load());
+    }
+}
+
+void CSimulationRun::Pause(int32_t interval)
+{
+    // Taken as unsigned: -1 waits until the run is stopped.
+    const auto ms = static_cast<uint32_t>(interval);
+    if (ms == 0)
+        return;
+    std::unique_lock guard(m_StopLock);
+    m_StopSignal.wait_for(guard, std::chrono::milliseconds(ms), [this] { return StopRequested.load(); });
+}
+
+void CSimulationRun::ReportStep(const CFerroElectroFluidProperty& material)
+{
+    if (Switch(m_Settings.DisplayExpParamStatus))
+        PostThreadText(THREADMSG_ADD_OPERATION_STATUS,
+                       FormatStepReport(m_RayStep.m_StepInfo, material.ScreenMappingFactor));
+    if (Switch(m_Settings.LogToCSVFileStatus) && IsLogOpen())
+        LogStepToCsv(material);
+    if (Switch(m_Settings.DisplayRealTimeGraphStatus))
+        AddPlotPoint(material);
+}
+
+void CSimulationRun::LogStepToCsv(const CFerroElectroFluidProperty& material)
+{
+    if (Switch(m_Settings.ExperimentType) != 1)
+        return;
+    std::lock_guard guard(m_LogLock);
+    if (!m_LogFile.isOpen())
+        return;
+    const QByteArray line = LogBytes(FormatCsvLine(m_RayStep.m_StepInfo, material.ScreenMappingFactor));
+    if (m_LogFile.write(line) != line.size())
+        throw std::runtime_error("the log file cannot be written");
+}
+
+void CSimulationRun::AddPlotPoint(const CFerroElectroFluidProperty& material)
+{
+    m_PlotHistory.push_back(m_RayStep.m_StepInfo);
+    PostStatusText(QString::asprintf("Plot Data Points Count =%d", static_cast<int>(m_PlotHistory.size())));
+    UpdateRealTimeGraphs(material);
+}
+
+void CSimulationRun::UpdateRealTimeGraphs(const CFerroElectroFluidProperty& material)
+{
+    const size_t n = m_PlotHistory.size();
+    if (n < 2 || n % 10 != 0)
+        return;
+    const double F = material.ScreenMappingFactor;
+    for (int graph = 0; graph < 4; ++graph) {
+        // Each graph gets an array of its own inside the block of its message.
+        SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(n), 1}, {2, 1}};
+        SAFEARRAY* array = SafeArrayCreate(VT_R8, 2, bounds);
+        if (!array)
+            throw std::bad_alloc();
+        double* data = nullptr;
+        SafeArrayAccessData(array, reinterpret_cast<void**>(&data));
+        // Dimension 1 (the points) varies fastest: column 1 X, column 2 Y.
+        for (size_t i = 0; i < n; ++i) {
+            data[i] = F * m_PlotHistory[i].r2;
+            data[n + i] = GraphY(m_PlotHistory[i], graph);
+        }
+        SafeArrayUnaccessData(array);
+        auto block = std::make_unique<CThreadMsgGraphData>(graph);
+        block->ChartData.vt = VT_ARRAY | VT_R8;
+        block->ChartData.parray = array;
+        SendThreadMessage(THREADMSG_GRAPH_DATA, std::move(block));
+    }
+}
+
+void CSimulationRun::PostStatusText(const QString& text) { PostThreadText(THREADMSG_STATUS_PANE1, text); }
+
+// ---- finishing (worker) -----------------------------------------------------
+
+void CSimulationRun::FinishSimulationOutputs()
+{
+    try {
+        CloseLogFile();
+    } catch (...) {
+    }
+    m_PlotHistory.clear();
+    m_PlotHistory.shrink_to_fit();
+    if (m_bRecorderStarted) {
+        m_bRecorderStarted = false;
+        m_Recorder.StopVideoRecording();
+    }
+    m_pRunMaterial.reset();
+}
+
+void CSimulationRun::CloseLogFile()
+{
+    std::lock_guard guard(m_LogLock);
+    if (m_LogFile.isOpen()) {
+        m_LogFile.flush();
+        m_LogFile.close();
+    }
+}
+
+// ---- path and log access ------------------------------------------------------
+
+std::vector<vector> CSimulationRun::PathCopy() const
+{
+    std::lock_guard guard(m_PathLock);
+    return m_Path;
+}
+
+bool CSimulationRun::WriteLogText(const QString& text)
+{
+    std::lock_guard guard(m_LogLock);
+    if (!m_LogFile.isOpen())
+        return false;
+    const QByteArray bytes = LogBytes(text);
+    return m_LogFile.write(bytes) == bytes.size();
+}
+
+bool CSimulationRun::IsLogOpen() const
+{
+    std::lock_guard guard(m_LogLock);
+    return m_LogFile.isOpen();
+}

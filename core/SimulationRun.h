@@ -1,0 +1,137 @@
+#pragma once
+// One simulation view's run: prepares the outputs on the user-interface thread
+// (CSV log beside the document, the four real-time graphs, the screen
+// recorder), steps the light ray on a worker thread with its reports to the
+// main frame, and finishes the outputs when the run ends. The view owns one
+// and forwards its Start and Stop commands; the view's drawing reads the path
+// under the path lock.
+//
+// Threads: Start, Stop and the preparation run on the user-interface thread,
+// the steps and the finishing on the worker. The user-interface thread never
+// waits for the worker: the worker may itself be waiting in a graph-data hand-
+// over to that thread. A view that is asked to close during a run calls
+// RequestClose, keeps its window, and closes it when OnSimulationEnded comes.
+
+#include "core/PCLayerPropertyInfo.h"
+#include "core/RayStep.h"
+#include "core/SimulationViewHooks.h"
+#include "core/Vector.h"
+#include "core/VideoRecorder.h"
+
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CFerroElectroFluidProperty;
+class CPolygonCrystalPropertyBase;
+class CSimulationManager;
+class QObject;
+
+// A failure raised as a text: shown as it stands.
+struct CSimulationTextError {
+    QString Text;
+};
+
+class CSimulationRun {
+public:
+    // The settings block and the hooks belong to the view's document and the
+    // view; both must outlive the run.
+    CSimulationRun(CSimulationManager& settings, ISimulationViewHooks& hooks);
+    // Never leaves a worker behind: a run still active is stopped and waited
+    // for while the user-interface thread goes on handling events.
+    ~CSimulationRun();
+    CSimulationRun(const CSimulationRun&) = delete;
+    CSimulationRun& operator=(const CSimulationRun&) = delete;
+
+    // ---- commands (user-interface thread) ----
+    void OnButtonStartSimulation();
+    void StopSimulation();
+    // True while a worker exists (Stop enabled, Start disabled).
+    bool IsSimulationRunning() const { return m_bWorkerActive.load(); }
+    // True when the view may close now. Otherwise the run is asked to stop and
+    // the hooks' OnSimulationEnded tells when it has; the caller keeps its
+    // window until then.
+    bool RequestClose();
+
+    // ---- the ray path (any thread) ----
+    // Calls f with the points under m_PathLock.
+    template <class F>
+    void ReadPath(F&& f) const
+    {
+        std::lock_guard guard(m_PathLock);
+        f(static_cast<const std::vector<vector>&>(m_Path));
+    }
+    std::vector<vector> PathCopy() const;
+
+    // ---- the CSV log, also written by the experiment object for add-ins ----
+    // Writes text with each "\n" as CR LF under m_LogLock; false when no log is open.
+    bool WriteLogText(const QString& text);
+    bool IsLogOpen() const;
+
+    // ---- state the view and the experiment object read ----
+    const QString& ExperimentName() const { return m_strExperimentName; }
+    int32_t AddinSessionID() const { return m_nAddinSessionID; }
+    // The ray step with m_StepInfo and the two reference points.
+    CRayStep& RayStep() { return m_RayStep; }
+    CVideoRecorder& Recorder() { return m_Recorder; }
+
+    // ---- formats ----
+    // The document's path with every ".tvl" replaced by ".csv"; empty when it has none.
+    static QString CsvPathFor(const QString& documentPath);
+    static QString FormatStepReport(const CPCLayerPropertyInfo& s, double factor);
+    static QString FormatCsvLine(const CPCLayerPropertyInfo& s, double factor);
+    static const char* const kCsvHeader;
+
+private:
+    void PrepareSimulationOutputs();
+    void SetupRealTimeGraphs();
+    void StartSimulationThreadRoutine();
+    void RunSelectedExperiment();
+    void RunPolygonCrystalExperiment();
+    void RunPolygonCrystalSimulation();
+    void ReportStep(const CFerroElectroFluidProperty& material);
+    void LogStepToCsv(const CFerroElectroFluidProperty& material);
+    void AddPlotPoint(const CFerroElectroFluidProperty& material);
+    void UpdateRealTimeGraphs(const CFerroElectroFluidProperty& material);
+    void PostStatusText(const QString& text);
+    void Pause(int32_t interval);
+    void FinishSimulationOutputs();
+    void CloseLogFile();
+    void JoinEndedWorker();
+    int32_t Switch(const int32_t& value) const;
+
+    CSimulationManager& m_Settings;
+    ISimulationViewHooks& m_Hooks;
+
+    std::unique_ptr<std::thread> m_pSimulationThread;
+    std::atomic<bool> m_bWorkerActive{false};
+    std::atomic<bool> StopRequested{false};
+    std::mutex m_StopLock; // with m_StopSignal, ends the pause at once on a stop
+    std::condition_variable m_StopSignal;
+
+    CRayStep m_RayStep; // m_StepInfo, m_ConductorPoint, m_OriginPoint
+    std::vector<vector> m_Path;
+    mutable std::mutex m_PathLock;
+    std::vector<CPCLayerPropertyInfo> m_PlotHistory;
+    QFile m_LogFile;
+    mutable std::mutex m_LogLock;
+
+    QString m_strExperimentName;
+    int32_t m_nAddinSessionID = -1;
+
+    // The material record this run started with, alive until the run ends
+    // even when the settings block replaces its record.
+    std::shared_ptr<CPolygonCrystalPropertyBase> m_pRunMaterial;
+    CVideoRecorder m_Recorder;
+    bool m_bRecorderStarted = false;
+
+    // Lives on the user-interface thread: the worker's end is reported there.
+    std::unique_ptr<QObject> m_pNotifier;
+    std::atomic<bool> m_bDestroying{false};
+};

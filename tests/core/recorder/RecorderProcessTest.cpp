@@ -1,0 +1,179 @@
+// Starting and stopping recorder processes: a stand-in recorder that records
+// its arguments and its interrupt, one that ignores the interrupt, a missing
+// one, and one real short recording of the X display.
+#include "core/VideoRecorder.h"
+
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+void WriteScript(const QString& path, const QByteArray& body)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+class RecorderProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tvtest::MessageBoxes().Clear();
+        dir = tvtest::NewTempDir("recorder");
+        recorder.SetProgramFolder(dir);
+        recorder.SetWaits({/*startup*/ 200, /*pause*/ 10, /*interrupt*/ 2000, /*kill*/ 1000});
+    }
+    QStringList Texts()
+    {
+        std::lock_guard guard(lock);
+        return texts;
+    }
+
+    QString dir;
+    std::mutex lock;
+    QStringList texts;
+    CVideoRecorder recorder{[this](const QString& t) {
+        std::lock_guard guard(lock);
+        texts << t;
+    }};
+};
+
+// Writes its arguments, one a line, then waits; an interrupt is noted before it ends.
+const QByteArray kStandIn = "d=$(dirname \"$0\")\n"
+                            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$d/args.txt\"\n"
+                            "trap 'echo INT >> \"$d/signals.txt\"; exit 0' INT\n"
+                            "echo started > \"$d/started.txt\"\n"
+                            "while :; do sleep 0.02; done\n";
+
+} // namespace
+
+TEST_F(RecorderProcessTest, StandInGetsArgumentsAndInterrupt)
+{
+    WriteScript(dir + "/Framorix", kStandIn);
+    CVideoRecordingInfo s;
+    const QString out = dir + "/my run.mp4";
+    ASSERT_TRUE(recorder.StartVideoRecording(out, dir + "/my run.tvl", s));
+    ASSERT_TRUE(recorder.HasProcess());
+    // The recorder leads a process group of its own.
+    EXPECT_EQ(::getpgid(recorder.ProcessId()), recorder.ProcessId());
+    EXPECT_NE(::getpgid(recorder.ProcessId()), ::getpgrp());
+    const pid_t pid = recorder.ProcessId();
+
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(dir + "/started.txt") && t.elapsed() < 5000)
+        usleep(10000);
+    recorder.StopVideoRecording();
+    EXPECT_FALSE(recorder.HasProcess());
+    EXPECT_FALSE(Alive(pid));
+    EXPECT_EQ(ReadAll(dir + "/args.txt"), "-v\ntrue\n-f\n15\n-c\n25\n-o\n" + out + "\n");
+    EXPECT_EQ(ReadAll(dir + "/signals.txt"), "INT\n");
+    EXPECT_EQ(Texts(), QStringList({"Initializing the Video Recording...",
+                                    "Stoping the Video Recording App Framorix ...", "Done..."}));
+    EXPECT_EQ(tvtest::MessageBoxes().Count(), 0);
+}
+
+TEST_F(RecorderProcessTest, RecorderIgnoringTheInterruptIsKilled)
+{
+    WriteScript(dir + "/Framorix", "trap '' INT\nwhile :; do sleep 0.02; done\n");
+    recorder.SetWaits({100, 10, 300, 1000});
+    ASSERT_TRUE(recorder.StartVideoRecording(dir + "/a.mp4", dir + "/a.tvl", CVideoRecordingInfo()));
+    const pid_t pid = recorder.ProcessId();
+    QElapsedTimer t;
+    t.start();
+    recorder.StopVideoRecording();
+    EXPECT_GE(t.elapsed(), 300);
+    EXPECT_FALSE(Alive(pid));
+    EXPECT_FALSE(recorder.HasProcess());
+}
+
+TEST_F(RecorderProcessTest, MissingRecorderIsReportedAndStopOnlyPostsTexts)
+{
+    ASSERT_FALSE(recorder.StartVideoRecording(dir + "/a.mp4", dir + "/a.tvl", CVideoRecordingInfo()));
+    EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList({"Couldn't create stream with these parameters"}));
+    recorder.StopVideoRecording();
+    EXPECT_EQ(Texts(), QStringList({"Initializing the Video Recording...",
+                                    "Stoping the Video Recording App Framorix ...", "Done..."}));
+}
+
+TEST_F(RecorderProcessTest, NoRecorderForAnEmptyPathOrTheDocumentItself)
+{
+    WriteScript(dir + "/Framorix", kStandIn);
+    EXPECT_FALSE(recorder.StartVideoRecording("", "", CVideoRecordingInfo()));
+    EXPECT_FALSE(recorder.StartVideoRecording(dir + "/doc", dir + "/doc", CVideoRecordingInfo()));
+    EXPECT_FALSE(recorder.HasProcess());
+    EXPECT_FALSE(QFile::exists(dir + "/args.txt"));
+    EXPECT_EQ(tvtest::MessageBoxes().Count(), 0);
+}
+
+TEST_F(RecorderProcessTest, DateTimeReachesTheRecorder)
+{
+    WriteScript(dir + "/Framorix", kStandIn);
+    CVideoRecordingInfo s;
+    s.m_bAddDateTime = 1;
+    ASSERT_TRUE(recorder.StartVideoRecording(dir + "/run.mp4", dir + "/run.tvl", s));
+    recorder.StopVideoRecording();
+    const QStringList args = ReadAll(dir + "/args.txt").split('\n');
+    ASSERT_GE(args.size(), 8);
+    EXPECT_TRUE(QRegularExpression("/run_[A-Z][a-z]{2}_[A-Z][a-z]+_\\d\\d_\\d{4}_\\d\\d_\\d\\d_\\d\\d\\.mp4$")
+                    .match(args[7])
+                    .hasMatch())
+        << args[7].toStdString();
+}
+
+// One real recording of the X display: through ffmpeg directly and through
+// the program's own recorder.
+TEST_F(RecorderProcessTest, RealRecordingsCanBeRead)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+    if (ffprobe.isEmpty() || QStandardPaths::findExecutable("ffmpeg").isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QString framorix = QCoreApplication::applicationDirPath() + "/Framorix";
+    ASSERT_TRUE(QFile::exists(framorix)) << "Framorix is built beside the tests";
+    QFile::copy(framorix, dir + "/Framorix");
+
+    for (const char* app : {"FFMPEG", "Framorix"}) {
+        SCOPED_TRACE(app);
+        CVideoRecordingInfo s;
+        s.m_strRecorderApp = app;
+        const QString out = dir + "/" + app + " run.mp4";
+        // ffmpeg probes 10 MB of frames before it writes anything: on a small
+        // 8-bit screen that is over two seconds of frames.
+        const int pause = QString(app) == "FFMPEG" ? 2500 : 700;
+        recorder.SetWaits({500, pause, 10000, 1000});
+        ASSERT_TRUE(recorder.StartVideoRecording(out, dir + "/run.tvl", s));
+        recorder.StopVideoRecording();
+        ASSERT_TRUE(QFile::exists(out));
+        QProcess probe;
+        probe.start(ffprobe, {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", out});
+        ASSERT_TRUE(probe.waitForFinished(20000));
+        EXPECT_EQ(probe.exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), "h264");
+    }
+}

@@ -1,0 +1,493 @@
+// The simulation run against a headless frame: the messages of a run, the CSV
+// log, the graph data, the pause and stop, the failure texts, add-in
+// experiments, closing during a run and the recorder.
+#include "RunFixture.h"
+
+#include "core/AddinEventSink.h"
+#include "core/ElectroFluidProperty.h"
+#include "core/FerroElectroFluidProperty.h"
+#include "platform/archive/Archive.h"
+#include "platform/threadmsg/ThreadMessage.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <condition_variable>
+#include <thread>
+
+namespace {
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class SimulationRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tvtest::MessageBoxes().Clear();
+        settings.SetGeometry(1); // a new document: magnetic fluid, sphere
+        window.SetAsMainWindow();
+        SetSimulationOutputHost(&host);
+        dir = tvtest::NewTempDir("run");
+        run = std::make_unique<CSimulationRun>(settings, view);
+        view.Run = run.get();
+    }
+    void TearDown() override
+    {
+        if (run && run->IsSimulationRunning()) {
+            run->StopSimulation();
+            PumpUntil([&] { return !run->IsSimulationRunning(); });
+        }
+        run.reset();
+        SetSimulationOutputHost(nullptr);
+    }
+    CFerroElectroFluidProperty& Material() { return dynamic_cast<CFerroElectroFluidProperty&>(*settings.Material); }
+    // Starts and waits until the worker is gone and the view was told.
+    void RunToEnd()
+    {
+        const int ended = view.Ended;
+        run->OnButtonStartSimulation();
+        ASSERT_TRUE(run->IsSimulationRunning());
+        ASSERT_TRUE(PumpUntil([&] { return !run->IsSimulationRunning() && view.Ended > ended; }));
+    }
+    int StatusLines() const { return frame.Status.size(); }
+
+    FakeFrame frame;
+    RecordingHandler handler{frame};
+    CThreadMessageWindow window{&handler};
+    FakeOutputHost host{frame};
+    CSimulationManager settings;
+    FakeView view;
+    QString dir;
+    std::unique_ptr<CSimulationRun> run;
+};
+
+struct Expected {
+    double X, Y[4];
+    CPCLayerPropertyInfo Step;
+};
+
+// The first n steps of the default document, computed apart from the run.
+std::vector<Expected> ExpectedSteps(const CSimulationManager& s, int n)
+{
+    const auto& m = dynamic_cast<const CFerroElectroFluidProperty&>(*s.Material);
+    CRayStep ray;
+    vector P(0, 0, 0);
+    std::vector<Expected> out;
+    for (int i = 0; i < n; ++i) {
+        P = ray.ComputeNextPoint(P, m, s.LightSource, s.GeometryType);
+        const auto& r = ray.m_StepInfo;
+        out.push_back({m.ScreenMappingFactor * r.r2, {r.n2, r.Ur2, r.t2, r.p2}, r});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(SimulationRunTest, MessagesAndGraphDataOfARun)
+{
+    Material().SimulationInterval = 0;
+    view.StopAfter = 30;
+    RunToEnd();
+
+    // Set-up of the four graphs on the user-interface thread.
+    EXPECT_EQ(host.Calls, QStringList({"ResetGraphs", "CreateGraphs 4 0",
+                                       "SetupGraph 0 '' 'Distance(mm)' 'Refractive Index' 1",
+                                       "Set2dAxisRange 0 1 0 60", "Set2dAxisRange 0 0 0 3",
+                                       "SetupGraph 1 '' 'Distance(mm)' 'Permeability' 1",
+                                       "Set2dAxisRange 1 1 0 60", "Set2dAxisRange 1 0 0 5",
+                                       "SetupGraph 2 '' 'Distance(mm)' 'XY Angle' 1",
+                                       "Set2dAxisRange 2 1 0 60", "Set2dAxisRange 2 0 0 100",
+                                       "SetupGraph 3 '' 'Distance(mm)' 'XYPlane Z Angle' 1",
+                                       "Set2dAxisRange 3 1 0 60", "Set2dAxisRange 3 0 0 100", "LayoutGraphs"}));
+
+    // 5 once, then per step 2 and 1, and every tenth step 7 four times.
+    std::vector<int32_t> expected{THREADMSG_RESET_ALL};
+    for (int step = 1; step <= 30; ++step) {
+        expected.insert(expected.end(), {THREADMSG_ADD_OPERATION_STATUS, THREADMSG_STATUS_PANE1});
+        if (step % 10 == 0)
+            expected.insert(expected.end(), 4, THREADMSG_GRAPH_DATA);
+    }
+    EXPECT_EQ(handler.Codes, expected);
+    EXPECT_EQ(view.Invalidations.load(), 30);
+
+    const auto steps = ExpectedSteps(settings, 30);
+    ASSERT_EQ(StatusLines(), 30);
+    EXPECT_EQ(frame.Status[0], CSimulationRun::FormatStepReport(steps[0].Step, 10.0));
+    EXPECT_EQ(frame.Status[29], CSimulationRun::FormatStepReport(steps[29].Step, 10.0));
+    EXPECT_EQ(frame.Pane1.first(), "Resetting all Outout Windows");
+    EXPECT_EQ(frame.Pane1.last(), "Plot Data Points Count =30");
+    EXPECT_EQ(frame.Pane1[1], "Plot Data Points Count =1");
+
+    // Graph data at 10, 20 and 30 points, each time all points so far.
+    ASSERT_EQ(frame.Graphs.size(), 4u);
+    for (int g = 0; g < 4; ++g) {
+        SCOPED_TRACE(g);
+        const auto& received = frame.Graphs[g]->Received;
+        ASSERT_EQ(received.size(), 3u);
+        for (int k = 0; k < 3; ++k) {
+            const ChartData& d = received[k];
+            EXPECT_EQ(d.Lower1, 1);
+            EXPECT_EQ(d.Lower2, 1);
+            EXPECT_EQ(d.Columns, 2);
+            ASSERT_EQ(d.Rows.size(), size_t(10 * (k + 1)));
+            for (size_t i = 0; i < d.Rows.size(); ++i) {
+                EXPECT_DOUBLE_EQ(d.Rows[i].first, steps[i].X);
+                EXPECT_DOUBLE_EQ(d.Rows[i].second, steps[i].Y[g]);
+            }
+        }
+    }
+    // The run's path: the origin and one point a step.
+    EXPECT_EQ(run->PathCopy().size(), 31u);
+}
+
+TEST_F(SimulationRunTest, StepReportFormat)
+{
+    CPCLayerPropertyInfo s;
+    s.CurrentPoint = vector(1, 2, 3);
+    s.NextPoint = vector(4, 5, 6);
+    s.d1 = 0.1, s.d2 = 0.2, s.Ur1 = 1.5, s.Ur2 = 1.25, s.Er1 = 2.1, s.Er2 = 2.2, s.n1 = 1.1, s.n2 = 1.2;
+    s.r1 = 0.3, s.t1 = 35, s.p1 = 45, s.r2 = 0.4, s.t2 = 36, s.p2 = 46;
+    EXPECT_EQ(CSimulationRun::FormatStepReport(s, 10.0),
+              "Current Point (1.000,2.000,3.000) | Next Point (4.000,5.000,6.000) | d1 = 1.000 mm | d2 = 2.000 mm "
+              "|Ur1=1.500000 ,Ur2=1.250000 |Er1=2.100 ,Er2=2.200 | n1=1.100,n2=1.200 | (r1=3.000,t1=35.000,"
+              "p1=45.000) |(r2=4.000,t2=36.000,p2=46.000) ");
+    EXPECT_EQ(CSimulationRun::FormatCsvLine(s, 10.0), "4.000,5.000,6.000,4.000,2.000,36.000,46.000,2.200,1.250,1.200\n");
+}
+
+TEST_F(SimulationRunTest, CsvPathRule)
+{
+    EXPECT_EQ(CSimulationRun::CsvPathFor("/d/exp.tvl"), "/d/exp.csv");
+    EXPECT_EQ(CSimulationRun::CsvPathFor("/d.tvl/exp.tvl"), "/d.csv/exp.csv");
+    EXPECT_EQ(CSimulationRun::CsvPathFor("/d/exp.TVL"), "");
+    EXPECT_EQ(CSimulationRun::CsvPathFor(""), "");
+}
+
+TEST_F(SimulationRunTest, CsvLogOfTheDefaultDocument)
+{
+    view.Path = dir + "/exp.tvl";
+    settings.LogToCSVFileStatus = 1;
+    Material().SimulationInterval = 0;
+    view.StopAfter = 20;
+    RunToEnd();
+    EXPECT_FALSE(run->IsLogOpen());
+    const QByteArray actual = ReadFile(dir + "/exp.csv");
+    const QString golden = tvtest::SourceDir() + "/tests/core/run/data/expected/default_run.csv";
+    if (qEnvironmentVariableIsSet("TV_UPDATE_GOLDEN")) {
+        QFile f(golden);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(actual);
+    }
+    EXPECT_EQ(actual, ReadFile(golden));
+    // Header, then the trial point of the first step with the zeros of the
+    // freshly set-up step record.
+    EXPECT_TRUE(actual.startsWith("X,Y,Z,OrgDist,CondDist,XYAngle,XYZPlAngle,Permitiviy,Permeability,RIndex\r\n"
+                                  "0.010,0.010,0.010,0.000,17.147,0.000,0.000,0.000,0.000,0.000\r\n"));
+    EXPECT_EQ(actual.count("\r\n"), 21);
+}
+
+TEST_F(SimulationRunTest, StopDuringThePause)
+{
+    view.Path = dir + "/exp.tvl";
+    settings.LogToCSVFileStatus = 1;
+    Material().SimulationInterval = 3600 * 1000;
+    run->OnButtonStartSimulation();
+    ASSERT_TRUE(PumpUntil([&] { return StatusLines() == 1; }));
+    EXPECT_TRUE(run->IsSimulationRunning());
+    run->StopSimulation();
+    ASSERT_TRUE(PumpUntil([&] { return !run->IsSimulationRunning(); }));
+    EXPECT_EQ(ReadFile(dir + "/exp.csv").count("\r\n"), 2); // header and the one completed step
+}
+
+TEST_F(SimulationRunTest, IntervalMinusOneWaitsForStopAndZeroDoesNotPause)
+{
+    Material().SimulationInterval = -1;
+    run->OnButtonStartSimulation();
+    ASSERT_TRUE(PumpUntil([&] { return StatusLines() == 1; }));
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(view.Invalidations.load(), 1);
+    run->StopSimulation();
+    ASSERT_TRUE(PumpUntil([&] { return !run->IsSimulationRunning(); }));
+
+    frame.Status.clear();
+    Material().SimulationInterval = 0;
+    run->OnButtonStartSimulation();
+    ASSERT_TRUE(PumpUntil([&] { return StatusLines() >= 200; }));
+    run->StopSimulation();
+    ASSERT_TRUE(PumpUntil([&] { return !run->IsSimulationRunning(); }));
+}
+
+TEST_F(SimulationRunTest, PreparationFailures)
+{
+    struct ThrowingException : CException {
+        QString GetErrorMessage() const override { return QString(300, QChar('m')); }
+    };
+    const QString csvText =
+        "Unable to Open the CSV File for Writing Logs. Please Make sure You Save the project File First Before you "
+        "log to the CSV File as the CSV file is Saved in the same Project File Path with the Same Name but with "
+        "csv Extension.";
+    struct Case {
+        const char* Name;
+        std::function<void()> Arrange;
+        QString Text;
+    } cases[] = {
+        {"no experiment", [&] { settings.ExperimentType = 0; }, "Select the Experiment Type"},
+        {"never saved", [&] { settings.LogToCSVFileStatus = 1; view.Path = ""; }, csvText},
+        {"path without .tvl", [&] { settings.LogToCSVFileStatus = 1; view.Path = dir + "/exp.dat"; }, csvText},
+        {"missing folder", [&] { settings.LogToCSVFileStatus = 1; view.Path = dir + "/no/exp.tvl"; }, csvText},
+        {"failure object",
+         [&] {
+             settings.LogToCSVFileStatus = 1;
+             view.Path = dir + "/exp.tvl";
+             host.FailInCreateGraphs = [] { throw ThrowingException(); };
+         },
+         QString(255, QChar('m'))},
+        {"anything else",
+         [&] {
+             settings.LogToCSVFileStatus = 1;
+             view.Path = dir + "/exp.tvl";
+             host.FailInCreateGraphs = [] { throw 42; };
+         },
+         "Same Unknown error Occured"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        settings.ExperimentType = 1;
+        settings.LogToCSVFileStatus = 0;
+        host.FailInCreateGraphs = nullptr;
+        tvtest::MessageBoxes().Clear();
+        c.Arrange();
+        run->OnButtonStartSimulation();
+        EXPECT_FALSE(run->IsSimulationRunning());
+        EXPECT_FALSE(run->IsLogOpen()) << "a log opened by the failed preparation is closed again";
+        EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{c.Text});
+    }
+    EXPECT_FALSE(QFile::exists(dir + "/exp.csv") && ReadFile(dir + "/exp.csv").size() > 0 &&
+                 !ReadFile(dir + "/exp.csv").startsWith("X,Y,Z"));
+    EXPECT_FALSE(QFile::exists(dir + "/no"));
+    EXPECT_EQ(view.ComboReads, 5); // not read when no experiment is chosen
+}
+
+TEST_F(SimulationRunTest, RunFailuresAndSilentEnds)
+{
+    struct Case {
+        const char* Name;
+        std::function<void()> Arrange;
+        QStringList Texts;
+        bool Stepped;
+    } cases[] = {
+        {"coupler", [&] { settings.ExperimentType = 2; }, {"Coupler"}, false},
+        {"no experiment", [&] { settings.ExperimentType = 3; }, {"Error In Simulation .No Experimtent Selected. "},
+         false},
+        {"thin film", [&] { settings.CrystalMode = 3; settings.SetGeometry(1); },
+         {"Error In Simulation .ThinFilmMode Not Implemented "}, false},
+        {"unknown mode", [&] { settings.CrystalMode = 4; settings.SetGeometry(1); },
+         {"Error In Simulation .PolygonCrystalMode Not Implemented "}, false},
+        {"magnetic, elliptical", [&] { settings.SetGeometry(3); }, {"Error In Simulation .Geometry Not Implemented "},
+         false},
+        {"electro, 2-D", [&] { settings.CrystalMode = 2; settings.SetGeometry(1); settings.VisualizationMode = 0; },
+         {"2D Mode Not Implemented"}, false},
+        {"magnetic sphere, 2-D", [&] { settings.VisualizationMode = 0; }, {}, false},
+        {"write failure",
+         [&] { QFile::link("/dev/full", dir + "/exp.csv"); },
+         {"Unknown Error @ StartSimulation Thread Routine"}, true},
+    };
+    view.Path = dir + "/exp.tvl";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(dir + "/exp.csv");
+        settings.ExperimentType = 1;
+        settings.CrystalMode = 1;
+        settings.VisualizationMode = 1;
+        settings.SetGeometry(1);
+        settings.LogToCSVFileStatus = 1;
+        c.Arrange();
+        if (auto* m = settings.FluidMaterial())
+            m->SimulationInterval = 0;
+        view.StopAfter = 0;
+        view.Invalidations = 0;
+        tvtest::MessageBoxes().Clear();
+        ASSERT_NO_FATAL_FAILURE(RunToEnd());
+        EXPECT_EQ(tvtest::MessageBoxes().Texts(), c.Texts);
+        EXPECT_EQ(view.Invalidations.load() > 0, c.Stepped);
+        EXPECT_FALSE(run->IsLogOpen());
+        if (!c.Stepped) {
+            // The log was opened and finished: the header only, or nothing at
+            // all for a run that is not the polygon-crystal experiment.
+            const QByteArray log = ReadFile(dir + "/exp.csv");
+            EXPECT_EQ(log, settings.ExperimentType == 1 ? QByteArray("X,Y,Z,OrgDist,CondDist,XYAngle,XYZPlAngle,"
+                                                                     "Permitiviy,Permeability,RIndex\r\n")
+                                                        : QByteArray());
+        }
+    }
+}
+
+TEST_F(SimulationRunTest, ElectroFluidOtherGeometryStepsUntilStopped)
+{
+    settings.CrystalMode = 2;
+    settings.SetGeometry(4);
+    settings.FluidMaterial()->SimulationInterval = 0;
+    view.StopAfter = 4;
+    RunToEnd();
+    const auto path = run->PathCopy();
+    ASSERT_EQ(path.size(), 5u);
+    // Launch point, origin, launch point, origin.
+    EXPECT_NE(path[1].x, 0.0f);
+    EXPECT_EQ(path[2].x, 0.0f);
+    EXPECT_EQ(path[3].x, path[1].x);
+    EXPECT_EQ(path[4].x, 0.0f);
+    EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty());
+}
+
+TEST_F(SimulationRunTest, RunKeepsItsMaterialWhenTheSettingsReplaceIt)
+{
+    Material().SimulationInterval = -1;
+    std::weak_ptr<CPolygonCrystalPropertyBase> started = settings.Material;
+    run->OnButtonStartSimulation();
+    ASSERT_TRUE(PumpUntil([&] { return StatusLines() == 1; }));
+    settings.SetGeometry(2);
+    EXPECT_FALSE(started.expired());
+    run->StopSimulation();
+    ASSERT_TRUE(PumpUntil([&] { return !run->IsSimulationRunning(); }));
+    EXPECT_TRUE(started.expired());
+}
+
+TEST_F(SimulationRunTest, SwitchesChangeDuringTheRun)
+{
+    Material().SimulationInterval = -1;
+    settings.DisplayRealTimeGraphStatus = 0;
+    run->OnButtonStartSimulation();
+    EXPECT_EQ(host.Calls, QStringList{"ResetGraphs"}); // graphs off: the hosted graphs destroyed
+    ASSERT_TRUE(PumpUntil([&] { return StatusLines() == 1; }));
+    settings.DisplayExpParamStatus = 0;
+    run->StopSimulation();
+    ASSERT_TRUE(PumpUntil([&] { return !run->IsSimulationRunning(); }));
+    EXPECT_EQ(handler.Codes, (std::vector<int32_t>{THREADMSG_RESET_ALL, THREADMSG_ADD_OPERATION_STATUS}));
+}
+
+namespace {
+
+// An add-in whose run lasts until it hears OnStopSimulation.
+class FakeAddin : public IAddinEventSink {
+public:
+    void FireOnInitializeLogFileInfo(int32_t id, const QString& e) override { Note("log", id, e); }
+    void FireOnInitializeSimulationGraph(int32_t id, const QString& e) override { Note("graph", id, e); }
+    void FireOnInitializeSimulationVideoRecording(int32_t id, const QString& e) override { Note("video", id, e); }
+    int FireOnStartSimulation(int32_t id, const QString& e) override
+    {
+        Note("start", id, e);
+        OnWorker = std::this_thread::get_id() != UiThread;
+        std::unique_lock guard(Lock);
+        Stopped.wait(guard, [&] { return StopHeard; });
+        return 1;
+    }
+    int FireOnStopSimulation(int32_t id, const QString& e) override
+    {
+        Note("stop", id, e);
+        {
+            std::lock_guard guard(Lock);
+            StopHeard = true;
+        }
+        Stopped.notify_all();
+        return 1;
+    }
+    void Note(const char* what, int32_t id, const QString& e)
+    {
+        std::lock_guard guard(Lock);
+        Events << QString("%1 %2 %3").arg(what).arg(id).arg(e);
+    }
+    QStringList Snapshot()
+    {
+        std::lock_guard guard(Lock);
+        return Events;
+    }
+    std::mutex Lock;
+    std::condition_variable Stopped;
+    bool StopHeard = false;
+    QStringList Events;
+    std::thread::id UiThread = std::this_thread::get_id();
+    std::atomic<bool> OnWorker{false};
+};
+
+} // namespace
+
+TEST_F(SimulationRunTest, AddinExperiment)
+{
+    FakeAddin addin;
+    SetAddinEventSink(&addin);
+    view.ExperimentName = "Lens";
+    view.SessionID = 3;
+    view.Path = dir + "/exp.tvl";
+    settings.LogToCSVFileStatus = 1;
+    settings.RecordSimulationAsVideoStatus = 1;
+    run->Recorder().SetProgramFolder(dir); // no recorder there: reported, the run goes on
+    run->OnButtonStartSimulation();
+    ASSERT_TRUE(run->IsSimulationRunning());
+    ASSERT_TRUE(PumpUntil([&] { return addin.Snapshot().size() == 4; }));
+    EXPECT_TRUE(run->WriteLogText("A,B\n1,2\n"));
+    run->StopSimulation();
+    ASSERT_TRUE(PumpUntil([&] { return !run->IsSimulationRunning(); }));
+    SetAddinEventSink(nullptr);
+    EXPECT_EQ(addin.Snapshot(),
+              QStringList({"log 3 Lens", "graph 3 Lens", "video 3 Lens", "start 3 Lens", "stop 3 Lens"}));
+    EXPECT_TRUE(addin.OnWorker.load());
+    EXPECT_EQ(ReadFile(dir + "/exp.csv"), "A,B\r\n1,2\r\n"); // no header of ours
+    EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{"Couldn't create stream with these parameters"});
+    EXPECT_TRUE(host.Calls.isEmpty()); // the add-in sets up its own graphs
+    EXPECT_EQ(std::count(handler.Codes.begin(), handler.Codes.end(), THREADMSG_RESET_ALL), 0);
+}
+
+TEST_F(SimulationRunTest, CloseDuringARunWaitsWithoutBlocking)
+{
+    Material().SimulationInterval = 0;
+    run->OnButtonStartSimulation();
+    ASSERT_TRUE(PumpUntil([&] { return StatusLines() >= 15; }));
+    // The view asks; the run stops; the view closes when told it has ended.
+    EXPECT_FALSE(run->RequestClose());
+    ASSERT_TRUE(PumpUntil([&] { return view.Ended == 1; }));
+    EXPECT_FALSE(run->IsSimulationRunning());
+    EXPECT_TRUE(run->RequestClose());
+}
+
+TEST_F(SimulationRunTest, DestroyingARunBlockedInAGraphHandOver)
+{
+    Material().SimulationInterval = 0;
+    run->OnButtonStartSimulation();
+    // Let the worker reach the tenth step and wait in its graph-data send
+    // without this thread handling it.
+    ASSERT_TRUE(PumpUntil([&] { return StatusLines() >= 5; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(run->IsSimulationRunning());
+    run.reset(); // must neither hang nor leave the worker behind
+    EXPECT_LE(view.Invalidations.load(), 11);
+}
+
+TEST_F(SimulationRunTest, RecorderStartedAndStoppedWithTheRun)
+{
+    const QString script = dir + "/Framorix";
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nd=$(dirname \"$0\")\nprintf '%s\\n' \"$@\" > \"$d/args.txt\"\n"
+                "trap 'echo INT > \"$d/int.txt\"; exit 0' INT\nwhile :; do sleep 0.02; done\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    run->Recorder().SetProgramFolder(dir);
+    run->Recorder().SetWaits({100, 10, 2000, 1000});
+    view.Path = dir + "/exp.tvl";
+    settings.RecordSimulationAsVideoStatus = 1;
+    Material().SimulationInterval = 0;
+    view.StopAfter = 3;
+    RunToEnd();
+    EXPECT_EQ(ReadFile(dir + "/args.txt"), ("-v\ntrue\n-f\n15\n-c\n25\n-o\n" + dir + "/exp.mp4\n").toUtf8());
+    EXPECT_EQ(ReadFile(dir + "/int.txt"), "INT\n");
+    EXPECT_TRUE(frame.Pane1.contains("Initializing the Video Recording..."));
+    EXPECT_TRUE(frame.Pane1.contains("Stoping the Video Recording App Framorix ..."));
+    EXPECT_EQ(frame.Pane1.last(), "Done...");
+}
