@@ -1,22 +1,34 @@
 #include "core/VideoRecordingInfo.h"
 
+#include "platform/registry/AppProfile.h"
+
 #include <atomic>
 #include <climits>
 
 namespace {
 
-class CDefaultsOnlyProfile : public IVideoRecordingProfile {
+// The application's registry profile.
+class CApplicationProfile : public IVideoRecordingProfile {
 public:
-    int GetProfileInt(const QString&, const QString&, int defaultValue) override { return defaultValue; }
-    QString GetProfileString(const QString&, const QString&, const QString& defaultValue) override
+    int GetProfileInt(const QString& section, const QString& entry, int defaultValue) override
     {
-        return defaultValue;
+        return AfxGetAppProfile().GetProfileInt(section, entry, defaultValue);
     }
-    bool WriteProfileInt(const QString&, const QString&, int) override { return false; }
-    bool WriteProfileString(const QString&, const QString&, const QString&) override { return false; }
+    QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue) override
+    {
+        return AfxGetAppProfile().GetProfileString(section, entry, defaultValue);
+    }
+    bool WriteProfileInt(const QString& section, const QString& entry, int value) override
+    {
+        return AfxGetAppProfile().WriteProfileInt(section, entry, value);
+    }
+    bool WriteProfileString(const QString& section, const QString& entry, const QString& value) override
+    {
+        return AfxGetAppProfile().WriteProfileString(section, entry, value);
+    }
 };
 
-CDefaultsOnlyProfile g_DefaultsOnly;
+CApplicationProfile g_ApplicationProfile;
 std::atomic<IVideoRecordingProfile*> g_Profile{nullptr};
 
 const QString kSection = QString::fromLatin1(kVideoRecordingSection);
@@ -62,7 +74,7 @@ void SetVideoRecordingProfile(IVideoRecordingProfile* profile) { g_Profile.store
 IVideoRecordingProfile& VideoRecordingProfile()
 {
     IVideoRecordingProfile* profile = g_Profile.load();
-    return profile ? *profile : g_DefaultsOnly;
+    return profile ? *profile : g_ApplicationProfile;
 }
 
 CVideoRecordingInfo::CVideoRecordingInfo()

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-// Profile access the record needs; the application installs the real profile.
-// Until one is installed every read gives its default and writes go nowhere.
+// Profile access the record needs: by default the application's registry
+// profile; tests may install another.
 class IVideoRecordingProfile {
 public:
     virtual ~IVideoRecordingProfile() = default;
@@ -19,7 +19,7 @@ public:
     virtual bool WriteProfileString(const QString& section, const QString& entry, const QString& value) = 0;
 };
 
-// Installs the profile (not owned); null restores the built-in one.
+// Installs the profile (not owned); null restores the application's profile.
 void SetVideoRecordingProfile(IVideoRecordingProfile* profile);
 IVideoRecordingProfile& VideoRecordingProfile();
 

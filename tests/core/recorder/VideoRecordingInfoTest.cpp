@@ -1,6 +1,7 @@
 // The recording settings record: defaults, quality names, grid changes and the
 // profile values.
 #include "core/VideoRecordingInfo.h"
+#include "platform/registry/AppProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -162,4 +163,22 @@ TEST_F(VideoRecordingInfoTest, FailingProfileStopsSilently)
     profile.FailAt = "Select Audio Device";
     v.SaveVideoRecordingSettings();
     EXPECT_EQ(profile.Order, QStringList({"Video Frame Rate", "Record with Audio"}));
+}
+
+TEST(VideoRecordingProfileTest, StoredInTheApplicationProfile)
+{
+    SetVideoRecordingProfile(nullptr);
+    CVideoRecordingInfo v;
+    v.UpdateVideoRecordingSetting("Video Recording Properties", "Video Quality", "Highest");
+    v.UpdateVideoRecordingSetting("Video Recording Properties", "Video Frame Rate", "24");
+    v.SaveVideoRecordingSettings();
+    EXPECT_EQ(AfxGetAppProfile().GetProfileString("Video Recording Properties", "Video Quality"), "Highest");
+    EXPECT_EQ(AfxGetAppProfile().GetProfileInt("Video Recording Properties", "Video Frame Rate", 0), 24);
+    EXPECT_EQ(AfxGetAppProfile().GetProfileInt("Video Recording Properties", "Video Quality", -7), -7)
+        << "the quality value is never stored";
+    CVideoRecordingInfo w;
+    w.LoadVideoRecordingSettings();
+    EXPECT_EQ(w.m_nVideoQuality, 1);
+    EXPECT_EQ(w.m_nFrameRate, 24);
+    EXPECT_EQ(w.m_strRecorderApp, "Framorix");
 }

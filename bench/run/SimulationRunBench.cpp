@@ -1,0 +1,142 @@
+// Steps per second of a run with no pause and every output on (step reports,
+// CSV log, real-time graphs) against a headless frame that handles every
+// message, and the memory a run holds per step.
+#include "core/FerroElectroFluidProperty.h"
+#include "core/FrameReports.h"
+#include "core/SimulationManager.h"
+#include "core/SimulationOutputHost.h"
+#include "core/SimulationRun.h"
+#include "core/ThreadMessageHandler.h"
+#include "platform/threadmsg/ThreadMessageWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+// Graph controls that take the data and drop it.
+class NullGraph : public IDispatch {
+public:
+    STDMETHOD(QueryInterface)(REFIID, void**) override { return E_NOINTERFACE; }
+    STDMETHOD_(ULONG, AddRef)() override { return 1; }
+    STDMETHOD_(ULONG, Release)() override { return 1; }
+    STDMETHOD(GetTypeInfoCount)(UINT*) override { return E_NOTIMPL; }
+    STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return S_OK; }
+};
+
+class CountingFrame : public IFrameReports, public ISimulationOutputHost {
+public:
+    void SetStatusbarMessage(const QString&) override { ++Messages; }
+    void Set2ndStatusbarMessage(const QString&) override { ++Messages; }
+    void ShowMousePosition(int32_t, int32_t) override {}
+    void AddOperationStatus(const QString&) override { ++Messages; }
+    void AddError(const QString&) override {}
+    void AddResult(const QString&) override {}
+    void ResetOperationStatus() override {}
+    void ResetErrors() override {}
+    void ResetResults() override {}
+    void ResetGraphs() override { Graphs = 0; }
+    int32_t GetGraphCount() override { return Graphs; }
+    IDispatch* GetGraphDispatch(int32_t) override { return &Graph; }
+    bool CreateGraphs(int32_t count, int32_t) override
+    {
+        Graphs += count;
+        return true;
+    }
+
+    int32_t Graphs = 0;
+    long Messages = 0;
+    NullGraph Graph;
+};
+
+long ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+class BenchView : public ISimulationViewHooks {
+public:
+    void ReadExperimentCombo(QString& name, int32_t& id) override
+    {
+        name = "Polygon Crystal Simulation";
+        id = -1;
+    }
+    QString DocumentPath() override { return Path; }
+    void InvalidateView() override
+    {
+        if (++Steps == StopAfter) {
+            ResidentAtStop = ResidentBytes();
+            Run->StopSimulation();
+        }
+    }
+    void OnSimulationEnded() override { Ended = true; }
+
+    QString Path;
+    std::atomic<long> Steps{0};
+    long StopAfter = 0;
+    std::atomic<long> ResidentAtStop{0};
+    CSimulationRun* Run = nullptr;
+    std::atomic<bool> Ended{false};
+};
+
+void BM_RunWithAllOutputs(benchmark::State& state)
+{
+    const long steps = state.range(0);
+    QTemporaryDir dir;
+    CountingFrame frame;
+    CThreadMessageHandler handler(frame);
+    CThreadMessageWindow window(&handler);
+    window.SetAsMainWindow();
+    SetSimulationOutputHost(&frame);
+
+    double bytesPerStep = 0;
+    for (auto _ : state) {
+        CSimulationManager settings;
+        settings.SetGeometry(1);
+        settings.LogToCSVFileStatus = 1;
+        settings.DisplayExpParamStatus = 1;
+        settings.DisplayRealTimeGraphStatus = 1;
+        settings.FluidMaterial()->SimulationInterval = 0;
+        BenchView view;
+        view.Path = dir.path() + "/bench.tvl";
+        view.StopAfter = steps;
+        CSimulationRun run(settings, view);
+        view.Run = &run;
+        const long before = ResidentBytes();
+        run.OnButtonStartSimulation();
+        while (!view.Ended.load())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        bytesPerStep = double(view.ResidentAtStop.load() - before) / double(steps);
+    }
+    SetSimulationOutputHost(nullptr);
+    state.SetItemsProcessed(state.iterations() * steps);
+    state.counters["steps_per_second"] =
+        benchmark::Counter(double(state.iterations() * steps), benchmark::Counter::kIsRate);
+    state.counters["resident_bytes_per_step"] = bytesPerStep;
+    state.counters["history_bytes_per_step"] = double(sizeof(CPCLayerPropertyInfo) + sizeof(vector));
+}
+BENCHMARK(BM_RunWithAllOutputs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
