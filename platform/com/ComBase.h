@@ -225,7 +225,8 @@ QString GuidToString(const GUID& guid);
 bool GuidFromString(QStringView text, GUID& out);
 
 // The IID of an interface type, for typed QueryInterface helpers. Every
-// interface header states it next to the interface with TV_COM_DECLARE_IID.
+// interface header states it next to the interface with TV_COM_DECLARE_IID,
+// at global scope.
 template <class T>
 struct ComIid;
 template <class T>
