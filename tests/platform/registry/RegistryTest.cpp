@@ -1,0 +1,251 @@
+// Registry hives: keys and values, persistence, damaged files, changes made by
+// another writer, batches.
+#include "platform/registry/RegKey.h"
+#include "platform/registry/RegistryStore.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <unistd.h>
+
+namespace {
+
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", tvtest::NewTempDir(QStringLiteral("config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", tvtest::NewTempDir(QStringLiteral("data")).toLocal8Bit());
+        RegistryResetCache();
+    }
+
+    static QByteArray ReadFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void WriteFile(const QString& path, const QByteArray& data)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        ASSERT_TRUE(f.commit());
+    }
+};
+
+TEST_F(Registry, KeysAndValuesPersistAcrossReads)
+{
+    {
+        CRegKey key;
+        DWORD disposition = 0;
+        ASSERT_EQ(key.Create(HKEY_CURRENT_USER, QStringLiteral("Software\\Halvory\\Tarvelin\\Workspace"), KEY_ALL_ACCESS,
+                             &disposition),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+        EXPECT_EQ(key.SetDWORDValue(QStringLiteral("ApplicationLook"), 216), ERROR_SUCCESS);
+        EXPECT_EQ(key.SetStringValue(QString(), QStringLiteral("default\ttext\nwith % and \u00e9")), ERROR_SUCCESS);
+        EXPECT_EQ(key.SetQWORDValue(QStringLiteral("Big"), 0x123456789ULL), ERROR_SUCCESS);
+        EXPECT_EQ(key.SetBinaryValue(QStringLiteral("Blob"), QByteArray("\x00\x01\xff", 3)), ERROR_SUCCESS);
+        EXPECT_EQ(key.SetMultiStringValue(QStringLiteral("List"), {QStringLiteral("a"), QString(), QStringLiteral("c")}),
+                  ERROR_SUCCESS);
+        CRegKey again;
+        ASSERT_EQ(again.Create(HKEY_CURRENT_USER, QStringLiteral("software\\HALVORY\\Tarvelin\\Workspace"), KEY_ALL_ACCESS,
+                               &disposition),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY)) << "names compare without regard to case";
+    }
+    RegistryResetCache(); // everything below comes from the file
+
+    CRegKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, QStringLiteral("Software\\Halvory\\Tarvelin\\Workspace\\")), ERROR_SUCCESS);
+    DWORD look = 0;
+    EXPECT_EQ(key.QueryDWORDValue(QStringLiteral("applicationlook"), look), ERROR_SUCCESS);
+    EXPECT_EQ(look, 216u);
+    QString text;
+    EXPECT_EQ(key.QueryStringValue(QString(), text), ERROR_SUCCESS);
+    EXPECT_EQ(text, QStringLiteral("default\ttext\nwith % and \u00e9"));
+    ULONGLONG big = 0;
+    EXPECT_EQ(key.QueryQWORDValue(QStringLiteral("Big"), big), ERROR_SUCCESS);
+    EXPECT_EQ(big, 0x123456789ULL);
+    QByteArray blob;
+    EXPECT_EQ(key.QueryBinaryValue(QStringLiteral("Blob"), blob), ERROR_SUCCESS);
+    EXPECT_EQ(blob, QByteArray("\x00\x01\xff", 3));
+    QStringList list;
+    EXPECT_EQ(key.QueryMultiStringValue(QStringLiteral("List"), list), ERROR_SUCCESS);
+    EXPECT_EQ(list, (QStringList{QStringLiteral("a"), QString(), QStringLiteral("c")}));
+    EXPECT_EQ(key.QueryStringValue(QStringLiteral("ApplicationLook"), text), ERROR_INVALID_DATA) << "type is kept";
+    EXPECT_EQ(key.QueryDWORDValue(QStringLiteral("Missing"), look), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key.ValueNames(),
+              (QStringList{QStringLiteral("ApplicationLook"), QString(), QStringLiteral("Big"), QStringLiteral("Blob"),
+                           QStringLiteral("List")}))
+        << "values in creation order";
+
+    CRegKey missing;
+    EXPECT_EQ(missing.Open(HKEY_CURRENT_USER, QStringLiteral("Software\\Nobody")), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(QFileInfo::exists(RegistryHiveFile(HKEY_CLASSES_ROOT))) << "reading never creates a hive file";
+}
+
+TEST_F(Registry, SubkeysEnumerateInNameOrderAndDelete)
+{
+    CRegKey root;
+    ASSERT_EQ(root.Create(HKEY_CURRENT_USER, QStringLiteral("Software\\Halvory\\Tarvelin\\Settings\\Addin Manager")),
+              ERROR_SUCCESS);
+    for (const char* name : {"zeta", "Alpha", "beta", "A_b", "AB"})
+        root.SetKeyValue(QString::fromLatin1(name), QString(), QStringLiteral("LoadAddin"));
+    QStringList names;
+    QString name;
+    for (DWORD i = 0; root.EnumKey(i, name) == ERROR_SUCCESS; ++i)
+        names << name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("AB"), QStringLiteral("Alpha"), QStringLiteral("A_b"),
+                                  QStringLiteral("beta"), QStringLiteral("zeta")}))
+        << "upper-case name order ('L' before '_'), with the case the keys were made with";
+    EXPECT_EQ(RegEnumKeyW(root, 5, &name), ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegEnumKeyW(root, 1, &name, 5), ERROR_MORE_DATA) << "\"Alpha\" needs 6 characters";
+
+    CRegKey tree;
+    tree.Create(root, QStringLiteral("beta\\child\\grandchild"));
+    EXPECT_EQ(root.DeleteSubKey(QStringLiteral("beta")), ERROR_ACCESS_DENIED) << "only a key without subkeys";
+    EXPECT_EQ(tree.SetDWORDValue(QStringLiteral("x"), 1), ERROR_SUCCESS);
+    EXPECT_EQ(root.RecurseDeleteKey(QStringLiteral("beta")), ERROR_SUCCESS);
+    EXPECT_EQ(tree.SetDWORDValue(QStringLiteral("x"), 2), ERROR_KEY_DELETED) << "a handle to a deleted key fails";
+    EXPECT_EQ(root.DeleteSubKey(QStringLiteral("zeta")), ERROR_SUCCESS);
+    EXPECT_EQ(root.SubKeyNames(), (QStringList{QStringLiteral("AB"), QStringLiteral("Alpha"), QStringLiteral("A_b")}));
+    EXPECT_EQ(root.DeleteSubKey(QStringLiteral("zeta")), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, MachineAndUserClassesAreTheClassesHive)
+{
+    CRegKey k;
+    ASSERT_EQ(k.Create(HKEY_CLASSES_ROOT, QStringLiteral("CLSID\\{1}\\InprocServer32")), ERROR_SUCCESS);
+    k.SetStringValue(QString(), QStringLiteral("/opt/addin.so"));
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        CRegKey m;
+        ASSERT_EQ(m.Open(root, QStringLiteral("SOFTWARE\\Classes\\CLSID\\{1}\\InprocServer32\\"), KEY_READ | KEY_WOW64_64KEY),
+                  ERROR_SUCCESS);
+        QString v;
+        m.QueryStringValue(QString(), v);
+        EXPECT_EQ(v, QStringLiteral("/opt/addin.so"));
+    }
+    CRegKey machine;
+    machine.Create(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Other"));
+    machine.SetDWORDValue(QStringLiteral("v"), 3);
+    EXPECT_TRUE(QFileInfo::exists(RegistryHiveFile(HKEY_LOCAL_MACHINE)));
+    CRegKey user;
+    EXPECT_EQ(user.Open(HKEY_CURRENT_USER, QStringLiteral("Software\\Other")), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, DamagedFileIsReadAsFarAsItGoesAndKeptAside)
+{
+    const QString file = RegistryHiveFile(HKEY_CURRENT_USER);
+    struct Case {
+        const char* label;
+        QByteArray data;
+        bool firstValueSurvives;
+    };
+    const Case cases[] = {
+        {"cut short", QByteArray("TVREG 1\nK\tSoftware\\A\nV\tone\tdword\t1\nK\tSoftware\\B\nV\ttwo\tsz\tab"), true},
+        {"garbage line", QByteArray("TVREG 1\nK\tSoftware\\A\nV\tone\tdword\t1\n\x01\x02garbage\nV\tthree\tdword\t3\nE\n"),
+         true},
+        {"bad number", QByteArray("TVREG 1\nK\tSoftware\\A\nV\tone\tdword\t1\nV\tx\tdword\tnope\nE\n"), true},
+        {"no header", QByteArray("\x89PNG\r\n\x1a\n binary junk"), false},
+        {"empty file", QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(QFileInfo(file).absolutePath()).removeRecursively();
+        WriteFile(file, c.data);
+        RegistryResetCache();
+
+        CRegKey a;
+        const LONG open = a.Open(HKEY_CURRENT_USER, QStringLiteral("Software\\A"));
+        EXPECT_EQ(open == ERROR_SUCCESS, c.firstValueSurvives);
+        if (c.firstValueSurvives) {
+            DWORD one = 0;
+            EXPECT_EQ(a.QueryDWORDValue(QStringLiteral("one"), one), ERROR_SUCCESS);
+            EXPECT_EQ(one, 1u);
+        }
+        EXPECT_EQ(ReadFile(file + QStringLiteral(".damaged")), c.data) << "the damaged bytes are kept before any write";
+
+        CRegKey n;
+        ASSERT_EQ(n.Create(HKEY_CURRENT_USER, QStringLiteral("Software\\New")), ERROR_SUCCESS);
+        n.SetDWORDValue(QStringLiteral("v"), 5);
+        EXPECT_EQ(ReadFile(file + QStringLiteral(".damaged")), c.data) << "the copy is not overwritten";
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".damaged.1"))) << "one copy of the same damage";
+
+        RegistryResetCache();
+        CRegKey check;
+        EXPECT_EQ(check.Open(HKEY_CURRENT_USER, QStringLiteral("Software\\New")), ERROR_SUCCESS);
+        EXPECT_EQ(check.Open(HKEY_CURRENT_USER, QStringLiteral("Software\\A")) == ERROR_SUCCESS, c.firstValueSurvives)
+            << "what was read survives the next write";
+        tvreg::Node parsed;
+        EXPECT_TRUE(tvreg::Parse(ReadFile(file), parsed)) << "the rewritten file is whole";
+    }
+}
+
+TEST_F(Registry, UnreadableFileIsNeverOverwritten)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    const QString file = RegistryHiveFile(HKEY_CURRENT_USER);
+    WriteFile(file, "TVREG 1\nK\tSoftware\\Keep\nE\n");
+    QFile::setPermissions(file, QFileDevice::Permissions());
+    RegistryResetCache();
+    CRegKey k;
+    EXPECT_NE(k.Create(HKEY_CURRENT_USER, QStringLiteral("Software\\New")), ERROR_SUCCESS);
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(ReadFile(file), QByteArray("TVREG 1\nK\tSoftware\\Keep\nE\n"));
+}
+
+TEST_F(Registry, ChangesOfAnotherWriterAreSeen)
+{
+    CRegKey k;
+    ASSERT_EQ(k.Create(HKEY_CURRENT_USER, QStringLiteral("Software\\Shared")), ERROR_SUCCESS);
+    k.SetDWORDValue(QStringLiteral("mine"), 1);
+
+    // Another process replaces the file (as this library does: a new file renamed over the old).
+    const QString file = RegistryHiveFile(HKEY_CURRENT_USER);
+    QByteArray other = ReadFile(file);
+    other.replace("E\n", "V\ttheirs\tdword\t2\nE\n");
+    WriteFile(file, other);
+
+    DWORD v = 0;
+    EXPECT_EQ(k.QueryDWORDValue(QStringLiteral("theirs"), v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 2u);
+    k.SetDWORDValue(QStringLiteral("later"), 3);
+    RegistryResetCache();
+    EXPECT_EQ(k.QueryDWORDValue(QStringLiteral("theirs"), v), ERROR_SUCCESS) << "a write keeps the other's change";
+    EXPECT_EQ(k.QueryDWORDValue(QStringLiteral("mine"), v), ERROR_SUCCESS);
+
+    const QStringList leftovers = QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files);
+    EXPECT_EQ(leftovers, (QStringList{QStringLiteral("user.reg"), QStringLiteral("user.reg.lock")}))
+        << "no temporary files are left behind";
+}
+
+TEST_F(Registry, BatchWritesOnceAtTheEnd)
+{
+    const QString file = RegistryHiveFile(HKEY_CLASSES_ROOT);
+    {
+        CRegistryBatch batch;
+        CRegKey k;
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_EQ(k.Create(HKEY_CLASSES_ROOT, QStringLiteral("Key%1").arg(i)), ERROR_SUCCESS);
+            k.SetStringValue(QString(), QStringLiteral("v%1").arg(i));
+        }
+        EXPECT_FALSE(QFileInfo::exists(file)) << "nothing written inside the batch";
+        QString v;
+        EXPECT_EQ(k.QueryStringValue(QString(), v), ERROR_SUCCESS);
+        EXPECT_EQ(v, QStringLiteral("v19")) << "but every change is visible";
+    }
+    ASSERT_TRUE(QFileInfo::exists(file));
+    RegistryResetCache();
+    CRegKey k;
+    EXPECT_EQ(k.Open(HKEY_CLASSES_ROOT, QStringLiteral("Key7")), ERROR_SUCCESS);
+}
+
+} // namespace
