@@ -1,0 +1,260 @@
+#include "tests/core/view/ViewFixture.h"
+
+#include "core/FerroElectroFluidProperty.h"
+#include "core/GeometrySphere.h"
+
+#include <QMenu>
+#include <QTest>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <set>
+
+using namespace tvviewtest;
+
+namespace {
+
+// What a display list draws, read back in feedback mode with identity
+// matrices and a wide orthographic box, so that nothing is clipped away.
+struct Feedback {
+    int lines = 0;
+    int layerLines = 0;      // colour (1, g, 0) or (0, g, 1): no other part has these
+    int firstLayerLines = 0; // colour exactly (1, 0, 0)
+    bool anyDepthOffPlane = false;
+};
+
+Feedback Replay(CTarvelinView& view, GLuint list)
+{
+    Feedback fb;
+    view.MakeContextCurrent();
+    std::vector<GLfloat> buffer(8u << 20);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-100, 100, -100, 100, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    glCallList(list);
+    const int n = glRenderMode(GL_RENDER);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    view.ReleaseContext();
+    EXPECT_GT(n, 0) << "feedback buffer overflow or nothing drawn";
+
+    const int vertexSize = 7; // x, y, z, r, g, b, a
+    auto depthOff = [&](int at) { return std::abs(buffer[at + 2] - 0.5f) > 1e-4f; };
+    for (int i = 0; i < n;) {
+        const int token = static_cast<int>(buffer[i]);
+        if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            ++fb.lines;
+            fb.anyDepthOffPlane = fb.anyDepthOffPlane || depthOff(i + 1) || depthOff(i + 1 + vertexSize);
+            const float r = buffer[i + 1 + 3], g = buffer[i + 1 + 4], b = buffer[i + 1 + 5];
+            const bool evenLayer = r == 1.0f && b == 0.0f;
+            const bool oddLayer = r == 0.0f && b == 1.0f;
+            if (evenLayer || oddLayer)
+                ++fb.layerLines;
+            if (r == 1.0f && g == 0.0f && b == 0.0f)
+                ++fb.firstLayerLines;
+            i += 1 + 2 * vertexSize;
+        } else if (token == GL_POLYGON_TOKEN) {
+            i += 2 + static_cast<int>(buffer[i + 1]) * vertexSize;
+        } else if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN || token == GL_DRAW_PIXEL_TOKEN
+                   || token == GL_COPY_PIXEL_TOKEN) {
+            i += 1 + vertexSize;
+        } else if (token == GL_PASS_THROUGH_TOKEN) {
+            i += 2;
+        } else {
+            ADD_FAILURE() << "unexpected feedback token " << token;
+            break;
+        }
+    }
+    return fb;
+}
+
+class SceneTest : public ViewFixture {
+protected:
+    CFerroElectroFluidProperty& Material()
+    {
+        return *dynamic_cast<CFerroElectroFluidProperty*>(doc->SimulationSettings.Material.get());
+    }
+    CGeometrySphere& Sphere() { return *dynamic_cast<CGeometrySphere*>(Material().Geometry.get()); }
+    // Polygon-crystal experiment selected, the sphere's radii and factor
+    // set, then the drawing style chosen (which rebuilds the scene).
+    void SetUpSphere(double outer, double inner, double factor, int styleCommand)
+    {
+        ChooseExperiment(1);
+        Sphere().OuterSphereRadius = outer;
+        Sphere().InnerSphereRadius = inner;
+        Material().ScreenMappingFactor = factor;
+        view->OnCommand(styleCommand);
+    }
+};
+
+TEST(SceneLayers, CountFollowsRadiiAndColoursAlternate)
+{
+    struct Case {
+        double R, r;
+        size_t layers;
+    };
+    for (const Case& c : {Case{3.0, 1.0, 25}, Case{1.0, 0.1, 11}, Case{1.0, 1.0, 0}, Case{1.0, 2.0, 0},
+                          Case{0.5, 0.45, 0}}) {
+        EXPECT_EQ(CTarvelinView::SceneLayers(c.R, c.r, 1).size(), c.layers) << c.R << " " << c.r;
+    }
+    const auto layers = CTarvelinView::SceneLayers(3.0, 1.0, 5);
+    EXPECT_FLOAT_EQ(layers[3].offset, 3 * 0.08f);
+    EXPECT_EQ(layers[3].stacks, 75);
+    EXPECT_EQ(layers[3].slices, 15);
+    EXPECT_FLOAT_EQ(layers[2].colour[0], 1.0f);
+    EXPECT_FLOAT_EQ(layers[2].colour[1], 0.32f);
+    EXPECT_FLOAT_EQ(layers[2].colour[2], 0.0f);
+    EXPECT_FLOAT_EQ(layers[3].colour[0], 0.0f);
+    EXPECT_FLOAT_EQ(layers[3].colour[2], 1.0f);
+}
+
+TEST_F(SceneTest, SphereSceneHasTwentyFiveLayersForRadiiThirtyAndTen)
+{
+    SetUpSphere(30.0, 10.0, 10.0, ID_BUTTON_WIRE_FRAME);
+    ASSERT_NE(view->m_SceneList.m_nListId, 0u);
+    const Feedback fb = Replay(*view, view->m_SceneList.m_nListId);
+    ASSERT_GT(fb.firstLayerLines, 0);
+    // Every layer cylinder has as many lines as the first.
+    EXPECT_EQ(fb.layerLines % fb.firstLayerLines, 0);
+    EXPECT_EQ(fb.layerLines / fb.firstLayerLines, 25);
+}
+
+TEST_F(SceneTest, NoLayersWhenInnerRadiusReachesOuter)
+{
+    SetUpSphere(30.0, 30.0, 10.0, ID_BUTTON_WIRE_FRAME);
+    Feedback fb = Replay(*view, view->m_SceneList.m_nListId);
+    EXPECT_GT(fb.lines, 0); // the sphere and the conductor are still there
+    EXPECT_EQ(fb.layerLines, 0);
+    SetUpSphere(30.0, 40.0, 10.0, ID_BUTTON_WIRE_FRAME);
+    fb = Replay(*view, view->m_SceneList.m_nListId);
+    EXPECT_EQ(fb.layerLines, 0);
+}
+
+TEST_F(SceneTest, TwoDimensionalAxesLackZ)
+{
+    ChooseExperiment(1);
+    view->OnCommand(ID_BUTTON_3D_VIEW);
+    Feedback fb = Replay(*view, view->m_nStockList[0]);
+    EXPECT_EQ(fb.lines, 3 + 4 + 5 + 5);
+    EXPECT_TRUE(fb.anyDepthOffPlane);
+
+    view->OnCommand(ID_BUTTON_2D_VIEW);
+    fb = Replay(*view, view->m_nStockList[0]);
+    EXPECT_EQ(fb.lines, 2 + 4 + 5);
+    EXPECT_FALSE(fb.anyDepthOffPlane);
+    for (int i = 1; i < CGLEnabledView::kStockListCount; ++i)
+        EXPECT_EQ(view->m_nStockList[i], 0u);
+}
+
+TEST_F(SceneTest, PolygonCrystalFrameShowsSphereAxesLightSourceAndPath)
+{
+    SetUpSphere(10.0, 1.0, 10.0, ID_BUTTON_SOLID_OBJECT);
+    EXPECT_TRUE(view->m_Trackball.m_bShowGuides);
+    const QImage idle = Frame();
+    ASSERT_TRUE(RunUntilPath(200));
+    const QImage image = Frame();
+    // The path adds white to the light source's white.
+    EXPECT_GT(Pixels(image, qRgb(255, 255, 255), 4), Pixels(idle, qRgb(255, 255, 255), 4) + 10);
+    EXPECT_GT(Pixels(image, qRgb(51, 128, 204)), 500);   // the outer sphere
+    EXPECT_GT(Pixels(image, qRgb(255, 255, 255), 4), 20); // light source and path
+    // The axes sit in the lower-left sixth.
+    const QImage corner = image.copy(0, image.height() - image.height() / 6, image.width() / 6, image.height() / 6);
+    EXPECT_GT(Pixels(corner, qRgb(255, 128, 128)) + Pixels(corner, qRgb(128, 255, 128)), 5);
+}
+
+TEST_F(SceneTest, PlaceholderShowsIdleCubeInYellowSphere)
+{
+    ChooseExperiment(0);
+    const QImage image = Frame();
+    EXPECT_NE(view->m_nIdleTexture, 0u);
+    EXPECT_GT(Pixels(image, qRgb(255, 255, 0), 40), 50); // the sphere's outline
+    // The picture's blue background on the cube faces.
+    int bluish = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qBlue(p) > 120 && qRed(p) < 60)
+                ++bluish;
+        }
+    EXPECT_GT(bluish, 1000);
+}
+
+TEST_F(SceneTest, DragAndKeysTurnTheScene)
+{
+    ChooseExperiment(1);
+    const QImage before = Frame();
+    const float s0 = view->m_Trackball.m_qRotation.s;
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(150, 120));
+    QTest::mouseMove(view.get(), QPoint(190, 130));
+    QTest::mouseMove(view.get(), QPoint(230, 140));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(230, 140));
+    EXPECT_NE(view->m_Trackball.m_qRotation.s, s0);
+    EXPECT_EQ(doc->SimulationSettings.LastMousePoint, QPoint(230, 140));
+    const QImage dragged = Frame();
+    EXPECT_NE(dragged, before);
+
+    const float s1 = view->m_Trackball.m_qRotation.s;
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    EXPECT_NE(view->m_Trackball.m_qRotation.s, s1);
+    EXPECT_NE(Frame(), dragged);
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    EXPECT_FLOAT_EQ(view->m_Trackball.m_qRotation.s, 1.0f);
+    QTest::keyClick(view.get(), Qt::Key_4, Qt::KeypadModifier);
+    EXPECT_LT(view->m_Trackball.m_qRotation.v.y, 0.0f);
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    EXPECT_EQ(view->m_Trackball.m_bArcballMode, 1);
+    QTest::keyClick(view.get(), Qt::Key_Tab); // not dragging: nothing, and focus stays
+    EXPECT_TRUE(view->hasFocus() || !view->isActiveWindow());
+}
+
+TEST_F(SceneTest, TwoDimensionalSceneIgnoresTheTrackball)
+{
+    ChooseExperiment(1);
+    view->OnCommand(ID_BUTTON_2D_VIEW);
+    const QImage before = Frame();
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    EXPECT_EQ(Frame(), before);
+}
+
+TEST_F(SceneTest, RightButtonShowsEditMenuWithoutHandlers)
+{
+    QTest::mouseClick(view.get(), Qt::RightButton, {}, QPoint(40, 40));
+    auto* menu = view->findChild<QMenu*>(QStringLiteral("menu119"));
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Cu&t\tCtrl+X"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("&Copy\tCtrl+C"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("&Paste\tCtrl+V"));
+    EXPECT_EQ(actions[1]->data().toInt(), 57634);
+    for (QAction* a : actions)
+        EXPECT_FALSE(a->isEnabled());
+    menu->close();
+}
+
+TEST_F(SceneTest, SavedDocumentReturnsToStoredRotationOnRebuild)
+{
+    const QString path = tvtest::NewTempDir() + QStringLiteral("/exp.tvl");
+    doc->SimulationSettings.Trackball = view->m_Trackball; // as a save stores it
+    ASSERT_TRUE(doc->SaveTo(path));
+    const float stored = doc->SimulationSettings.Trackball.m_qRotation.s;
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    EXPECT_NE(view->m_Trackball.m_qRotation.s, stored);
+    view->OnCommand(ID_BUTTON_GEOMETRY_SPHERE);
+    EXPECT_FLOAT_EQ(view->m_Trackball.m_qRotation.s, stored);
+    EXPECT_EQ(doc->m_pViewTrackball, &view->m_Trackball);
+    EXPECT_FLOAT_EQ(view->m_Trackball.m_fViewWidth, 300.0f);
+}
+
+} // namespace
