@@ -97,6 +97,10 @@ void CBallController::SetUserAxes(const vector* axes, int32_t count)
 
 vector CBallController::ToNormalised(const QPoint& point) const
 {
+    // Before the view has told its size every point counts as the centre, so
+    // that no non-finite value can enter the rotation.
+    if (!(m_fViewWidth > 0.0f) || !(m_fViewHeight > 0.0f))
+        return vector(0.0f, 0.0f, 0.0f);
     const int32_t px2 = 2 * point.x();
     const int32_t py2 = 2 * point.y();
     return vector((static_cast<float>(px2) - m_fViewWidth) / m_fViewWidth,

@@ -259,6 +259,20 @@ TEST_F(Trackball, ConstraintModesAndKeysDuringADrag)
     ball.MouseUp();
 }
 
+TEST(TrackballSteps, InputBeforeTheViewSizeLeavesTheRotationFinite)
+{
+    CBallController ball;
+    ball.MouseDown(QPoint(10, 20), 0);
+    ball.MouseMove(QPoint(50, 70));
+    ball.MouseUp();
+    ExpectSameRotation(ball.m_qRotation, unitquaternion(), 0);
+    ball.m_fViewWidth = ball.m_fViewHeight = 100;
+    ball.MouseDown(QPoint(50, 50), 0);
+    ball.MouseMove(QPoint(60, 50));
+    EXPECT_TRUE(std::isfinite(ball.m_qRotation.s));
+    EXPECT_LT(ball.m_qRotation.s, 1.0f);
+}
+
 TEST(TrackballSteps, ConstrainToAxisDividesByTheRootOfTheLength)
 {
     const vector r = CBallController::ConstrainToAxis(vector(0, 0, -4), vector(1, 0, 0));
