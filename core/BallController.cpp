@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <vector>
 
 IMPLEMENT_DYNAMIC(CBallController, CObject)
 

@@ -23,7 +23,7 @@ public:
     // An independent copy of the same class, its geometry record copied too.
     virtual std::unique_ptr<CPolygonCrystalPropertyBase> Clone() const = 0;
 
-    // Geometry index of the real-time graph switches.
+    // Index of each real-time graph switch in GraphSeriesFlags.
     enum GraphSeries { RefractiveIndexGraph = 0, PermeabilityGraph = 1, XYAngleGraph = 2, XYZPlaneAngleGraph = 3 };
 
     double SimulationStepX = 0.01;   // "Simulation Step X"
