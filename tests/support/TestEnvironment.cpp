@@ -1,6 +1,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -44,6 +45,10 @@ void PrepareEnvironment()
         QDir().mkpath(dir);
         qputenv(var, dir.toLocal8Bit());
     }
+    const QString runtime = root + QStringLiteral("/xdg_runtime_dir");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     SetMessageBoxService(&MessageBoxes());
 }
 

@@ -1,0 +1,102 @@
+#pragma once
+// The application's documents: makes, opens, saves and closes them with their
+// windows in the main frame's MDI area, prompts to save a modified document
+// before it closes, keeps the recent-file list, and tells views when they gain
+// or lose activation. Active window, view and document are looked up anew on
+// every call.
+
+#include "platform/docviewgui/RecentFileList.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class CCmdTarget;
+class CDocument;
+class CMDIChildWnd;
+class CMultiDocTemplate;
+class CView;
+class QMdiArea;
+class QMdiSubWindow;
+
+class CDocManager : public QObject {
+    Q_OBJECT
+public:
+    CDocManager();
+    ~CDocManager() override;
+
+    void SetMdiArea(QMdiArea* pArea);
+    QMdiArea* MdiArea() const { return m_pArea; }
+
+    // Takes ownership; the first template is the one used for new and opened documents.
+    void AddDocTemplate(CMultiDocTemplate* pTemplate);
+    CMultiDocTemplate* GetDocTemplate() const { return m_Templates.empty() ? nullptr : m_Templates.front().get(); }
+
+    // File dialogs; tests replace them. The argument is the suggested name.
+    using FileChooser = std::function<QString(const QString& suggested)>;
+    void SetOpenFileChooser(FileChooser chooser) { m_ChooseOpen = std::move(chooser); }
+    void SetSaveFileChooser(FileChooser chooser) { m_ChooseSave = std::move(chooser); }
+
+    // A new untitled document in a new window; null when it failed.
+    CDocument* OnFileNew();
+    // Asks for a file and opens it.
+    void OnFileOpen();
+    // Opens the file (or activates the window of the document that has it open);
+    // null when it failed. The path goes into the recent-file list on success.
+    CDocument* OpenDocumentFile(const QString& path);
+
+    // Save, or Save As when the document has no path yet; false when not saved.
+    bool DoFileSave(CDocument* pDocument);
+    // bReplace: ask for a new path first.
+    bool DoSave(CDocument* pDocument, bool bReplace);
+    // The prompt before a modified document closes: true = go on closing.
+    bool SaveModified(CDocument* pDocument);
+    bool SaveAllModified();
+
+    // Closes the document with all its windows after the save prompt; false when cancelled.
+    bool CloseDocument(CDocument* pDocument);
+    // A window asks to close: the last window of its document closes the document.
+    bool CloseFrame(CMDIChildWnd* pFrame);
+    // Closes every document without prompting.
+    void CloseAllDocuments();
+
+    // Another window on the document of the active window.
+    CMDIChildWnd* CreateNewWindow(CDocument* pDocument);
+
+    QList<CDocument*> Documents() const;
+    QList<CMDIChildWnd*> FramesOf(const CDocument* pDocument) const;
+    CMDIChildWnd* GetActiveFrame() const;
+    CView* GetActiveView() const;
+    CDocument* GetActiveDocument() const;
+    // The command targets of the active document window, view first.
+    QList<CCmdTarget*> ActiveTargets() const;
+
+    CRecentFileList& RecentFiles() { return m_RecentFiles; }
+    // Records the path in the recent-file list and the profile.
+    void AddToRecentFileList(const QString& path);
+    // Reads the list from the profile.
+    void LoadRecentFileList();
+
+signals:
+    void recentFilesChanged();
+    void documentsChanged();
+    // The active view changed (null when none).
+    void activeViewChanged(CView* pView);
+
+private:
+    CMDIChildWnd* CreateFrameWithView(CDocument* pDocument);
+    void DestroyDocument(CDocument* pDocument);
+    void OnSubWindowActivated(QMdiSubWindow* pWindow);
+
+    QMdiArea* m_pArea = nullptr;
+    std::vector<std::unique_ptr<CMultiDocTemplate>> m_Templates;
+    QList<CDocument*> m_Documents;
+    QList<QPointer<CMDIChildWnd>> m_Frames;
+    CRecentFileList m_RecentFiles;
+    FileChooser m_ChooseOpen;
+    FileChooser m_ChooseSave;
+    CView* m_pLastActiveView = nullptr;
+};

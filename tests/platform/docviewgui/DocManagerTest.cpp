@@ -1,0 +1,157 @@
+#include "platform/docview/Document.h"
+#include "platform/docviewgui/DocManager.h"
+#include "platform/docviewgui/DocTemplate.h"
+#include "platform/docviewgui/MDIChildWnd.h"
+#include "platform/docviewgui/View.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A document that stores one text.
+class CTextDoc : public CDocument {
+public:
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << m_Text;
+        else
+            ar >> m_Text;
+    }
+    QString m_Text;
+};
+
+class CTextView : public QLabel, public CView {
+public:
+    QWidget* GetViewWidget() override { return this; }
+    void OnInitialUpdate() override { ++m_nInitial; }
+    void OnActivateView(bool bActivate, CView*, CView*) override { m_Activations.append(bActivate); }
+    int m_nInitial = 0;
+    QList<bool> m_Activations;
+};
+
+class DocManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tvtest::MessageBoxes().Clear();
+        tvtest::MessageBoxes().SetAnswer(IDOK);
+        m_Area.setViewMode(QMdiArea::TabbedView);
+        m_Manager.SetMdiArea(&m_Area);
+        m_Manager.AddDocTemplate(new CMultiDocTemplate(
+            QStringLiteral("\nTarvelin\nTarvelin\nTarvelin Files (*.tvl)\n.tvl\nTarvelin.Document\nTarvelin.Document"),
+            [] { return new CTextDoc; }, [](CDocument*) { return new CTextView; }));
+        m_Dir = tvtest::NewTempDir();
+        m_Manager.SetSaveFileChooser([this](const QString& suggested) {
+            m_Suggested = suggested;
+            return m_SaveAnswer;
+        });
+        m_Area.resize(400, 300);
+        m_Area.show();
+    }
+
+    QMdiArea m_Area;
+    CDocManager m_Manager;
+    QString m_Dir;
+    QString m_Suggested;
+    QString m_SaveAnswer;
+};
+
+TEST_F(DocManagerTest, NewSaveCloseReopen)
+{
+    auto* doc = static_cast<CTextDoc*>(m_Manager.OnFileNew());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "Tarvelin1");
+    auto* view = dynamic_cast<CTextView*>(m_Manager.GetActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->m_nInitial, 1);
+    EXPECT_EQ(view->GetDocument(), doc);
+
+    doc->m_Text = QStringLiteral("hello");
+    doc->SetModifiedFlag();
+    // Save As without an extension adds the type's extension.
+    m_SaveAnswer = m_Dir + "/first";
+    ASSERT_TRUE(m_Manager.DoFileSave(doc));
+    EXPECT_EQ(m_Suggested, "Tarvelin1.tvl");
+    EXPECT_EQ(doc->GetPathName(), m_Dir + "/first.tvl");
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(m_Manager.RecentFiles()[0], m_Dir + "/first.tvl");
+
+    ASSERT_TRUE(m_Manager.CloseDocument(doc));
+    EXPECT_TRUE(m_Manager.Documents().isEmpty());
+    EXPECT_EQ(m_Manager.GetActiveView(), nullptr);
+
+    auto* again = static_cast<CTextDoc*>(m_Manager.OpenDocumentFile(m_Dir + "/first.tvl"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->m_Text, "hello");
+    EXPECT_EQ(again->GetTitle(), "first.tvl");
+    // Opening it a second time activates the open document.
+    EXPECT_EQ(m_Manager.OpenDocumentFile(m_Dir + "/first.tvl"), again);
+    EXPECT_EQ(m_Manager.Documents().size(), 1);
+}
+
+TEST_F(DocManagerTest, SavePromptAnswers)
+{
+    struct Case {
+        int answer;
+        bool closed;
+        bool fileWritten;
+    };
+    const Case cases[] = {{IDCANCEL, false, false}, {IDNO, true, false}, {IDYES, true, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        auto* doc = static_cast<CTextDoc*>(m_Manager.OnFileNew());
+        ASSERT_NE(doc, nullptr);
+        doc->SetModifiedFlag();
+        m_SaveAnswer = m_Dir + QStringLiteral("/prompt%1.tvl").arg(++n);
+        tvtest::MessageBoxes().Clear();
+        tvtest::MessageBoxes().SetAnswer(c.answer);
+        EXPECT_EQ(m_Manager.CloseDocument(doc), c.closed);
+        EXPECT_EQ(tvtest::MessageBoxes().LastText(), QStringLiteral("Save changes to Tarvelin%1?").arg(n));
+        EXPECT_EQ(m_Manager.Documents().contains(doc), !c.closed);
+        EXPECT_EQ(QFile::exists(m_SaveAnswer), c.fileWritten);
+        if (!c.closed) {
+            doc->SetModifiedFlag(false);
+            m_Manager.CloseDocument(doc);
+        }
+    }
+}
+
+TEST_F(DocManagerTest, ClosingTheWindowClosesTheDocumentAfterThePrompt)
+{
+    auto* doc = m_Manager.OnFileNew();
+    ASSERT_NE(doc, nullptr);
+    CMDIChildWnd* frame = m_Manager.GetActiveFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(m_Manager.Documents().isEmpty());
+}
+
+TEST_F(DocManagerTest, MissingFileOpensNothing)
+{
+    EXPECT_EQ(m_Manager.OpenDocumentFile(m_Dir + "/missing.tvl"), nullptr);
+    EXPECT_TRUE(m_Manager.Documents().isEmpty());
+    EXPECT_EQ(tvtest::MessageBoxes().Count(), 1);
+}
+
+TEST_F(DocManagerTest, ActivationIsToldToTheViews)
+{
+    m_Manager.OnFileNew();
+    auto* first = dynamic_cast<CTextView*>(m_Manager.GetActiveView());
+    m_Manager.OnFileNew();
+    auto* second = dynamic_cast<CTextView*>(m_Manager.GetActiveView());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(first->m_Activations.last(), false);
+    EXPECT_EQ(second->m_Activations.last(), true);
+}
+
+} // namespace
