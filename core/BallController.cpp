@@ -293,40 +293,6 @@ void CBallController::Key(int virtualKey)
     }
 }
 
-int CBallController::VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers)
-{
-    if ((modifiers & Qt::KeypadModifier) && qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
-        return 96 + (qtKey - Qt::Key_0);
-    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
-        return qtKey; // the same codes as ASCII digits and capitals
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
-        return 112 + (qtKey - Qt::Key_F1);
-    switch (qtKey) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Clear: return 12; // keypad 5 without Num Lock
-    default: return 0;
-    }
-}
-
 void CBallController::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {

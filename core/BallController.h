@@ -13,7 +13,6 @@
 #include "core/Vector.h"
 
 #include <QPoint>
-#include <Qt>
 
 #include <cstdint>
 #include <memory>
@@ -65,9 +64,6 @@ public:
     void MouseUp();
     // A key-down with its Windows virtual-key code.
     void Key(int virtualKey);
-    // The virtual-key code of a Qt key (Qt::Key value and keyboard modifiers):
-    // keypad digits map to the numeric-pad codes 96..105; 0 when the key has none.
-    static int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers);
 
     // Record: 280 bytes + 16 per user axis.
     void Serialize(CArchive& ar) override;

@@ -283,20 +283,4 @@ TEST(TrackballSteps, ConstrainToAxisDividesByTheRootOfTheLength)
     EXPECT_FLOAT_EQ(onX.y, 1.0f); // (-axis.y, axis.x, 0) made unit
 }
 
-TEST(TrackballSteps, QtKeysMapToVirtualKeys)
-{
-    const struct {
-        int key;
-        bool keypad;
-        int vk;
-    } cases[] = {{Qt::Key_Up, false, 38},    {Qt::Key_Up, true, 38},      {Qt::Key_8, true, 104},
-                 {Qt::Key_8, false, '8'},    {Qt::Key_5, true, 101},      {Qt::Key_PageUp, false, 33},
-                 {Qt::Key_Home, false, 36},  {Qt::Key_Delete, false, 46}, {Qt::Key_Escape, false, 27},
-                 {Qt::Key_Tab, false, 9},    {Qt::Key_Space, false, 32},  {Qt::Key_A, false, 'A'},
-                 {Qt::Key_F1, false, 112},   {Qt::Key_Eacute, false, 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(CBallController::VirtualKeyFromQt(c.key, c.keypad ? Qt::KeypadModifier : Qt::NoModifier), c.vk)
-            << c.key;
-}
-
 } // namespace
