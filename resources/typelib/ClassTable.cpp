@@ -1,0 +1,126 @@
+#include "resources/typelib/ClassTable.h"
+
+#include "platform/registrar/Registrar.h"
+#include "platform/registry/RegKey.h"
+
+namespace tvtypelib {
+
+namespace {
+
+// The controls' miscellaneous-status bits: recompose on resize, can't link
+// inside, inside-out, activate when visible, set client site first.
+constexpr DWORD kControlMiscStatus = 131473;
+
+const ClassEntry kClasses[] = {
+    {u"Addin", CLSID_Addin, IID_IAddin, 316, ":/registrar/Addin.rgs", false, 0, 0},
+    {u"GraphCtrl2d", CLSID_GraphCtrl2d, IID_IGraphCtrl2d, 341, ":/registrar/GraphCtrl2d.rgs", true, 340,
+     kControlMiscStatus},
+    {u"ApplicationChart", CLSID_ApplicationChart, IID_IApplicationChart, 331, ":/registrar/ApplicationChart.rgs",
+     false, 0, 0},
+    {u"ApplicationDocument", CLSID_ApplicationDocument, IID_IApplicationDocument, 320,
+     ":/registrar/ApplicationDocument.rgs", false, 0, 0},
+    {u"ApplicationDocumentEvents", CLSID_ApplicationDocumentEvents, IID_IApplicationDocumentEvents, 328,
+     ":/registrar/ApplicationDocumentEvents.rgs", false, 0, 0},
+    {u"ApplicationSettings", CLSID_ApplicationSettings, IID_IApplicationSettings, 322,
+     ":/registrar/ApplicationSettings.rgs", false, 0, 0},
+    {u"ApplicationView", CLSID_ApplicationView, IID_IApplicationView, 321, ":/registrar/ApplicationView.rgs", false,
+     0, 0},
+    {u"ApplicationViewEvents", CLSID_ApplicationViewEvents, IID_IApplicationViewEvents, 325,
+     ":/registrar/ApplicationViewEvents.rgs", false, 0, 0},
+    {u"ExperimentTreeView", CLSID_ExperimentTreeView, IID_IExperimentTreeView, 335,
+     ":/registrar/ExperimentTreeView.rgs", false, 0, 0},
+    {u"ExperimentTreeViewEvents", CLSID_ExperimentTreeViewEvents, IID_IExperimentTreeViewEvents, 336,
+     ":/registrar/ExperimentTreeViewEvents.rgs", false, 0, 0},
+    {u"FileSettingsTreeView", CLSID_FileSettingsTreeView, IID_IFileSettingsTreeView, 339,
+     ":/registrar/FileSettingsTreeView.rgs", false, 0, 0},
+    {u"FileSettingsTreeViewEvents", CLSID_FileSettingsTreeViewEvents, IID_IFileSettingsTreeViewEvents, 338,
+     ":/registrar/FileSettingsTreeViewEvents.rgs", false, 0, 0},
+    {u"OpenGLView", CLSID_OpenGLView, IID_IOpenGLView, 342, ":/registrar/OpenGLView.rgs", false, 0, 0},
+    {u"OpenGLViewEvents", CLSID_OpenGLViewEvents, IID_IOpenGLViewEvents, 343, ":/registrar/OpenGLViewEvents.rgs",
+     false, 0, 0},
+    {u"Experiment", CLSID_Experiment, IID_IExperiment, 329, ":/registrar/Experiment.rgs", false, 0, 0},
+    {u"ExperimentEvents", CLSID_ExperimentEvents, IID_IExperimentEvents, 330, ":/registrar/ExperimentEvents.rgs",
+     false, 0, 0},
+    {u"GraphCtl", CLSID_GraphCtl, IID_IGraphCtl, 333, ":/registrar/GraphCtl.rgs", true, 332, kControlMiscStatus},
+    {u"MainApplication", CLSID_MainApplication, IID_IMainApplication, 317, ":/registrar/MainApplication.rgs", false,
+     0, 0},
+    {u"MainApplicationEvents", CLSID_MainApplicationEvents, IID_IMainApplicationEvents, 318,
+     ":/registrar/MainApplicationEvents.rgs", false, 0, 0},
+    {u"MainWindow", CLSID_MainWindow, IID_IMainWindow, 319, ":/registrar/MainWindow.rgs", false, 0, 0},
+    {u"MainWindowEvents", CLSID_MainWindowEvents, IID_IMainWindowEvents, 334, ":/registrar/MainWindowEvents.rgs",
+     false, 0, 0},
+    {u"PropertyWindow", CLSID_PropertyWindow, IID_IPropertyWindow, 324, ":/registrar/PropertyWindow.rgs", false, 0,
+     0},
+    {u"PropertyWindowEvents", CLSID_PropertyWindowEvents, IID_IPropertyWindowEvents, 327,
+     ":/registrar/PropertyWindowEvents.rgs", false, 0, 0},
+    {u"RibbonToolbar", CLSID_RibbonToolbar, IID_IRibbonToolbar, 323, ":/registrar/RibbonToolbar.rgs", false, 0, 0},
+    {u"RibbonToolbarEvents", CLSID_RibbonToolbarEvents, IID_IRibbonToolbarEvents, 326,
+     ":/registrar/RibbonToolbarEvents.rgs", false, 0, 0},
+};
+
+HRESULT RunScript(CRegistrar& registrar, const char* script, bool doRegister, QString* error)
+{
+    const QString path = QString::fromLatin1(script);
+    const HRESULT hr = doRegister ? registrar.RegisterResource(path) : registrar.UnregisterResource(path);
+    if (FAILED(hr) && error && error->isEmpty())
+        *error = path + QStringLiteral(": ") + registrar.LastError();
+    return hr;
+}
+
+} // namespace
+
+QString ClassEntry::ProgID() const
+{
+    return VersionIndependentProgID() + QStringLiteral(".1");
+}
+
+QString ClassEntry::VersionIndependentProgID() const
+{
+    return QStringLiteral("Tarvelin.") + QString::fromUtf16(name);
+}
+
+std::span<const ClassEntry> ClassTable()
+{
+    return kClasses;
+}
+
+const ClassEntry* FindClassEntry(const CLSID& clsid)
+{
+    for (const ClassEntry& e : kClasses)
+        if (e.clsid == clsid)
+            return &e;
+    return nullptr;
+}
+
+HRESULT UpdateServerRegistry(const QString& modulePath, bool doRegister, QString* error)
+{
+    CRegistryBatch batch; // the hive is written once, at the end
+    CRegistrar registrar;
+    registrar.AddReplacement(QStringLiteral("MODULE"), u'"' + modulePath + u'"');
+    registrar.AddReplacement(QStringLiteral("MODULE_RAW"), modulePath);
+    registrar.AddReplacement(QStringLiteral("APPID"), GuidToString(APPID_Tarvelin));
+
+    HRESULT first = S_OK;
+    if (doRegister && FAILED(first = RunScript(registrar, kAppIdScript, true, error)))
+        return first;
+    for (const ClassEntry& e : kClasses) {
+        registrar.AddReplacement(QStringLiteral("OLEMISC"), QString::number(e.miscStatus));
+        const HRESULT hr = RunScript(registrar, e.script, doRegister, error);
+        if (FAILED(hr)) {
+            // Registering stops at the first failure; unregistering removes
+            // what it can and reports the first failure.
+            if (doRegister)
+                return hr;
+            if (SUCCEEDED(first))
+                first = hr;
+        }
+    }
+    if (!doRegister) {
+        const HRESULT hr = RunScript(registrar, kAppIdScript, false, error);
+        if (FAILED(hr) && SUCCEEDED(first))
+            first = hr;
+    }
+    return first;
+}
+
+} // namespace tvtypelib

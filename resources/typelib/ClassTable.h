@@ -1,0 +1,51 @@
+#pragma once
+// The server's class table: the 25 automation classes in the order in which
+// the program registers their class objects at start-up (and revokes them at
+// exit) and runs their registrar scripts, each with its CLSID, ProgIDs,
+// default interface, script and, for the two controls, the toolbox bitmap and
+// miscellaneous-status bits. Also the server's AppID and its script, and the
+// registration of the whole server (every script with the standard
+// replacements) into the classes hive.
+
+#include "resources/typelib/Tarvelin.h"
+
+#include <QString>
+
+#include <span>
+
+namespace tvtypelib {
+
+// The AppID of the local server.
+inline constexpr GUID APPID_Tarvelin = GuidLiteral("BD66AE04-8759-4944-84DA-71C181AEF3C0");
+
+struct ClassEntry {
+    const char16_t* name;        // the coclass, e.g. u"MainWindow"
+    const CLSID& clsid;
+    const IID& iid;              // its default interface
+    int scriptId;                // resource id of its registrar script
+    const char* script;          // the script as a Qt resource, e.g. ":/registrar/MainWindow.rgs"
+    bool control;
+    int toolboxBitmap;           // controls: bitmap resource of the toolbox image, else 0
+    DWORD miscStatus;            // controls: the %OLEMISC% bits, else 0
+
+    // "Tarvelin.MainWindow.1" and "Tarvelin.MainWindow".
+    QString ProgID() const;
+    QString VersionIndependentProgID() const;
+};
+
+// The 25 classes in class-table order.
+std::span<const ClassEntry> ClassTable();
+const ClassEntry* FindClassEntry(const CLSID& clsid);
+
+inline constexpr int kAppIdScriptId = 315;
+inline constexpr const char* kAppIdScript = ":/registrar/AppID.rgs";
+
+// Runs the AppID script and every class's script (class-table order) with
+// %MODULE% = the executable's path in double quotes, %MODULE_RAW% = the path
+// itself, %APPID% = the AppID in braces and, for the controls, %OLEMISC%.
+// Registering runs the AppID script first, unregistering last. S_OK, or the
+// first failure (`error`, when given, tells which script and why). The
+// scripts come from the program's compiled-in resources.
+HRESULT UpdateServerRegistry(const QString& modulePath, bool doRegister, QString* error = nullptr);
+
+} // namespace tvtypelib

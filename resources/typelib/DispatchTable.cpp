@@ -1,0 +1,309 @@
+#include "resources/typelib/DispatchTable.h"
+
+#include <cstring>
+#include <exception>
+#include <vector>
+
+namespace tvtypelib {
+
+namespace {
+
+bool SameNoCase(QStringView a, const char16_t* b)
+{
+    return b && a.compare(QStringView(b), Qt::CaseInsensitive) == 0;
+}
+
+// The parameter list that GetIDsOfNames answers parameter names from: the
+// method's, else the getter's, else the putter's (which ends with its value).
+const FuncInfo* NamingFunc(const InterfaceInfo& info, DISPID dispid)
+{
+    for (FuncKind kind : {FuncKind::Method, FuncKind::PropGet, FuncKind::PropPut})
+        if (const FuncInfo* f = info.Find(dispid, kind))
+            return f;
+    return nullptr;
+}
+
+// A VARIANT that Invoke hands to the member, and whether Invoke owns what it holds.
+struct Arg {
+    VARIANT value;
+    bool owned = false;
+};
+
+HRESULT CoerceInterface(const ParamInfo& p, const VARIANT& in, Arg& out, int depth = 0)
+{
+    IUnknown* unk = nullptr;
+    switch (in.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+        break;
+    case VT_DISPATCH:
+        unk = in.pdispVal;
+        break;
+    case VT_UNKNOWN:
+        unk = in.punkVal;
+        break;
+    case VT_BYREF | VT_DISPATCH:
+        unk = in.ppdispVal ? *in.ppdispVal : nullptr;
+        break;
+    case VT_BYREF | VT_UNKNOWN:
+        unk = in.ppunkVal ? *in.ppunkVal : nullptr;
+        break;
+    case VT_BYREF | VT_VARIANT:
+        if (in.pvarVal && depth == 0)
+            return CoerceInterface(p, *in.pvarVal, out, 1);
+        return DISP_E_TYPEMISMATCH;
+    default:
+        return DISP_E_TYPEMISMATCH;
+    }
+    out.value.vt = VT_DISPATCH;
+    out.value.pdispVal = nullptr;
+    if (!unk)
+        return S_OK;
+    void* pv = nullptr;
+    if (FAILED(unk->QueryInterface(p.iid ? *p.iid : IID_IDispatch, &pv)) || !pv)
+        return DISP_E_TYPEMISMATCH;
+    // Every interface of the library derives from IDispatch alone, so the
+    // interface pointer is also its IDispatch pointer.
+    out.value.pdispVal = static_cast<IDispatch*>(pv);
+    out.owned = true;
+    return S_OK;
+}
+
+HRESULT CoerceByRef(VARTYPE base, const VARIANT& in, Arg& out)
+{
+    out.value.vt = VARTYPE(VT_BYREF | base);
+    if (in.vt == (VT_BYREF | base)) {
+        out.value.byref = in.byref;
+        return S_OK;
+    }
+    if (base != VT_VARIANT && in.vt == (VT_BYREF | VT_VARIANT) && in.pvarVal) {
+        // A script's variable passed by reference: the member reads and
+        // writes the variable's own value, converted to the declared type.
+        VARIANT* var = in.pvarVal;
+        if (var->vt == (VT_BYREF | base)) {
+            out.value.byref = var->byref;
+            return S_OK;
+        }
+        if (var->vt != base) {
+            const HRESULT hr = VariantChangeType(var, var, 0, base);
+            if (FAILED(hr))
+                return hr == DISP_E_OVERFLOW ? hr : DISP_E_TYPEMISMATCH;
+        }
+        out.value.byref = &var->llVal;
+        return S_OK;
+    }
+    return DISP_E_TYPEMISMATCH;
+}
+
+HRESULT Coerce(const ParamInfo& p, const VARIANT& in, Arg& out)
+{
+    const VARTYPE base = VARTYPE(p.vt & ~VT_BYREF);
+    if (p.vt & VT_BYREF)
+        return CoerceByRef(base, in, out);
+    if (base == VT_DISPATCH)
+        return CoerceInterface(p, in, out);
+    if (base == VT_VARIANT) {
+        // Handed on as the caller gave it (a variable by reference: its value).
+        out.value = (in.vt == (VT_BYREF | VT_VARIANT) && in.pvarVal) ? *in.pvarVal : in;
+        return S_OK;
+    }
+    VARIANT plain;
+    VariantInit(&plain);
+    HRESULT hr = VariantCopyInd(&plain, &in);
+    if (SUCCEEDED(hr)) {
+        hr = VariantChangeType(&out.value, &plain, 0, base);
+        VariantClear(&plain);
+    }
+    if (FAILED(hr))
+        return hr == DISP_E_OVERFLOW ? hr : DISP_E_TYPEMISMATCH;
+    out.owned = true;
+    return S_OK;
+}
+
+void FillException(EXCEPINFO* info, const char* what)
+{
+    if (!info)
+        return;
+    std::memset(info, 0, sizeof(*info));
+    info->scode = E_UNEXPECTED;
+    info->bstrDescription = BstrFromQString(QString::fromUtf8(what ? what : "Unexpected failure"));
+}
+
+} // namespace
+
+const FuncInfo* InterfaceInfo::Find(DISPID dispid, FuncKind kind) const
+{
+    for (int i = 0; i < funcCount; ++i)
+        if (funcs[i].dispid == dispid && funcs[i].kind == kind)
+            return &funcs[i];
+    return nullptr;
+}
+
+DISPID InterfaceInfo::DispidOfName(QStringView name) const
+{
+    for (int i = 0; i < funcCount; ++i)
+        if (SameNoCase(name, funcs[i].name))
+            return funcs[i].dispid;
+    return DISPID_UNKNOWN;
+}
+
+const InterfaceInfo* FindInterface(const IID& iid)
+{
+    const LibraryInfo& lib = Library();
+    for (int i = 0; i < lib.interfaceCount; ++i)
+        if (lib.interfaces[i]->iid == iid)
+            return lib.interfaces[i];
+    return nullptr;
+}
+
+const InterfaceInfo* FindInterface(QStringView name)
+{
+    const LibraryInfo& lib = Library();
+    for (int i = 0; i < lib.interfaceCount; ++i)
+        if (name == QStringView(lib.interfaces[i]->name))
+            return lib.interfaces[i];
+    return nullptr;
+}
+
+const CoclassInfo* FindCoclass(const CLSID& clsid)
+{
+    const LibraryInfo& lib = Library();
+    for (int i = 0; i < lib.coclassCount; ++i)
+        if (lib.coclasses[i].clsid == clsid)
+            return &lib.coclasses[i];
+    return nullptr;
+}
+
+const CoclassInfo* FindCoclass(QStringView name)
+{
+    const LibraryInfo& lib = Library();
+    for (int i = 0; i < lib.coclassCount; ++i)
+        if (name == QStringView(lib.coclasses[i].name))
+            return &lib.coclasses[i];
+    return nullptr;
+}
+
+HRESULT GetIDsOfNames(const InterfaceInfo& info, const IID& riid, LPOLESTR* rgszNames, UINT cNames,
+                      DISPID* rgDispId)
+{
+    if (!(riid == IID_NULL))
+        return DISP_E_UNKNOWNINTERFACE;
+    if (cNames == 0)
+        return S_OK;
+    if (!rgszNames || !rgDispId)
+        return E_POINTER;
+    HRESULT hr = S_OK;
+    const DISPID member = rgszNames[0] ? info.DispidOfName(QStringView(rgszNames[0])) : DISPID_UNKNOWN;
+    rgDispId[0] = member;
+    if (member == DISPID_UNKNOWN)
+        hr = DISP_E_UNKNOWNNAME;
+    const FuncInfo* f = member == DISPID_UNKNOWN ? nullptr : NamingFunc(info, member);
+    for (UINT i = 1; i < cNames; ++i) {
+        rgDispId[i] = DISPID_UNKNOWN;
+        if (f && rgszNames[i])
+            for (int k = 0; k < f->paramCount; ++k)
+                if (SameNoCase(QStringView(rgszNames[i]), f->params[k].name)) {
+                    rgDispId[i] = k;
+                    break;
+                }
+        if (rgDispId[i] == DISPID_UNKNOWN)
+            hr = DISP_E_UNKNOWNNAME;
+    }
+    return hr;
+}
+
+HRESULT Invoke(const InterfaceInfo& info, void* self, DISPID dispid, const IID& riid, WORD wFlags,
+               DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr)
+{
+    if (!(riid == IID_NULL))
+        return DISP_E_UNKNOWNINTERFACE;
+    if (!self)
+        return E_POINTER;
+
+    const FuncInfo* f = nullptr;
+    if (wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+        f = info.Find(dispid, FuncKind::PropPut);
+    } else {
+        if (wFlags & DISPATCH_METHOD)
+            f = info.Find(dispid, FuncKind::Method);
+        if (!f && (wFlags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
+            f = info.Find(dispid, FuncKind::PropGet);
+    }
+    if (!f)
+        return DISP_E_MEMBERNOTFOUND;
+
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    const DISPPARAMS& dp = pDispParams ? *pDispParams : none;
+    if ((dp.cArgs && !dp.rgvarg) || dp.cNamedArgs > dp.cArgs || (dp.cNamedArgs && !dp.rgdispidNamedArgs))
+        return E_INVALIDARG;
+    const int n = f->paramCount;
+    if (static_cast<int>(dp.cArgs) != n)
+        return DISP_E_BADPARAMCOUNT;
+
+    // Which rgvarg entry feeds each parameter: positional arguments come last
+    // in rgvarg, in reverse order; named ones first, by parameter position
+    // (DISPID_PROPERTYPUT names a putter's value, its last parameter).
+    std::vector<int> source(static_cast<size_t>(n), -1);
+    const int positional = static_cast<int>(dp.cArgs - dp.cNamedArgs);
+    for (int k = 0; k < positional; ++k)
+        source[static_cast<size_t>(k)] = n - 1 - k;
+    for (UINT i = 0; i < dp.cNamedArgs; ++i) {
+        DISPID target = dp.rgdispidNamedArgs[i];
+        if (target == DISPID_PROPERTYPUT && f->kind == FuncKind::PropPut)
+            target = n - 1;
+        if (target < 0 || target >= n || source[static_cast<size_t>(target)] != -1) {
+            if (puArgErr)
+                *puArgErr = i;
+            return DISP_E_PARAMNOTFOUND;
+        }
+        source[static_cast<size_t>(target)] = static_cast<int>(i);
+    }
+
+    std::vector<Arg> args(static_cast<size_t>(n));
+    std::vector<VARIANT> values(static_cast<size_t>(n));
+    auto release = [&args]() {
+        for (Arg& a : args)
+            if (a.owned)
+                VariantClear(&a.value);
+    };
+    for (int k = 0; k < n; ++k) {
+        Arg& a = args[static_cast<size_t>(k)];
+        std::memset(&a.value, 0, sizeof(VARIANT));
+        const int from = source[static_cast<size_t>(k)];
+        const HRESULT hr = Coerce(f->params[k], dp.rgvarg[from], a);
+        if (FAILED(hr)) {
+            if (puArgErr)
+                *puArgErr = static_cast<UINT>(from);
+            release();
+            return hr;
+        }
+        values[static_cast<size_t>(k)] = a.value;
+    }
+
+    VARIANT result;
+    std::memset(&result, 0, sizeof(result));
+    if (f->retvalType != VT_EMPTY && f->retvalType != VT_VARIANT)
+        result.vt = f->retvalType;
+    HRESULT hr;
+    try {
+        hr = f->thunk(self, values.empty() ? nullptr : values.data(), &result);
+    } catch (const std::exception& e) {
+        FillException(pExcepInfo, e.what());
+        hr = DISP_E_EXCEPTION;
+    } catch (...) {
+        FillException(pExcepInfo, nullptr);
+        hr = DISP_E_EXCEPTION;
+    }
+    release();
+    if (FAILED(hr)) {
+        VariantClear(&result);
+        return hr;
+    }
+    if (pVarResult)
+        *pVarResult = result;
+    else
+        VariantClear(&result);
+    return hr;
+}
+
+} // namespace tvtypelib
