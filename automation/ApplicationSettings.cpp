@@ -1,0 +1,3 @@
+#include "automation/ApplicationSettings.h"
+
+// The class has no members of its own: IUnknown and IDispatch come from its bases.

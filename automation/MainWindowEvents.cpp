@@ -1,0 +1,6 @@
+#include "automation/MainWindowEvents.h"
+
+STDMETHODIMP CMainWindowEvents::MianWndProc(LONG, VARIANT, VARIANT)
+{
+    return S_OK;
+}

@@ -1,0 +1,6 @@
+#include "automation/PropertyWindowEvents.h"
+
+STDMETHODIMP CPropertyWindowEvents::OnPropertyChanged(BSTR, BSTR, BSTR)
+{
+    return S_OK;
+}
