@@ -463,8 +463,9 @@ TEST_F(SimulationRunTest, DestroyingARunBlockedInAGraphHandOver)
     ASSERT_TRUE(PumpUntil([&] { return StatusLines() >= 5; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(run->IsSimulationRunning());
+    const int before = view.Ended;
     run.reset(); // must neither hang nor leave the worker behind
-    EXPECT_LE(view.Invalidations.load(), 11);
+    EXPECT_EQ(view.Ended, before) << "no hook call into a view that is going away";
 }
 
 TEST_F(SimulationRunTest, RecorderStartedAndStoppedWithTheRun)
