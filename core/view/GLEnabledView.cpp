@@ -42,7 +42,15 @@ bool CGLEnabledView::event(QEvent* e)
     // context, which happens when the widget is first shown.
     if (e->type() == QEvent::Polish && !m_bFormatSet)
         SetupPixelFormat();
-    return QOpenGLWidget::event(e);
+    const bool result = QOpenGLWidget::event(e);
+    // A shown window of some size gets its context at once; when it has none
+    // the window system offers no OpenGL, and nothing will be drawn.
+    if (e->type() == QEvent::Show && !m_bContextFailureShown && !size().isEmpty() && window()->windowHandle()
+        && !HasContext()) {
+        m_bContextFailureShown = true;
+        ShowViewMessage(QStringLiteral("SetPixelFormat failed (no OpenGL compatible video mode)"), MB_OK);
+    }
+    return result;
 }
 
 void CGLEnabledView::SetupPixelFormat()

@@ -116,6 +116,7 @@ private:
 
     bool m_bFormatSet = false;
     bool m_bInFrame = false;
+    bool m_bContextFailureShown = false;
     bool m_bGLInitialised = false;
     static int s_bDrawing;
     static int s_nInFrame;

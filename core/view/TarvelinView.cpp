@@ -145,6 +145,8 @@ void CTarvelinView::OnContextLost()
     m_SceneList.Forget();
     m_nIdleTexture = 0;
     m_Trackball.m_nRimList = 0;
+    // The new context gets the built-in scene again.
+    m_bBuiltinListsPending = m_nAddinSessionID == -1 && CSimulationManager::LoadBuiltinExperiments();
 }
 
 // ---- OpenGL hooks ----
@@ -162,6 +164,8 @@ void CTarvelinView::OnCreateGL()
     glLightfv(GL_LIGHT0, GL_POSITION, position);
     glEnable(GL_LIGHT0);
     BuildFontDisplayLists(QStringLiteral("Arial"), 20, 0, 0);
+    if (m_bBuiltinListsPending)
+        BuildBuiltinLists();
 }
 
 void CTarvelinView::OnSizeGL(int cx, int cy)
@@ -366,14 +370,7 @@ void CTarvelinView::RebuildScene()
 
     if (m_nAddinSessionID == -1 && CSimulationManager::LoadBuiltinExperiments()) {
         m_bOwnerDraw = 0;
-        BuildAxesList(1);
-        if (HasContext()) {
-            const bool wasCurrent = IsContextCurrent();
-            BeginGraphicsCommands();
-            BuildSceneList();
-            if (m_bBeginMadeCurrent && !wasCurrent)
-                ReleaseContext();
-        }
+        BuildBuiltinLists();
     } else {
         m_bOwnerDraw = 0;
         AddinEvents().FireOnInitializeSimulation(m_nAddinSessionID, settings.VisualizationMode != 0 ? 1 : 0,
@@ -404,6 +401,21 @@ void CTarvelinView::RebuildScene()
     if (m_pDocument)
         m_pDocument->m_pViewTrackball = &m_Trackball;
     update();
+}
+
+void CTarvelinView::BuildBuiltinLists()
+{
+    // Without a context yet (the window not shown so far) the lists are
+    // built when the context comes.
+    m_bBuiltinListsPending = !HasContext();
+    if (m_bBuiltinListsPending)
+        return;
+    BuildAxesList(1);
+    const bool wasCurrent = IsContextCurrent();
+    BeginGraphicsCommands();
+    BuildSceneList();
+    if (m_bBeginMadeCurrent && !wasCurrent)
+        ReleaseContext();
 }
 
 std::vector<CTarvelinView::SceneLayer> CTarvelinView::SceneLayers(double outerRadius, double innerRadius,
@@ -685,7 +697,9 @@ void CTarvelinView::keyPressEvent(QKeyEvent* e)
     if (vk == CBallController::VK_ESCAPE)
         m_bCaptured = false;
     update();
-    CGLEnabledView::keyPressEvent(e);
+    // Keys end here, as with the window's default processing; they do not
+    // travel on to the frame.
+    e->accept();
 }
 
 bool CTarvelinView::focusNextPrevChild(bool)

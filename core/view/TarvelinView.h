@@ -69,6 +69,8 @@ public:
     void DrawIdleScene();
     void BuildSceneList();
     void ReadExperimentCombo();
+    // Gives m_SceneList its id on first use (the context is current).
+    void EnsureSceneListId();
 
     // Commands and the ribbon.
     void UpdateRibbonState();
@@ -175,12 +177,13 @@ private:
     void ToggleGraphSeries(int index);
     void BuildSphereScene();
     void BuildCylinderScene();
-    void EnsureSceneListId();
     void CloseListIfOpen();
+    void BuildBuiltinLists();
 
     CTarvelinDoc* m_pDocument = nullptr;
     std::unique_ptr<CSimulationRun> m_pRun;
     mutable std::unique_ptr<CSimulationManager> m_pOwnSettings;
     bool m_bCaptured = false;
+    bool m_bBuiltinListsPending = false;
     QPointer<QMenu> m_pContextMenu;
 };

@@ -226,6 +226,35 @@ TEST_F(SceneTest, TwoDimensionalSceneIgnoresTheTrackball)
     EXPECT_EQ(Frame(), before);
 }
 
+TEST_F(SceneTest, WindowEventsReachTheAddinsWithKeyAndPoint)
+{
+    sink.wndProc.clear();
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(12, 34));
+    bool key = false, mouse = false;
+    for (const auto& c : sink.wndProc) {
+        key = key || (c.msg == QEvent::KeyPress && c.wParam == 37);
+        mouse = mouse || (c.msg == QEvent::MouseButtonPress && c.lParam == ((34u << 16) | 12u));
+    }
+    EXPECT_TRUE(key);
+    EXPECT_TRUE(mouse);
+}
+
+TEST(SceneBeforeShow, ListsAreBuiltWhenTheContextComes)
+{
+    CSimulationManager::SetLoadBuiltinExperimentsQuery([] { return true; });
+    CSimulationManager::BuildExperimentList();
+    CTarvelinDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    CTarvelinView view(&doc);
+    view.OnInitialUpdate(); // not shown yet: no context
+    EXPECT_EQ(view.m_SceneList.m_nListId, 0u);
+    ASSERT_TRUE(ShowAndWait(view));
+    EXPECT_NE(view.m_SceneList.m_nListId, 0u);
+    EXPECT_NE(view.m_nStockList[0], 0u);
+    CSimulationManager::SetLoadBuiltinExperimentsQuery({});
+}
+
 TEST_F(SceneTest, RightButtonShowsEditMenuWithoutHandlers)
 {
     QTest::mouseClick(view.get(), Qt::RightButton, {}, QPoint(40, 40));

@@ -73,6 +73,16 @@ public:
         events << QStringLiteral("predefined %1|%2").arg(id).arg(experiment);
     }
     void FireOnDrawSimulation(int32_t id) override { events << QStringLiteral("draw %1").arg(id); }
+    void FireViewWndProc(int32_t msg, uint64_t wParam, uint64_t lParam) override
+    {
+        wndProc.push_back({msg, wParam, lParam});
+    }
+    struct WndProcCall {
+        int32_t msg;
+        uint64_t wParam;
+        uint64_t lParam;
+    };
+    std::vector<WndProcCall> wndProc;
     QStringList events;
 };
 
