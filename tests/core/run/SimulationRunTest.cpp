@@ -52,7 +52,7 @@ protected:
     {
         const int ended = view.Ended;
         run->OnButtonStartSimulation();
-        ASSERT_TRUE(run->IsSimulationRunning());
+        // A short run may already be over here; the view hears of its end either way.
         ASSERT_TRUE(PumpUntil([&] { return !run->IsSimulationRunning() && view.Ended > ended; }));
     }
     int StatusLines() const { return frame.Status.size(); }
