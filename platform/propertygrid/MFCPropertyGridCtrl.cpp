@@ -209,6 +209,7 @@ CMFCPropertyGridCtrl::CMFCPropertyGridCtrl(QWidget* parent) : QWidget(parent)
     m_Tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_Tree->setRootIsDecorated(true);
     m_Tree->setUniformRowHeights(true);
+    m_Tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_Tree->header()->setStretchLastSection(true);
     layout->addWidget(m_Tree, 1);
 

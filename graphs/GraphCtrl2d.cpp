@@ -1,0 +1,290 @@
+#include "graphs/GraphCtrl2d.h"
+
+#include <QResizeEvent>
+
+#include <vector>
+
+namespace {
+
+// The control's own window: the chart fills it and follows its size.
+class CGraphCtrl2dWindow : public QWidget {
+public:
+    explicit CGraphCtrl2dWindow(QWidget* parent) : QWidget(parent) {}
+    QPointer<CChartCtrl> m_Chart;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (m_Chart) {
+            m_Chart->setGeometry(QRect(QPoint(0, 0), event->size()));
+            m_Chart->update();
+        }
+    }
+};
+
+QString Text(BSTR s) { return QStringFromBstr(s); } // a null BSTR is the empty text
+
+} // namespace
+
+CGraphCtrl2d::CGraphCtrl2d() = default;
+
+CGraphCtrl2d::~CGraphCtrl2d()
+{
+    // The chart window goes before the control's own window.
+    delete m_Chart.data();
+    delete m_Window.data();
+}
+
+HRESULT CGraphCtrl2d::RegisterClassObject(DWORD* cookie)
+{
+    return ComRegisterClass<CGraphCtrl2d>(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, cookie);
+}
+
+STDMETHODIMP CGraphCtrl2d::CreateControlWindow(QWidget* parent, QWidget** window)
+{
+    if (!window)
+        return E_POINTER;
+    *window = nullptr;
+    if (m_Window)
+        return E_UNEXPECTED;
+    auto* own = new CGraphCtrl2dWindow(parent);
+    own->setGeometry(parent ? parent->rect() : QRect());
+    auto* chart = new CChartCtrl(own);
+    chart->Create(own, own->rect(), 102, true);
+    own->m_Chart = chart;
+    m_Window = own;
+    m_Chart = chart;
+    chart->RefreshCtrl();
+    own->show();
+    *window = own;
+    return S_OK;
+}
+
+void CGraphCtrl2d::LoadChartData(CChartCtrl* chart, const VARIANT& data)
+{
+    if (!chart)
+        return;
+    // A reference to an array is read through; anything else that is not a
+    // two-dimensional array of doubles is dropped.
+    SAFEARRAY* source = nullptr;
+    if (data.vt == (VT_ARRAY | VT_R8))
+        source = data.parray;
+    else if (data.vt == (VT_BYREF | VT_ARRAY | VT_R8) && data.pparray)
+        source = *data.pparray;
+    if (!source || SafeArrayGetDim(source) != 2)
+        return;
+    SAFEARRAY* copy = nullptr;
+    if (FAILED(SafeArrayCopy(source, &copy)) || !copy)
+        return;
+
+    CChartLineSerie* serie = chart->GetFirstSerie();
+    if (!serie) {
+        SafeArrayDestroy(copy);
+        return;
+    }
+    serie->ClearSerie();
+    serie->SetWidth(2);
+    serie->SetColor(0xFF0000);
+
+    LONG rowLo = 0, rowHi = -1, colLo = 0, colHi = -1;
+    SafeArrayGetLBound(copy, 1, &rowLo);
+    SafeArrayGetUBound(copy, 1, &rowHi);
+    SafeArrayGetLBound(copy, 2, &colLo);
+    SafeArrayGetUBound(copy, 2, &colHi);
+    const LONG n = rowHi >= rowLo ? rowHi - rowLo + 1 : 0;
+    std::vector<double> x(static_cast<size_t>(n), 0.0), y(static_cast<size_t>(n), 0.0);
+    for (LONG r = rowLo; r <= rowHi; ++r) {
+        for (LONG c = colLo; c <= colHi; ++c) {
+            const LONG index[2] = {r, c};
+            double value = 0.0;
+            SafeArrayGetElement(copy, index, &value);
+            if (c == 1)
+                x[static_cast<size_t>(r - rowLo)] = value;
+            else
+                y[static_cast<size_t>(r - rowLo)] = value;
+        }
+    }
+    serie->SetPoints(x.data(), y.data(), static_cast<unsigned>(n));
+    SafeArrayDestroy(copy);
+}
+
+STDMETHODIMP CGraphCtrl2d::Set2dGraphInfo(BSTR GraphTitle, BSTR XAxisGraphTitle, BSTR YAxisGraphTitle, LONG bShow)
+{
+    if (CChartCtrl* chart = m_Chart) {
+        if (CChartAxis* left = chart->GetLeftAxis()) {
+            left->SetLabelText(Text(YAxisGraphTitle));
+            chart->RefreshCtrl();
+        }
+        if (CChartAxis* bottom = chart->GetBottomAxis()) {
+            bottom->SetLabelText(Text(XAxisGraphTitle));
+            chart->RefreshCtrl();
+        }
+        chart->GetTitle()->AddString(Text(GraphTitle));
+        chart->RefreshCtrl();
+        chart->GetTitle()->SetVisible(true);
+        // The show command: 0 hides, anything else shows.
+        chart->setVisible(bShow != 0);
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::Set2dChartData(VARIANT GraphData)
+{
+    LoadChartData(m_Chart, GraphData);
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::Set2dAxisRange(LONG AxisType, DOUBLE MinValue, DOUBLE MaxValue)
+{
+    if (m_Chart)
+        if (CChartAxis* axis = m_Chart->GetAxis(AxisType))
+            axis->SetMinMax(MinValue, MaxValue);
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::DeleteAllCharts()
+{
+    if (m_Chart) {
+        m_Chart->RemoveAllSeries();
+        m_Chart->RefreshCtrl();
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::Refresh()
+{
+    if (m_Chart)
+        m_Chart->RefreshCtrl();
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::get_BkgColor(OLE_COLOR*) { return S_OK; }
+STDMETHODIMP CGraphCtrl2d::put_BkgColor(OLE_COLOR) { return S_OK; }
+STDMETHODIMP CGraphCtrl2d::get_BorderColor(OLE_COLOR*) { return S_OK; }
+STDMETHODIMP CGraphCtrl2d::put_BorderColor(OLE_COLOR) { return S_OK; }
+
+STDMETHODIMP CGraphCtrl2d::get_Title(BSTR* pVal)
+{
+    if (pVal)
+        *pVal = BstrFromQString(m_Chart && m_Chart->GetTitle()->GetStringCount() > 0
+                                    ? m_Chart->GetTitle()->GetString(0)
+                                    : QString());
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::put_Title(BSTR newVal)
+{
+    if (m_Chart) {
+        m_Chart->GetTitle()->AddString(Text(newVal));
+        m_Chart->RefreshCtrl();
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::get_GraphCtrlObj(IDispatch**) { return S_OK; }
+STDMETHODIMP CGraphCtrl2d::SaveAsImage(BSTR, LONG, LONG, LONG, LONG) { return S_OK; }
+STDMETHODIMP CGraphCtrl2d::get_EnablePan(LONG*) { return S_OK; }
+
+STDMETHODIMP CGraphCtrl2d::put_EnablePan(LONG newVal)
+{
+    if (m_Chart)
+        m_Chart->SetPanEnabled(newVal == 1);
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::get_EnableZoom(LONG*) { return S_OK; }
+
+STDMETHODIMP CGraphCtrl2d::put_EnableZoom(LONG newVal)
+{
+    if (m_Chart)
+        m_Chart->SetZoomEnabled(newVal == 1);
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::UndoPanZoom()
+{
+    if (m_Chart)
+        m_Chart->UndoPanZoom();
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::get_ChartCount(LONG* pVal)
+{
+    if (pVal)
+        *pVal = m_Chart ? static_cast<LONG>(m_Chart->GetSeriesCount()) : 0;
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::CreateStandardAxis(LONG AxisType)
+{
+    if (m_Chart)
+        m_Chart->CreateStandardAxis(AxisType);
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::get_EnableReferesh(LONG*) { return S_OK; }
+
+STDMETHODIMP CGraphCtrl2d::put_EnableReferesh(LONG newVal)
+{
+    if (m_Chart)
+        m_Chart->EnableRefresh(newVal == 1);
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::CreateLineChart(LONG* pChartID)
+{
+    if (m_Chart) {
+        CChartLineSerie* serie = m_Chart->CreateLineSerie();
+        serie->SetWidth(1);
+        serie->ClearSerie();
+        if (pChartID)
+            *pChartID = static_cast<LONG>(serie->GetSerieId());
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::ClearChart(LONG) { return S_OK; }
+STDMETHODIMP CGraphCtrl2d::CreateSurfaceChart(LONG*) { return S_OK; }
+STDMETHODIMP CGraphCtrl2d::CreatePointsChart(LONG*) { return S_OK; }
+STDMETHODIMP CGraphCtrl2d::CreateBarChart(LONG*) { return S_OK; }
+STDMETHODIMP CGraphCtrl2d::CreateCandlestickChart(LONG*) { return S_OK; }
+STDMETHODIMP CGraphCtrl2d::CreateGanttChart(LONG*) { return S_OK; }
+
+STDMETHODIMP CGraphCtrl2d::SetAxisTitle(LONG AxisType, BSTR Title)
+{
+    if (m_Chart) {
+        if (CChartAxis* axis = m_Chart->GetAxis(AxisType)) {
+            axis->SetLabelText(Text(Title));
+            m_Chart->RefreshCtrl();
+        }
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::get_ShowMainTitle(LONG* pVal)
+{
+    if (pVal)
+        *pVal = m_Chart && m_Chart->GetTitle()->IsVisible() ? 1 : 0;
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::put_ShowMainTitle(LONG newVal)
+{
+    if (m_Chart)
+        m_Chart->GetTitle()->SetVisible(newVal == 1);
+    return S_OK;
+}
+
+STDMETHODIMP CGraphCtrl2d::SetChartData(LONG, VARIANT) { return S_OK; }
+STDMETHODIMP CGraphCtrl2d::AddChartPoint(LONG, DOUBLE, DOUBLE, DOUBLE) { return S_OK; }
+STDMETHODIMP CGraphCtrl2d::get_TitleVisible(LONG*) { return S_OK; }
+STDMETHODIMP CGraphCtrl2d::put_TitleVisible(LONG newVal) { return put_ShowMainTitle(newVal); }
+STDMETHODIMP CGraphCtrl2d::OnPrint(VARIANT, VARIANT) { return S_OK; }
+
+STDMETHODIMP CGraphCtrl2d::Print(BSTR Title)
+{
+    if (m_Chart)
+        m_Chart->Print(Text(Title));
+    return S_OK;
+}
