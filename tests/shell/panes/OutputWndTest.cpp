@@ -1,0 +1,294 @@
+// The output pane: its lists, the graph array (creation, set-up, layout,
+// reset), the graph menu and the run's real-time graphs.
+#include "graphs/GraphCtrl2d.h"
+#include "graphs/GraphCtrl2dx.h"
+#include "shell/OutputWnd.h"
+#include "shell/OutputWndSimulationHost.h"
+
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QChartView>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+void RegisterGraphClassOnce()
+{
+    static bool done = false;
+    if (!done) {
+        DWORD cookie = 0;
+        ASSERT_TRUE(SUCCEEDED(CGraphCtrl2d::RegisterClassObject(&cookie)));
+        done = true;
+    }
+}
+
+// A pane whose graph page is placed at (0, 0) with 1000 x 300 pixels.
+class CFixedOutputWnd : public COutputWnd {
+protected:
+    QRect GetGraphHostRect() const override { return QRect(0, 0, 1000, 300); }
+};
+
+CChartCtrl* ChartOf(COutputWnd& pane, int index)
+{
+    QWidget* g = pane.GetGraph(index);
+    return g ? g->findChild<CChartCtrl*>() : nullptr;
+}
+
+CComVariant ChartData(int rows, double x0)
+{
+    SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(rows), 1}, {2, 1}};
+    SAFEARRAY* sa = SafeArrayCreate(VT_R8, 2, bounds);
+    for (LONG r = 1; r <= rows; ++r)
+        for (LONG c = 1; c <= 2; ++c) {
+            const LONG index[2] = {r, c};
+            double v = c == 1 ? x0 + r : r * 0.1;
+            SafeArrayPutElement(sa, index, &v);
+        }
+    CComVariant var;
+    var.vt = VT_ARRAY | VT_R8;
+    var.parray = sa;
+    return var;
+}
+
+class OutputWndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterGraphClassOnce();
+        tvtest::MessageBoxes().Clear();
+    }
+};
+
+TEST_F(OutputWndTest, PagesListsAndTitleLines)
+{
+    COutputWnd pane;
+    QTabWidget* tabs = pane.GetTabControl();
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Status "));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Real Time Graphs "));
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("Results"));
+    EXPECT_EQ(tabs->tabText(3), QStringLiteral("Errors"));
+    EXPECT_EQ(tabs->widget(1), pane.GetGraphHostPage());
+    EXPECT_EQ(pane.GetStatusList()->GetText(0), QStringLiteral("Operation Satus Window"));
+    EXPECT_EQ(pane.GetErrorList()->GetText(0), QStringLiteral("Error List Window"));
+    EXPECT_EQ(pane.GetResultList()->GetText(0), QStringLiteral("Result List Window"));
+    EXPECT_EQ(pane.GetStatusList()->GetDlgCtrlID(), 2);
+    pane.AddError(QStringLiteral("e1"));
+    pane.AddResult(QStringLiteral("r1"));
+    EXPECT_EQ(pane.GetErrorList()->GetText(1), QStringLiteral("e1"));
+    EXPECT_EQ(pane.GetResultList()->GetText(1), QStringLiteral("r1"));
+
+    // Clear through the list's own menu: the title line is gone for good.
+    pane.GetStatusList()->OnContextMenu(QPoint(10, 10));
+    QMenu* menu = pane.GetStatusList()->GetContextMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("&Copy"), QStringLiteral("&Clear"), QString(), QStringLiteral("&Hide")}));
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(pane.GetStatusList()->GetCount(), 0);
+    pane.AddOperationStatus(QStringLiteral("next"));
+    EXPECT_EQ(pane.GetStatusList()->GetText(0), QStringLiteral("next"));
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(tvtest::MessageBoxes().LastText(), QStringLiteral("Copy output"));
+}
+
+TEST_F(OutputWndTest, FourGraphsOnAThousandPixelPage)
+{
+    CFixedOutputWnd pane;
+    pane.GetGraphHostPage()->resize(1000, 300);
+    EXPECT_FALSE(pane.CreateGraphs(0, 0));
+    EXPECT_EQ(pane.GetClickedGraph(), -1);
+    EXPECT_EQ(pane.GetGraphCount(), 0);
+    ASSERT_TRUE(pane.CreateGraphs(4, 0));
+    ASSERT_EQ(pane.GetGraphCount(), 4);
+    const int lefts[] = {2, 244, 486, 728};
+    for (int i = 0; i < 4; ++i) {
+        auto* g = qobject_cast<CGraphCtrl2dx*>(pane.GetGraph(i));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->geometry(), QRect(lefts[i], 0, 242, 295)) << i;
+        EXPECT_EQ(g->GetDlgCtrlID(), 1001 + i);
+        EXPECT_EQ(g->windowTitle(), QStringLiteral("Chart 2d Control"));
+        EXPECT_EQ(g->parentWidget(), pane.GetGraphHostPage());
+        CChartCtrl* chart = ChartOf(pane, i);
+        ASSERT_NE(chart, nullptr);
+        EXPECT_EQ(chart->GetRefreshCounter(), 2);
+        EXPECT_EQ(chart->GetSeriesCount(), 1u);
+    }
+    // Further graphs are appended, the old ones stay.
+    ASSERT_TRUE(pane.CreateGraphs(3, 7));
+    EXPECT_EQ(pane.GetGraphCount(), 4);
+    pane.ResetGraphs();
+    EXPECT_EQ(pane.GetGraphCount(), 0);
+}
+
+TEST_F(OutputWndTest, PlainChartsAndKinds)
+{
+    CFixedOutputWnd pane;
+    const int32_t wrongLast[] = {1, 0};
+    EXPECT_FALSE(pane.CreateChartCtrls(2, wrongLast));
+    EXPECT_EQ(pane.GetGraphCount(), 0);
+    const int32_t kinds[] = {0, 1};
+    ASSERT_TRUE(pane.CreateChartCtrls(2, kinds));
+    ASSERT_EQ(pane.GetGraphCount(), 2);
+    auto* plain = qobject_cast<CChartCtrl*>(pane.GetGraph(0));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetRefreshCounter(), 2);
+    EXPECT_EQ(plain->GetSeriesCount(), 1u);
+    EXPECT_NE(plain->GetAxis(1), nullptr);
+    // No 3-D control is registered here: its wrapper stays without a window.
+    EXPECT_EQ(QString::fromLatin1(pane.GetGraph(1)->metaObject()->className()), QStringLiteral("CGraphCtl3d"));
+    EXPECT_EQ(pane.GetGraphDispatch(0), nullptr);
+    EXPECT_EQ(pane.GetGraphDispatch(1), nullptr);
+    EXPECT_FALSE(pane.SetupGraph(2, {}, {}, {}, true));
+    EXPECT_TRUE(pane.SetupGraph(0, QStringLiteral("t"), {}, {}, true)); // no effect on a plain chart
+    EXPECT_EQ(plain->GetTitle()->GetStringCount(), 0);
+}
+
+TEST_F(OutputWndTest, LayoutSkipsHiddenGraphsAndTheHiddenPage)
+{
+    COutputWnd pane;
+    pane.resize(1000, 360);
+    pane.GetTabControl()->setCurrentIndex(COutputWnd::GraphPage);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(pane.CreateGraphs(4, 0));
+    pane.SetupGraph(1, QString(), QStringLiteral("Distance(mm)"), QStringLiteral("Permeability"), false);
+    pane.LayoutGraphs();
+    const QRect host = pane.GetGraphHostPage()->geometry();
+    const int w = host.width() / 4 - 8;
+    EXPECT_EQ(pane.GetGraph(0)->x(), host.left() + 2);
+    EXPECT_EQ(pane.GetGraph(2)->x(), host.left() + 2 + w);
+    EXPECT_EQ(pane.GetGraph(3)->x(), host.left() + 2 + 2 * w);
+    EXPECT_EQ(pane.GetGraph(3)->width(), w);
+
+    // With the Status page in front no graph is visible and nothing moves.
+    pane.GetTabControl()->setCurrentIndex(COutputWnd::StatusPage);
+    pane.SetupGraph(1, QString(), QString(), QString(), true);
+    pane.LayoutGraphs();
+    EXPECT_EQ(pane.GetGraph(2)->x(), host.left() + 2 + w);
+}
+
+TEST_F(OutputWndTest, GraphDataReachesOnlyTheGraphAtItsIndex)
+{
+    CFixedOutputWnd pane;
+    ASSERT_TRUE(pane.CreateGraphs(4, 0));
+    // As the main frame delivers code 7: DISPID 2 with the block's array.
+    IDispatch* third = pane.GetGraphDispatch(2);
+    ASSERT_NE(third, nullptr);
+    CComVariant data = ChartData(20, 0.0);
+    DISPPARAMS params{&data, nullptr, 1, 0};
+    CComVariant result;
+    ASSERT_EQ(third->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ChartOf(pane, i)->GetFirstSerie()->GetPointsCount(), i == 2 ? 20u : 0u) << i;
+    EXPECT_EQ(pane.GetGraphDispatch(4), nullptr);
+    EXPECT_EQ(pane.GetGraphDispatch(-1), nullptr);
+}
+
+TEST_F(OutputWndTest, RunSetsUpFourRealTimeGraphs)
+{
+    CFixedOutputWnd pane;
+    COutputWndSimulationHost host(&pane, nullptr);
+    // As the run prepares its graphs.
+    host.ResetGraphs();
+    ASSERT_TRUE(host.CreateGraphs(4, 0));
+    const char* yTitles[] = {"Refractive Index", "Permeability", "XY Angle", "XYPlane Z Angle"};
+    const double yMax[] = {3, 5, 100, 100};
+    for (int i = 0; i < 4; ++i) {
+        host.SetupGraph(i, QString(), QStringLiteral("Distance(mm)"), QString::fromLatin1(yTitles[i]), true);
+        host.Set2dAxisRange(i, 1, 0.0, 60.0);
+        host.Set2dAxisRange(i, 0, 0.0, yMax[i]);
+    }
+    host.LayoutGraphs();
+    for (int i = 0; i < 4; ++i) {
+        CChartCtrl* chart = ChartOf(pane, i);
+        ASSERT_NE(chart, nullptr);
+        EXPECT_EQ(chart->GetAxis(0)->GetLabelText(), QString::fromLatin1(yTitles[i]));
+        EXPECT_EQ(chart->GetAxis(1)->GetLabelText(), QStringLiteral("Distance(mm)"));
+        double lo, hi;
+        chart->GetAxis(0)->GetMinMax(lo, hi);
+        EXPECT_EQ(hi, yMax[i]);
+        chart->GetAxis(1)->GetMinMax(lo, hi);
+        EXPECT_EQ(hi, 60.0);
+        EXPECT_EQ(chart->GetTitle()->GetStringCount(), 1);
+        EXPECT_TRUE(chart->GetTitle()->IsVisible());
+    }
+    // Two set-ups of one graph leave two title lines.
+    host.SetupGraph(0, QStringLiteral("Again"), QString(), QString(), true);
+    EXPECT_EQ(ChartOf(pane, 0)->GetTitle()->GetStringCount(), 2);
+}
+
+TEST_F(OutputWndTest, RightClickOverAGraphOffersPrint)
+{
+    COutputWnd pane;
+    pane.resize(1000, 360);
+    pane.GetTabControl()->setCurrentIndex(COutputWnd::GraphPage);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(pane.CreateGraphs(4, 0));
+    pane.SetupGraph(1, QStringLiteral("Second graph"), QString(), QString(), true);
+    pane.LayoutGraphs();
+
+    QWidget* graph = pane.GetGraph(1);
+    const QPoint local = graph->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, local, graph->mapToGlobal(local));
+    QApplication::sendEvent(graph->findChild<CChartCtrl*>()->GetChartView()->viewport(), &event);
+    EXPECT_EQ(pane.GetClickedGraph(), 1);
+    QMenu* menu = pane.GetGraphMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Print"));
+    EXPECT_EQ(menu->actions()[2]->text(), QStringLiteral("Save As Image"));
+
+    QStringList printed;
+    CChartCtrl::SetPrintHandler([&](CChartCtrl&, const QString& t) { printed << t; });
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(printed, QStringList{QStringLiteral("Second graph")});
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(tvtest::MessageBoxes().LastText(), QStringLiteral("OnGraphSaveasimage"));
+
+    // Graphs destroyed while the menu was open: Print does nothing.
+    pane.ResetGraphs();
+    EXPECT_FALSE(pane.OnGraphPrint());
+    CChartCtrl::SetPrintHandler({});
+    EXPECT_EQ(printed.size(), 1);
+
+    // Outside every graph: no menu, no index.
+    pane.OnContextMenu(QPoint(-1000, -1000));
+    EXPECT_EQ(pane.GetClickedGraph(), -1);
+}
+
+TEST_F(OutputWndTest, Screenshot)
+{
+    const QByteArray dir = qgetenv("TV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set TV_SCREENSHOT_DIR to take pictures";
+    COutputWnd pane;
+    pane.resize(1000, 330);
+    pane.GetTabControl()->setCurrentIndex(COutputWnd::GraphPage);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    COutputWndSimulationHost host(&pane, nullptr);
+    host.CreateGraphs(4, 0);
+    const char* yTitles[] = {"Refractive Index", "Permeability", "XY Angle", "XYPlane Z Angle"};
+    const double yMax[] = {3, 5, 100, 100};
+    for (int i = 0; i < 4; ++i) {
+        host.SetupGraph(i, QString(), QStringLiteral("Distance(mm)"), QString::fromLatin1(yTitles[i]), true);
+        host.Set2dAxisRange(i, 1, 0.0, 60.0);
+        host.Set2dAxisRange(i, 0, 0.0, yMax[i]);
+        CComVariant data = ChartData(30, 0.0);
+        pane.InvokeGraph(i, 2, DISPATCH_METHOD, {data});
+    }
+    host.LayoutGraphs();
+    QTest::qWait(100);
+    pane.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/output_pane.png"));
+}
+
+} // namespace
