@@ -236,10 +236,11 @@ TEST_F(OutputWndTest, RightClickOverAGraphOffersPrint)
     pane.SetupGraph(1, QStringLiteral("Second graph"), QString(), QString(), true);
     pane.LayoutGraphs();
 
+    // A real right click through the window, which turns it into a context-menu event.
     QWidget* graph = pane.GetGraph(1);
-    const QPoint local = graph->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, local, graph->mapToGlobal(local));
-    QApplication::sendEvent(graph->findChild<CChartCtrl*>()->GetChartView()->viewport(), &event);
+    const QPoint inWindow = graph->mapTo(&pane, graph->rect().center());
+    QTest::mouseClick(pane.windowHandle(), Qt::RightButton, {}, inWindow);
+    QApplication::processEvents();
     EXPECT_EQ(pane.GetClickedGraph(), 1);
     QMenu* menu = pane.GetGraphMenu();
     ASSERT_NE(menu, nullptr);
