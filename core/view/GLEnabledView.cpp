@@ -79,7 +79,7 @@ void CGLEnabledView::OnCreateGL()
 
 void CGLEnabledView::OnSizeGL(int cx, int cy)
 {
-    glViewport(0, 0, cx, cy);
+    glViewport(0, 0, ToDevicePixels(cx), ToDevicePixels(cy));
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glMatrixMode(GL_PROJECTION);

@@ -76,6 +76,10 @@ public:
     void OnFilePrint();
     void OnFilePrintPreview();
 
+    // A length in the window's logical pixels as framebuffer pixels (they
+    // differ on high-density screens; glViewport takes the latter).
+    int ToDevicePixels(int logical) const { return qRound(logical * devicePixelRatioF()); }
+
     // Invalidates the whole view; callable from any thread.
     void InvalidateView();
 

@@ -213,7 +213,7 @@ void CTarvelinView::DrawScene()
         }
     }
     m_Trackball.DrawBall();
-    glViewport(0, 0, m_rcClient.Width() / 6, m_rcClient.Height() / 6);
+    glViewport(0, 0, ToDevicePixels(m_rcClient.Width() / 6), ToDevicePixels(m_rcClient.Height() / 6));
     glPopMatrix();
 
     glPushAttrib(GL_ENABLE_BIT);
@@ -222,7 +222,7 @@ void CTarvelinView::DrawScene()
     DrawStockDispLists();
     glPopAttrib();
 
-    glViewport(0, 0, m_rcClient.Width(), m_rcClient.Height());
+    glViewport(0, 0, ToDevicePixels(m_rcClient.Width()), ToDevicePixels(m_rcClient.Height()));
     DrawLightSource();
     glPopMatrix();
 }
