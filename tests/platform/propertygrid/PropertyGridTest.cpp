@@ -240,3 +240,49 @@ TEST(PropertyGridVariant, VariantRoundTrip)
     CComVariant b(true);
     EXPECT_EQ(PropertyGridValueFromVariant(b), QVariant(true));
 }
+
+#include <QMenu>
+#include <QToolButton>
+
+TEST_F(PropertyGridTest, FilePathIsTypedAndColourTakesTheDefaultButton)
+{
+    auto* file = new CMFCPropertyGridFileProperty(QStringLiteral("Log File"), true, QStringLiteral("/tmp/a.csv"),
+                                                  QStringLiteral("csv"), 0, QStringLiteral("CSV (*.csv)|*.csv||"));
+    auto* colour = new CMFCPropertyGridColorProperty(QStringLiteral("Line Colour"), 0x0000FF);
+    colour->EnableOtherButton(QStringLiteral("Other..."));
+    colour->EnableAutomaticButton(QStringLiteral("Default"), 0xC0C0C0);
+    group->AddSubItem(file);
+    group->AddSubItem(colour);
+    grid.AdjustLayout();
+
+    QTest::mouseClick(grid.GetTree()->viewport(), Qt::LeftButton, {}, grid.GetValueRect(file).center());
+    QLineEdit* edit = nullptr;
+    for (QLineEdit* e : grid.GetTree()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            edit = e;
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("/tmp/a.csv"));
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("/tmp/b.csv"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(file->GetValue().toString(), QStringLiteral("/tmp/b.csv"));
+
+    QTest::mouseClick(grid.GetTree()->viewport(), Qt::LeftButton, {}, grid.GetValueRect(colour).center());
+    QToolButton* button = nullptr;
+    for (QToolButton* b : grid.GetTree()->findChildren<QToolButton*>())
+        if (b->isVisible() && b->menu())
+            button = b;
+    ASSERT_NE(button, nullptr);
+    QStringList entries;
+    for (QAction* a : button->menu()->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Default"), QStringLiteral("Other...")}));
+    button->menu()->actions()[0]->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(colour->GetColor(), 0xC0C0C0u);
+    EXPECT_TRUE(grid.IsShownBold(colour));
+}
