@@ -81,6 +81,11 @@ CMFCRibbonBar::CMFCRibbonBar(QWidget* parent)
     layout->addWidget(m_pPages);
 
     connect(m_pTabs, &QTabBar::currentChanged, this, &CMFCRibbonBar::OnTabChanged);
+    // A minimised ribbon shows the page of a clicked tab until a command runs.
+    connect(m_pTabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (m_bMinimized)
+            m_pPages->setVisible(index != m_pTabs->currentIndex() || !m_pPages->isVisible());
+    });
     connect(m_pTabs, &QTabBar::tabBarDoubleClicked, this, [this](int) { ToggleMinimizeState(); });
     connect(m_pRouter, &CCommandRouter::idleUpdate, this, &CMFCRibbonBar::UpdateCommandStates);
 }
@@ -265,6 +270,8 @@ void CMFCRibbonBar::ShowPagesForMinimizedState()
 
 void CMFCRibbonBar::SetWindows7Look(bool on, bool bRecalc)
 {
+    if (m_bWindows7Look == on)
+        return;
     m_bWindows7Look = on;
     setProperty("windows7Look", on);
     if (bRecalc)

@@ -1,0 +1,281 @@
+// The main frame's docking panes, navigation bar and caption bar.
+
+#include "shell/MainFrame.h"
+
+#include "platform/msgbox/MessageBoxService.h"
+#include "platform/ribbon/CommandIds.h"
+#include "platform/ribbon/CommandRouter.h"
+#include "platform/ribbon/RibbonBar.h"
+#include "shell/ExperimentListView.h"
+#include "shell/ExpermentNotesView.h"
+#include "shell/SettingsView.h"
+
+#include <QCalendarWidget>
+#include <QDockWidget>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolBox>
+#include <QTreeView>
+
+namespace {
+
+struct PaneSpec {
+    int id;
+    const char* caption;
+    Qt::DockWidgetArea side;
+};
+
+// In the order of their creation.
+const PaneSpec kPanes[] = {
+    {ID_VIEW_FILESETTINGSWND, "File Settings View", Qt::LeftDockWidgetArea},
+    {ID_VIEW_EXPERIMENTWND, "Experiment View", Qt::LeftDockWidgetArea},
+    {ID_VIEW_OUTPUTWND, "Operation Output Window", Qt::BottomDockWidgetArea},
+    {ID_VIEW_PROPERTIESWND, "Properties", Qt::RightDockWidgetArea},
+    {ID_VIEW_NOTESWND, "Experiment Notes", Qt::RightDockWidgetArea},
+};
+
+} // namespace
+
+bool CMainFrame::CreateDockingWindows()
+{
+    for (const PaneSpec& spec : kPanes) {
+        auto* dock = new QDockWidget(QString::fromUtf8(spec.caption), this);
+        dock->setObjectName(QStringLiteral("pane-%1").arg(spec.id));
+        dock->setProperty("paneId", spec.id);
+        dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                          QDockWidget::DockWidgetFloatable);
+        dock->setAllowedAreas(Qt::AllDockWidgetAreas);
+        QWidget* content = nullptr;
+        switch (spec.id) {
+        case ID_VIEW_FILESETTINGSWND:
+            content = m_pSettings = new CSettingsView(dock);
+            break;
+        case ID_VIEW_EXPERIMENTWND:
+            content = m_pExperimentList = new CExperimentListView(dock);
+            break;
+        case ID_VIEW_OUTPUTWND:
+            content = CreateOutputPane(dock);
+            break;
+        case ID_VIEW_PROPERTIESWND:
+            content = CreatePropertiesPane(dock);
+            break;
+        case ID_VIEW_NOTESWND:
+            content = m_pNotes = new CExpermentNotesView(dock);
+            break;
+        }
+        if (!content)
+            return false;
+        dock->setWidget(content);
+        m_Docks.append(dock);
+        addDockWidget(spec.side, dock);
+        connect(dock, &QDockWidget::visibilityChanged, this, [] { CCommandRouter::Instance().RequestIdleUpdate(); });
+    }
+
+    // The snapshot pane is a further tab of the experiment list pane, the
+    // notes pane of the property pane; neither is the active tab.
+    QDockWidget* experiments = PaneDock(ID_VIEW_EXPERIMENTWND);
+    QDockWidget* properties = PaneDock(ID_VIEW_PROPERTIESWND);
+    tabifyDockWidget(experiments, PaneDock(ID_VIEW_FILESETTINGSWND));
+    tabifyDockWidget(properties, PaneDock(ID_VIEW_NOTESWND));
+    experiments->raise();
+    properties->raise();
+    resizeDocks({experiments, properties}, {280, 320}, Qt::Horizontal);
+    resizeDocks({PaneDock(ID_VIEW_OUTPUTWND)}, {200}, Qt::Vertical);
+    return true;
+}
+
+void CMainFrame::SetDockingWindowIcons()
+{
+    const std::pair<int, QStyle::StandardPixmap> icons[] = {
+        {ID_VIEW_EXPERIMENTWND, QStyle::SP_FileDialogListView},
+        {ID_VIEW_FILESETTINGSWND, QStyle::SP_DirIcon},
+        {ID_VIEW_OUTPUTWND, QStyle::SP_FileDialogDetailedView},
+        {ID_VIEW_PROPERTIESWND, QStyle::SP_FileDialogInfoView},
+    };
+    for (const auto& [id, pixmap] : icons)
+        PaneDock(id)->setWindowIcon(style()->standardIcon(pixmap));
+}
+
+void CMainFrame::CreateOutlookBar()
+{
+    m_pNavigationBar = new QDockWidget(QStringLiteral("Shortcuts"), this);
+    m_pNavigationBar->setObjectName(QStringLiteral("pane-%1").arg(ID_VIEW_NAVIGATION));
+    m_pNavigationBar->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    auto* pages = new QToolBox(m_pNavigationBar);
+    auto* folders = new QTreeView(pages);
+    folders->setObjectName(QStringLiteral("Folders"));
+    folders->setHeaderHidden(true);
+    pages->addItem(folders, style()->standardIcon(QStyle::SP_DirIcon), QStringLiteral("Folders"));
+    auto* calendar = new QCalendarWidget(pages);
+    calendar->setObjectName(QStringLiteral("Calendar"));
+    pages->addItem(calendar, QStringLiteral("Calendar"));
+    m_pNavigationBar->setWidget(pages);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pNavigationBar);
+    m_pNavigationBar->hide();
+    // The folder tree is only filled if the bar is ever shown.
+    connect(m_pNavigationBar, &QDockWidget::visibilityChanged, folders, [folders](bool visible) {
+        if (!visible || folders->model())
+            return;
+        auto* model = new QFileSystemModel(folders);
+        model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+        model->setRootPath(QDir::rootPath());
+        folders->setModel(model);
+        for (int column = 1; column < model->columnCount(); ++column)
+            folders->hideColumn(column);
+    });
+}
+
+void CMainFrame::CreateCaptionBar()
+{
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("CaptionBar"));
+    bar->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(6, 3, 6, 3);
+    auto* options = new QPushButton(QStringLiteral("Options..."), bar);
+    options->setToolTip(QStringLiteral("Click here to see more options"));
+    layout->addWidget(options);
+    layout->addWidget(new QLabel(QStringLiteral("This is a caption bar where a message can be presented to the user."), bar));
+    auto* picture = new QLabel(bar);
+    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
+    picture->setToolTip(QStringLiteral("<b>Important</b><br>Here is an informational message for the user."));
+    layout->addWidget(picture);
+    layout->addStretch(1);
+    bar->hide();
+    m_pCaptionBar = bar;
+}
+
+QDockWidget* CMainFrame::PaneDock(int paneId) const
+{
+    for (QDockWidget* dock : m_Docks)
+        if (dock->property("paneId").toInt() == paneId)
+            return dock;
+    return nullptr;
+}
+
+bool CMainFrame::IsPaneVisible(int paneId) const
+{
+    // A pane behind another pane's tab still counts as shown.
+    QDockWidget* dock = PaneDock(paneId);
+    return dock && !dock->isHidden();
+}
+
+void CMainFrame::ShowPane(int paneId, bool show, bool activate)
+{
+    QDockWidget* dock = PaneDock(paneId);
+    if (!dock)
+        return;
+    if (!show) {
+        dock->hide();
+        return;
+    }
+    dock->show();
+    if (activate) {
+        dock->raise();
+        if (dock->widget())
+            dock->widget()->setFocus();
+    }
+}
+
+void CMainFrame::TogglePane(int paneId)
+{
+    ShowPane(paneId, !IsPaneVisible(paneId), true);
+    if (paneId == ID_VIEW_OUTPUTWND && IsPaneVisible(paneId))
+        PaneDock(paneId)->widget()->setFocus();
+    CCommandRouter::Instance().RequestIdleUpdate();
+}
+
+void CMainFrame::OnCheckFullScreen()
+{
+    m_bFullScreen = !m_bFullScreen;
+    if (m_pRibbon)
+        m_pRibbon->ToggleMinimizeState();
+    if (m_bFullScreen) {
+        for (int pane : {ID_VIEW_PROPERTIESWND, ID_VIEW_NOTESWND, ID_VIEW_OUTPUTWND, ID_VIEW_EXPERIMENTWND,
+                         ID_VIEW_FILESETTINGSWND})
+            ShowPane(pane, false, false);
+    } else {
+        ShowPane(ID_VIEW_NOTESWND, true, false);
+        ShowPane(ID_VIEW_FILESETTINGSWND, true, false);
+        ShowPane(ID_VIEW_PROPERTIESWND, true, true);
+        ShowPane(ID_VIEW_OUTPUTWND, true, true);
+        ShowPane(ID_VIEW_EXPERIMENTWND, true, true);
+    }
+    CCommandRouter::Instance().RequestIdleUpdate();
+}
+
+void CMainFrame::ResetExperimentListPane(const QString& title)
+{
+    if (!m_pExperimentList)
+        return;
+    m_pExperimentList->SetTitle(title, false);
+    m_pExperimentList->ResetTree();
+    if (QDockWidget* dock = PaneDock(ID_VIEW_EXPERIMENTWND))
+        dock->setWindowTitle(title);
+    m_pExperimentList->update();
+}
+
+void CMainFrame::SetNotesText(const QString& rtf)
+{
+    if (m_pNotes)
+        m_pNotes->SetNotesText(rtf);
+}
+
+std::optional<QString> CMainFrame::GetNotesRtf()
+{
+    if (!m_pNotes)
+        return std::nullopt;
+    return m_pNotes->GetRTF();
+}
+
+void CMainFrame::LoadSnapshotPane(CTarvelinDoc* doc)
+{
+    if (m_pSettings)
+        m_pSettings->LoadFromDocument(doc);
+}
+
+void CMainFrame::ResetSnapshotPane(CTarvelinDoc* /*doc*/)
+{
+    if (!m_pSettings)
+        return;
+    m_pSettings->ResetTree();
+    m_pSettings->ForgetDocument();
+}
+
+CNewFileAdvancedOptions CMainFrame::NewFileOptions()
+{
+    return m_pAppDocumentHost ? m_pAppDocumentHost->NewFileOptions() : CNewFileAdvancedOptions();
+}
+
+void CMainFrame::LockApp()
+{
+    if (m_pAppDocumentHost)
+        m_pAppDocumentHost->LockApp();
+}
+
+void CMainFrame::UnlockApp()
+{
+    if (m_pAppDocumentHost)
+        m_pAppDocumentHost->UnlockApp();
+}
+
+void CMainFrame::FillScriptCombo(CTarvelinView& view)
+{
+    if (m_pScriptHost)
+        m_pScriptHost->FillScriptCombo(view);
+}
+
+void CMainFrame::RunSelectedScript(CTarvelinView& view)
+{
+    if (m_pScriptHost)
+        m_pScriptHost->RunSelectedScript(view);
+}
+
+void CMainFrame::ManageScripts(CTarvelinView& view)
+{
+    if (m_pScriptHost)
+        m_pScriptHost->ManageScripts(view);
+}

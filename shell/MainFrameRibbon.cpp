@@ -1,0 +1,72 @@
+// The main frame's ribbon: loading ribbon 307, the experiment combo box.
+
+#include "shell/MainFrame.h"
+
+#include "core/ExperimentInfo.h"
+#include "platform/msgbox/MessageBoxService.h"
+#include "platform/ribbon/CommandIds.h"
+#include "platform/ribbon/RibbonBar.h"
+#include "platform/ribbon/RibbonDescription.h"
+
+namespace {
+
+const QString kRibbonDescription = QStringLiteral(":/ribbon/ribbon307.xml");
+
+} // namespace
+
+// Compiled into a static library, the description is only linked in when named.
+static void InitRibbonResource()
+{
+    Q_INIT_RESOURCE(ribbon);
+}
+
+void CMainFrame::CreateRibbon(bool loadBuiltinExperiments)
+{
+    InitRibbonResource();
+    m_pRibbon = new CMFCRibbonBar(this);
+    setMenuWidget(m_pRibbon);
+    // Neither the creation nor the loading is checked: a ribbon that can't be
+    // read leaves an empty bar, and the program still runs.
+    QString error;
+    if (!CRibbonDescription::Load(m_pRibbon, kRibbonDescription, &error))
+        qWarning("ribbon description: %s", qPrintable(error));
+    // The category third from the end is "Polygon Crystal Setup".
+    if (!loadBuiltinExperiments)
+        m_pRibbon->RemoveCategory(m_pRibbon->GetCategoryCount() - 3);
+    m_pRibbon->installEventFilter(this);
+}
+
+CMFCRibbonBaseElement* CMainFrame::FindRibbonElement(int id)
+{
+    return m_pRibbon ? m_pRibbon->FindByID(id) : nullptr;
+}
+
+bool CMainFrame::GetSelectedExperiment(QString& text, int32_t& sessionId) const
+{
+    auto* combo = m_pRibbon ? dynamic_cast<CMFCRibbonComboBox*>(m_pRibbon->FindByID(ID_COMBO_SELECT_EXPERIMENT))
+                            : nullptr;
+    if (!combo)
+        return false;
+    const int selected = combo->GetCurSel();
+    if (selected < 0) {
+        text.clear();
+        sessionId = -1;
+        return true;
+    }
+    text = combo->GetItem(selected);
+    const auto* entry = reinterpret_cast<const CExperimentInfo*>(combo->GetItemData(selected));
+    sessionId = entry ? entry->SessionID : -1;
+    return true;
+}
+
+void CMainFrame::FillExperimentCombo()
+{
+    auto* combo = m_pRibbon ? dynamic_cast<CMFCRibbonComboBox*>(m_pRibbon->FindByID(ID_COMBO_SELECT_EXPERIMENT))
+                            : nullptr;
+    if (!combo)
+        return;
+    combo->RemoveAllItems();
+    for (CExperimentInfo* entry : g_ExperimentList.Entries())
+        if (entry && entry->Listed != 0)
+            combo->AddItem(entry->ExperimentName, DWORD_PTR(entry));
+}

@@ -1,0 +1,142 @@
+// The main frame's profile values and visual styles.
+
+#include "shell/MainFrame.h"
+
+#include "platform/registry/AppProfile.h"
+#include "platform/ribbon/CommandIds.h"
+#include "platform/ribbon/CommandRouter.h"
+#include "platform/ribbon/RibbonBar.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace {
+
+const QString kSettings = QStringLiteral("DefaultSettings");
+const QString kWorkspace = QStringLiteral("Workspace");
+
+// One visual style: the window palette and the ribbon's colours.
+struct Look {
+    QColor window;      // frame, panes
+    QColor base;        // lists, editors
+    QColor text;
+    QColor highlight;
+    QColor ribbonTop;   // tab row
+    QColor ribbonPage;  // panel area
+    QColor ribbonText;
+    QColor panelBorder;
+    QColor appButton;
+};
+
+Look LookFor(int id, int previous2007)
+{
+    switch (id) {
+    case ID_VIEW_APPLOOK_WIN_2000:
+        return {"#d4d0c8", "#ffffff", "#000000", "#0a246a", "#d4d0c8", "#d4d0c8", "#000000", "#808080", "#0a246a"};
+    case ID_VIEW_APPLOOK_OFF_XP:
+        return {"#f3f3f0", "#ffffff", "#000000", "#316ac5", "#e9e7e1", "#f7f6f3", "#000000", "#a7a6aa", "#316ac5"};
+    case ID_VIEW_APPLOOK_WIN_XP:
+        return {"#ece9d8", "#ffffff", "#000000", "#316ac5", "#dcd8c2", "#f1efe2", "#000000", "#aca899", "#2a8a2a"};
+    case ID_VIEW_APPLOOK_OFF_2003:
+        return {"#dce8f8", "#ffffff", "#000000", "#3168d5", "#9ebef5", "#d6e6fc", "#000000", "#7f9db9", "#3168d5"};
+    case ID_VIEW_APPLOOK_VS_2005:
+        return {"#eeede5", "#ffffff", "#000000", "#3169c6", "#e2e1d7", "#f5f4ee", "#000000", "#a5a397", "#3169c6"};
+    case ID_VIEW_APPLOOK_VS_2008:
+        return {"#e9ecf2", "#ffffff", "#000000", "#3399ff", "#cfd6e5", "#f0f2f7", "#000000", "#8e9bbc", "#3399ff"};
+    case ID_VIEW_APPLOOK_OFF_2007_BLUE:
+        return {"#dfe9f5", "#ffffff", "#15428b", "#3d7bd0", "#bfdbff", "#e0edfe", "#15428b", "#8db2e3", "#2a5da8"};
+    case ID_VIEW_APPLOOK_OFF_2007_BLACK:
+        return {"#535353", "#f4f4f4", "#ffffff", "#e69a22", "#2f2f2f", "#4b4b4b", "#ffffff", "#6f6f6f", "#c46a10"};
+    case ID_VIEW_APPLOOK_OFF_2007_SILVER:
+        return {"#e2e4e8", "#ffffff", "#2b2b2b", "#6c82a8", "#d0d4dd", "#eef0f3", "#2b2b2b", "#a3a9b4", "#5c6b87"};
+    case ID_VIEW_APPLOOK_OFF_2007_AQUA:
+        return {"#d9e4ea", "#ffffff", "#1d3a4a", "#3b8bb0", "#b8d2dd", "#e3eef2", "#1d3a4a", "#88adbd", "#2d7394"};
+    case ID_VIEW_APPLOOK_WINDOWS_7:
+        return {"#f0f0f0", "#ffffff", "#000000", "#3399ff", "#f5f6f7", "#fdfdfd", "#1e395b", "#c5ccd6", "#1955a6"};
+    default:
+        // 211 to 214: the Office 2007 look with its colour style unchanged.
+        return LookFor(previous2007, ID_VIEW_APPLOOK_OFF_2007_BLUE);
+    }
+}
+
+QString RibbonStyleSheet(const Look& l)
+{
+    return QStringLiteral(
+               "#RibbonBar, #RibbonTabRow { background: %1; }"
+               "#RibbonPages, #RibbonPage { background: %2; }"
+               "#RibbonPanel { background: %2; border: 1px solid %3; border-radius: 3px; }"
+               "#RibbonPanelLabel { color: %4; font-size: 8pt; }"
+               "#RibbonPanel QCheckBox, #RibbonPanel QToolButton, #RibbonTabElements QToolButton { color: %4; }"
+               "#RibbonTabs::tab { color: %4; padding: 3px 12px; border: 1px solid transparent; "
+               "  border-top-left-radius: 3px; border-top-right-radius: 3px; margin-top: 2px; }"
+               "#RibbonTabs::tab:selected { background: %2; border-color: %3; border-bottom-color: %2; }"
+               "#RibbonTabs::tab:hover:!selected { border-color: %3; }"
+               "#RibbonAppButton { background: %5; color: white; font-weight: bold; padding: 3px 14px; "
+               "  border: none; border-top-left-radius: 3px; border-top-right-radius: 3px; }"
+               "#RibbonAppButton::menu-indicator { image: none; width: 0; }")
+        .arg(l.ribbonTop.name(), l.ribbonPage.name(), l.panelBorder.name(), l.ribbonText.name(), l.appButton.name());
+}
+
+} // namespace
+
+void CMainFrame::OnApplicationLook(int id)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    static int last2007 = ID_VIEW_APPLOOK_OFF_2007_BLACK;
+    if (id >= ID_VIEW_APPLOOK_OFF_2007_BLUE && id <= ID_VIEW_APPLOOK_OFF_2007_AQUA)
+        last2007 = id;
+    m_nAppLook = id;
+    const Look look = LookFor(id, last2007);
+
+    if (auto* app = qobject_cast<QApplication*>(QApplication::instance())) {
+        if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QPalette palette;
+        palette.setColor(QPalette::Window, look.window);
+        palette.setColor(QPalette::WindowText, look.window.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black));
+        palette.setColor(QPalette::Base, look.base);
+        palette.setColor(QPalette::AlternateBase, look.window.lighter(105));
+        palette.setColor(QPalette::Text, Qt::black);
+        palette.setColor(QPalette::Button, look.window.lightness() < 128 ? look.window.lighter(130) : look.window);
+        palette.setColor(QPalette::ButtonText,
+                         look.window.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black));
+        palette.setColor(QPalette::Highlight, look.highlight);
+        palette.setColor(QPalette::HighlightedText, Qt::white);
+        palette.setColor(QPalette::ToolTipBase, QColor("#ffffe1"));
+        palette.setColor(QPalette::ToolTipText, Qt::black);
+        app->setPalette(palette);
+    }
+    if (m_pRibbon) {
+        m_pRibbon->setStyleSheet(RibbonStyleSheet(look));
+        m_pRibbon->SetWindows7Look(id == ID_VIEW_APPLOOK_WINDOWS_7, true);
+    }
+    update();
+    AfxGetAppProfile().WriteProfileInt(kWorkspace, QStringLiteral("ApplicationLook"), id);
+    QGuiApplication::restoreOverrideCursor();
+    CCommandRouter::Instance().RequestIdleUpdate();
+}
+
+void CMainFrame::LoadSettings()
+{
+    CAppProfile& profile = AfxGetAppProfile();
+    const int tab = profile.GetProfileInt(kSettings, QStringLiteral("DefaultTab"), 0);
+    if (m_pRibbon) {
+        CMFCRibbonCategory* category = m_pRibbon->GetCategory(tab);
+        if (category && category->IsVisible())
+            m_pRibbon->SetActiveCategory(category);
+    }
+    m_bFullScreen = profile.GetProfileInt(kSettings, QStringLiteral("FullScreen"), 0) != 0;
+    m_bLoadLastOpenedFile = profile.GetProfileInt(kSettings, QStringLiteral("LoadLastOpenedFile"), 0) != 0;
+}
+
+void CMainFrame::SaveSettings()
+{
+    CAppProfile& profile = AfxGetAppProfile();
+    const int active = m_pRibbon ? m_pRibbon->GetCategoryIndex(m_pRibbon->GetActiveCategory()) : 0;
+    profile.WriteProfileInt(kSettings, QStringLiteral("DefaultTab"), active);
+    profile.WriteProfileInt(kSettings, QStringLiteral("FullScreen"), m_bFullScreen ? 1 : 0);
+    profile.WriteProfileInt(kSettings, QStringLiteral("LoadLastOpenedFile"), m_bLoadLastOpenedFile ? 1 : 0);
+}

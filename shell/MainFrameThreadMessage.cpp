@@ -1,0 +1,173 @@
+// The main frame's reports: the status bar, the output pane's lists and
+// graphs, and the window that receives the cross-thread message.
+
+#include "shell/MainFrame.h"
+
+#include "core/AddinEventSink.h"
+#include "core/ThreadMessageHandler.h"
+#include "platform/ribbon/CommandIds.h"
+#include "platform/threadmsg/ThreadMessage.h"
+#include "platform/threadmsg/ThreadMessageWindow.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+
+namespace {
+
+// The width each status pane keeps whatever it shows.
+const QString kPaneWidthText = QStringLiteral(
+    "Connecting Connecting Connecting Connecting Connecting Connecting Connecting Connecting");
+
+// Reports the cross-thread message to the add-ins as a message of the frame
+// before the frame handles it.
+class CFrameThreadMessageHandler : public IThreadMessageHandler {
+public:
+    explicit CFrameThreadMessageHandler(IFrameReports& frame) : m_Handler(frame) {}
+    intptr_t OnThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data) override
+    {
+        const intptr_t result = m_Handler.OnThreadMessage(code, std::move(data));
+        AddinEvents().FireMianWndProc(ThreadMessageId(), uint64_t(code), 0);
+        return result;
+    }
+
+private:
+    CThreadMessageHandler m_Handler;
+};
+
+} // namespace
+
+void CMainFrame::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    const int width = bar->fontMetrics().horizontalAdvance(kPaneWidthText) + 8;
+    m_pStatusPane1 = new QLabel(QStringLiteral("Pane 1"), bar);
+    m_pStatusPane1->setObjectName(QStringLiteral("StatusPane%1").arg(ID_STATUSBAR_PANE1));
+    m_pStatusPane2 = new QLabel(QStringLiteral("Pane 2"), bar);
+    m_pStatusPane2->setObjectName(QStringLiteral("StatusPane%1").arg(ID_STATUSBAR_PANE2));
+    for (QLabel* pane : {m_pStatusPane1, m_pStatusPane2}) {
+        pane->setFixedWidth(width);
+        pane->setTextFormat(Qt::PlainText);
+        bar->addWidget(pane);
+    }
+}
+
+QLabel* CMainFrame::StatusPane(int index) const
+{
+    return index == 1 ? m_pStatusPane1 : index == 2 ? m_pStatusPane2 : nullptr;
+}
+
+void CMainFrame::InstallThreadMessageWindow()
+{
+    m_pThreadHandler = std::make_unique<CFrameThreadMessageHandler>(*this);
+    m_pThreadWindow = new CThreadMessageWindow(m_pThreadHandler.get(), this);
+    m_pThreadWindow->SetAsMainWindow();
+}
+
+void CMainFrame::SetStatusbarMessage(const QString& text)
+{
+    if (m_pStatusPane1) {
+        m_pStatusPane1->setText(text);
+        m_pStatusPane1->repaint();
+    }
+}
+
+void CMainFrame::Set2ndStatusbarMessage(const QString& text)
+{
+    if (m_pStatusPane2) {
+        m_pStatusPane2->setText(text);
+        m_pStatusPane2->repaint();
+    }
+}
+
+void CMainFrame::ShowMousePosition(int32_t x, int32_t y)
+{
+    SetStatusbarMessage(FormatMousePosition(x, y));
+}
+
+void CMainFrame::ResetAllOutputWindows()
+{
+    SetStatusbarMessage(ResettingAllOutputWindowsText());
+    ResetErrors();
+    ResetOperationStatus();
+    ResetResults();
+}
+
+QWidget* CMainFrame::CreateOutputPane(QWidget* parent)
+{
+    auto* tabs = new QTabWidget(parent);
+    tabs->setObjectName(QStringLiteral("OutputTabs"));
+    tabs->setTabPosition(QTabWidget::South);
+    tabs->setDocumentMode(true);
+    m_pStatusList = new QListWidget(tabs);
+    m_pErrorList = new QListWidget(tabs);
+    m_pResultList = new QListWidget(tabs);
+    tabs->addTab(m_pStatusList, QStringLiteral("Status"));
+    tabs->addTab(m_pErrorList, QStringLiteral("Errors"));
+    tabs->addTab(m_pResultList, QStringLiteral("Results"));
+    return tabs;
+}
+
+void CMainFrame::AddOperationStatus(const QString& text)
+{
+    if (m_pStatusList)
+        m_pStatusList->addItem(text);
+}
+
+void CMainFrame::AddError(const QString& text)
+{
+    if (m_pErrorList)
+        m_pErrorList->addItem(text);
+}
+
+void CMainFrame::AddResult(const QString& text)
+{
+    if (m_pResultList)
+        m_pResultList->addItem(text);
+}
+
+void CMainFrame::ResetOperationStatus()
+{
+    if (m_pStatusList)
+        m_pStatusList->clear();
+}
+
+void CMainFrame::ResetErrors()
+{
+    if (m_pErrorList)
+        m_pErrorList->clear();
+}
+
+void CMainFrame::ResetResults()
+{
+    if (m_pResultList)
+        m_pResultList->clear();
+}
+
+void CMainFrame::ResetGraphs() {}
+
+int32_t CMainFrame::GetGraphCount()
+{
+    return 0;
+}
+
+IDispatch* CMainFrame::GetGraphDispatch(int32_t /*index*/)
+{
+    return nullptr;
+}
+
+bool CMainFrame::CreateGraphs(int32_t /*count*/, int32_t /*type*/)
+{
+    return true;
+}
+
+void CMainFrame::SetupGraph(int32_t /*index*/, const QString& /*title*/, const QString& /*xTitle*/,
+                            const QString& /*yTitle*/, bool /*show*/)
+{
+}
+
+void CMainFrame::Set2dAxisRange(int32_t /*index*/, int32_t /*axisType*/, double /*minValue*/, double /*maxValue*/) {}
+
+void CMainFrame::LayoutGraphs() {}
