@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPainter>
+#include <QPrinter>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -184,6 +186,19 @@ TEST_F(GLEnabledViewTest, FrameIsCopiedAndPrintedStretched)
     EXPECT_EQ(page.pixel(110, 60), qRgb(255, 0, 0));
     EXPECT_EQ(page.pixel(490, 340), qRgb(0, 255, 0));
     EXPECT_EQ(page.pixel(550, 380), qRgb(255, 255, 255));
+}
+
+TEST_F(GLEnabledViewTest, PrintingToAFileUsesTheLastFrame)
+{
+    view.grabFramebuffer();
+    const QString path = tvtest::NewTempDir() + QStringLiteral("/page.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    view.PrintTo(printer);
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    EXPECT_EQ(view.m_rcPrint, (GLViewRect{0, 0, page.width(), page.height()}));
+    EXPECT_GT(QFileInfo(path).size(), 1000);
 }
 
 TEST_F(GLEnabledViewTest, OpenGLErrorIsReportedAndStopsDrawing)

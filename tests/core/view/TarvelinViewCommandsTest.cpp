@@ -49,6 +49,8 @@ TEST_F(CommandsTest, NewDocumentStartsInMagneticFluidWithSphere)
     EXPECT_EQ(host.Combo()->GetCurSel(), 1);
     EXPECT_EQ(view->m_strExperimentName, QStringLiteral("Polygon Crystal Simulation"));
     EXPECT_EQ(view->m_nAddinSessionID, -1);
+    EXPECT_GT(view->m_nFontListBase, 0); // "Arial" 20 made at context creation
+    EXPECT_EQ(view->format().profile(), QSurfaceFormat::CompatibilityProfile);
 }
 
 TEST_F(CommandsTest, CommandsChangeTheSettings)
