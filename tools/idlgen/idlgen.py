@@ -18,9 +18,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import idlparse  # noqa: E402
 
 COM_INCLUDES = ['platform/com/Interfaces.h']
-# X11's headers define these as macros; a parameter of that name would then
-# not compile in a file that includes them first.
-GUARDED_MACROS = ['Status', 'Bool', 'None', 'Always']
 
 # Value field of a VARIANT for each variant type.
 FIELD = {
@@ -87,10 +84,6 @@ def emit_header(lib, src_name):
     for inc in COM_INCLUDES:
         w(f'#include "{inc}"')
     w('')
-    for mac in GUARDED_MACROS:
-        w(f'#pragma push_macro("{mac}")')
-        w(f'#undef {mac}')
-    w('')
     w(f'inline constexpr GUID LIBID_{lib.name} = {guid_literal(lib.libid)};')
     w(f'inline constexpr WORD {lib.name}_MajorVersion = {lib.version.split(".")[0]};')
     w(f'inline constexpr WORD {lib.name}_MinorVersion = {lib.version.split(".")[1] if "." in lib.version else 0};')
@@ -112,8 +105,6 @@ def emit_header(lib, src_name):
         w('};')
         w(f'TV_COM_DECLARE_IID({itf.name}, IID_{itf.name})')
     w('')
-    for mac in reversed(GUARDED_MACROS):
-        w(f'#pragma pop_macro("{mac}")')
     return '\n'.join(o) + '\n'
 
 
@@ -161,10 +152,6 @@ def emit_tables(lib, src_name):
     w('')
     w('#include "resources/typelib/Tarvelin.h"')
     w('#include "resources/typelib/DispatchTable.h"')
-    w('')
-    for mac in GUARDED_MACROS:
-        w(f'#pragma push_macro("{mac}")')
-        w(f'#undef {mac}')
     w('')
     w('namespace {')
     w('using namespace tvtypelib;')
@@ -236,8 +223,6 @@ def emit_tables(lib, src_name):
     w('')
     w('} // namespace tvtypelib')
     w('')
-    for mac in reversed(GUARDED_MACROS):
-        w(f'#pragma pop_macro("{mac}")')
     return '\n'.join(o) + '\n'
 
 
