@@ -11,7 +11,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <random>
 
 namespace {
 
@@ -225,6 +228,66 @@ TEST_F(Registry, ChangesOfAnotherWriterAreSeen)
     const QStringList leftovers = QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files);
     EXPECT_EQ(leftovers, (QStringList{QStringLiteral("user.reg"), QStringLiteral("user.reg.lock")}))
         << "no temporary files are left behind";
+}
+
+TEST_F(Registry, TwoProcessesWritingLoseNothing)
+{
+    CRegKey k;
+    ASSERT_EQ(k.Create(HKEY_CURRENT_USER, QStringLiteral("Software\\Race")), ERROR_SUCCESS);
+    constexpr int kWrites = 40;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    auto writeAll = [&](const char* prefix) {
+        int failures = 0;
+        for (int i = 0; i < kWrites; ++i) {
+            CRegKey w;
+            if (w.Open(HKEY_CURRENT_USER, QStringLiteral("Software\\Race")) != ERROR_SUCCESS
+                || w.SetDWORDValue(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i), DWORD(i)) != ERROR_SUCCESS)
+                ++failures;
+        }
+        return failures;
+    };
+    if (child == 0)
+        _exit(writeAll("child") == 0 ? 0 : 1);
+    EXPECT_EQ(writeAll("parent"), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    RegistryResetCache();
+    EXPECT_EQ(k.ValueNames().size(), 2 * kWrites) << "every write of both processes is in the file";
+}
+
+TEST_F(Registry, DamagedDataNeverCrashTheReader)
+{
+    tvreg::Node root;
+    RegValue text;
+    text.type = REG_SZ;
+    text.text = QStringLiteral("t\u00e9xt%\t");
+    root.AddChild(QStringLiteral("Software"))->values.emplace_back(QStringLiteral("n"), text);
+    RegValue multi;
+    multi.type = REG_MULTI_SZ;
+    multi.texts = {QStringLiteral("a"), QStringLiteral("b")};
+    root.AddChild(QStringLiteral("Other"))->values.emplace_back(QString(), multi);
+    const QByteArray good = tvreg::Serialize(root);
+    tvreg::Node back;
+    ASSERT_TRUE(tvreg::Parse(good, back));
+    EXPECT_EQ(tvreg::Serialize(back), good);
+
+    // Every cut before the end marker is noticed (only its final line break may go).
+    for (qsizetype cut = 0; cut < good.size() - 1; ++cut) {
+        tvreg::Node n;
+        EXPECT_FALSE(tvreg::Parse(good.left(cut), n)) << "cut at " << cut;
+    }
+    std::mt19937 rng(12345);
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray bad = good;
+        for (int flips = 0; flips < 3; ++flips)
+            bad[rng() % bad.size()] = static_cast<char>(rng() % 256);
+        tvreg::Node n;
+        tvreg::Parse(bad, n); // must simply return
+    }
 }
 
 TEST_F(Registry, BatchWritesOnceAtTheEnd)
