@@ -364,6 +364,17 @@ void CGLEnabledView::OnFilePrint()
         PrintTo(printer);
 }
 
+void CGLEnabledView::OnFilePrintDirect()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (printer.printerName().isEmpty()) {
+        OnFilePrint();
+        return;
+    }
+    if (OnPreparePrinting(printer))
+        PrintTo(printer);
+}
+
 void CGLEnabledView::OnFilePrintPreview()
 {
     QPrinter printer(QPrinter::HighResolution);

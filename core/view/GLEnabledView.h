@@ -74,6 +74,9 @@ public:
     void PrintTo(QPrinter& printer);
     virtual bool OnPreparePrinting(QPrinter& printer);
     void OnFilePrint();
+    // Quick print: the default printer without the dialog (the dialog when
+    // the system has no default printer).
+    void OnFilePrintDirect();
     void OnFilePrintPreview();
 
     // A length in the window's logical pixels as framebuffer pixels (they

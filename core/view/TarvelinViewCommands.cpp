@@ -126,7 +126,7 @@ void CTarvelinView::MapCommands()
     command(ID_BUTTON_MANAGE_SCRIPT, &CTarvelinView::OnButtonManageScript);
 
     command(ID_FILE_PRINT, &CTarvelinView::OnFilePrint);
-    command(ID_FILE_PRINT_DIRECT, &CTarvelinView::OnFilePrint);
+    command(ID_FILE_PRINT_DIRECT, &CTarvelinView::OnFilePrintDirect);
     command(ID_FILE_PRINT_PREVIEW, &CTarvelinView::OnFilePrintPreview);
 }
 
