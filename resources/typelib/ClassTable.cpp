@@ -1,5 +1,6 @@
 #include "resources/typelib/ClassTable.h"
 
+#include "platform/com/ComRuntime.h"
 #include "platform/registrar/Registrar.h"
 #include "platform/registry/RegKey.h"
 
@@ -90,6 +91,32 @@ const ClassEntry* FindClassEntry(const CLSID& clsid)
         if (e.clsid == clsid)
             return &e;
     return nullptr;
+}
+
+HRESULT RegisterClassObjects(const std::function<ComCreatorFunc(const ClassEntry&)>& creatorOf, DWORD context,
+                             DWORD flags, std::vector<DWORD>& cookies)
+{
+    for (const ClassEntry& e : kClasses) {
+        const ComCreatorFunc creator = creatorOf ? creatorOf(e) : nullptr;
+        if (!creator)
+            continue;
+        CComPtr<IUnknown> factory;
+        HRESULT hr = CComClassFactory::Create(creator, IID_IUnknown, reinterpret_cast<void**>(&factory));
+        DWORD cookie = 0;
+        if (SUCCEEDED(hr))
+            hr = CoRegisterClassObject(e.clsid, factory, context, flags, &cookie);
+        if (FAILED(hr))
+            return hr;
+        cookies.push_back(cookie);
+    }
+    return S_OK;
+}
+
+void RevokeClassObjects(std::vector<DWORD>& cookies)
+{
+    for (DWORD cookie : cookies)
+        CoRevokeClassObject(cookie);
+    cookies.clear();
 }
 
 HRESULT UpdateServerRegistry(const QString& modulePath, bool doRegister, QString* error)

@@ -9,9 +9,13 @@
 
 #include "resources/typelib/Tarvelin.h"
 
+#include "platform/com/ComObject.h"
+
 #include <QString>
 
+#include <functional>
 #include <span>
+#include <vector>
 
 namespace tvtypelib {
 
@@ -36,6 +40,18 @@ struct ClassEntry {
 // The 25 classes in class-table order.
 std::span<const ClassEntry> ClassTable();
 const ClassEntry* FindClassEntry(const CLSID& clsid);
+
+// Registers a class object (the standard class factory over the class's
+// creator, e.g. CMainWindow::CreateInstance) for every class of the table
+// that `creatorOf` gives a creator for, in table order, with the given
+// context and flags (the local server: CLSCTX_LOCAL_SERVER,
+// REGCLS_MULTIPLEUSE). The cookies are appended to `cookies`; a failure
+// stops there and is returned, the classes registered before it stay.
+HRESULT RegisterClassObjects(const std::function<ComCreatorFunc(const ClassEntry&)>& creatorOf, DWORD context,
+                             DWORD flags, std::vector<DWORD>& cookies);
+// Withdraws the class objects registered above, in the same order, and
+// empties `cookies`.
+void RevokeClassObjects(std::vector<DWORD>& cookies);
 
 inline constexpr int kAppIdScriptId = 315;
 inline constexpr const char* kAppIdScript = ":/registrar/AppID.rgs";

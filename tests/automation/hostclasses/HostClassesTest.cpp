@@ -17,6 +17,7 @@
 #include "automation/RibbonToolbarEvents.h"
 
 #include "platform/com/Com.h"
+#include "resources/typelib/ClassTable.h"
 
 #include <gtest/gtest.h>
 
@@ -30,22 +31,25 @@ struct HostClass {
     const char* name;
     HRESULT (*getClassObject)(REFIID, void**);
     const IID& iid;
+    const CLSID& clsid;
+    ComCreatorFunc create;
 };
+#define HOST_CLASS(X) {#X, &C##X::GetClassObject, IID_I##X, CLSID_##X, &C##X::CreateInstance}
 
 const HostClass kHostClasses[] = {
-    {"Addin", &CAddin::GetClassObject, IID_IAddin},
-    {"ApplicationSettings", &CApplicationSettings::GetClassObject, IID_IApplicationSettings},
-    {"MainApplication", &CMainApplication::GetClassObject, IID_IMainApplication},
-    {"MainApplicationEvents", &CMainApplicationEvents::GetClassObject, IID_IMainApplicationEvents},
-    {"MainWindowEvents", &CMainWindowEvents::GetClassObject, IID_IMainWindowEvents},
-    {"ApplicationViewEvents", &CApplicationViewEvents::GetClassObject, IID_IApplicationViewEvents},
-    {"ApplicationDocumentEvents", &CApplicationDocumentEvents::GetClassObject, IID_IApplicationDocumentEvents},
-    {"ExperimentEvents", &CExperimentEvents::GetClassObject, IID_IExperimentEvents},
-    {"RibbonToolbarEvents", &CRibbonToolbarEvents::GetClassObject, IID_IRibbonToolbarEvents},
-    {"PropertyWindowEvents", &CPropertyWindowEvents::GetClassObject, IID_IPropertyWindowEvents},
-    {"ExperimentTreeViewEvents", &CExperimentTreeViewEvents::GetClassObject, IID_IExperimentTreeViewEvents},
-    {"FileSettingsTreeViewEvents", &CFileSettingsTreeViewEvents::GetClassObject, IID_IFileSettingsTreeViewEvents},
-    {"OpenGLViewEvents", &COpenGLViewEvents::GetClassObject, IID_IOpenGLViewEvents},
+    HOST_CLASS(Addin),
+    HOST_CLASS(ApplicationSettings),
+    HOST_CLASS(MainApplication),
+    HOST_CLASS(MainApplicationEvents),
+    HOST_CLASS(MainWindowEvents),
+    HOST_CLASS(ApplicationViewEvents),
+    HOST_CLASS(ApplicationDocumentEvents),
+    HOST_CLASS(ExperimentEvents),
+    HOST_CLASS(RibbonToolbarEvents),
+    HOST_CLASS(PropertyWindowEvents),
+    HOST_CLASS(ExperimentTreeViewEvents),
+    HOST_CLASS(FileSettingsTreeViewEvents),
+    HOST_CLASS(OpenGLViewEvents),
 };
 
 CComPtr<IDispatch> Create(const HostClass& c)
@@ -275,4 +279,30 @@ TEST(HostClasses, CanBeAggregated)
     events->Release();
     EXPECT_EQ(outer.refs, 1u);
     inner->Release();
+}
+
+TEST(HostClasses, ClassObjectsRegisterInTableOrderAndServeCreation)
+{
+    std::vector<DWORD> cookies;
+    const auto creatorOf = [](const ClassEntry& e) -> ComCreatorFunc {
+        for (const HostClass& c : kHostClasses)
+            if (c.clsid == e.clsid)
+                return c.create;
+        return nullptr;
+    };
+    ASSERT_EQ(RegisterClassObjects(creatorOf, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, cookies), S_OK);
+    EXPECT_EQ(cookies.size(), std::size(kHostClasses));
+    for (const HostClass& c : kHostClasses) {
+        SCOPED_TRACE(c.name);
+        CComPtr<IDispatch> object;
+        EXPECT_EQ(CoCreateInstance(c.clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                   reinterpret_cast<void**>(&object)),
+                  S_OK);
+        EXPECT_TRUE(object);
+    }
+    RevokeClassObjects(cookies);
+    EXPECT_TRUE(cookies.empty());
+    CComPtr<IDispatch> gone;
+    EXPECT_TRUE(FAILED(CoCreateInstance(CLSID_Addin, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                        reinterpret_cast<void**>(&gone))));
 }
