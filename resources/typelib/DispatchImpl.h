@@ -1,9 +1,21 @@
 #pragma once
 // IDispatchImpl<IX>: IDispatch for a class that implements the dual interface
-// IX of the type library. The class derives from IDispatchImpl<IX> (in place
-// of IX), implements IUnknown and IX's own members; late-bound calls are
-// resolved and dispatched from the library's tables, which call the members
-// through their vtable entries. One type information, describing IX.
+// IX of the type library. The class derives from IDispatchImpl<IX> in place
+// of IX and implements IX's own members; late-bound calls are resolved and
+// dispatched from the library's tables, which call the members through their
+// vtable entries. One type information, describing IX.
+//
+//   class CMainWindow : public CComObjectRootEx<CComSingleThreadModel>,
+//                       public CComCoClass<CMainWindow, &CLSID_MainWindow>,
+//                       public IDispatchImpl<IMainWindow> {
+//   public:
+//       BEGIN_COM_MAP(CMainWindow)
+//       COM_INTERFACE_ENTRY(IMainWindow)
+//       COM_INTERFACE_ENTRY(IDispatch)
+//       END_COM_MAP()
+//       STDMETHOD(get_Window)(VARIANT* pVal) override;
+//       ...
+//   };
 
 #include "resources/typelib/DispatchTable.h"
 #include "resources/typelib/Tarvelin.h"
