@@ -69,11 +69,33 @@ HRESULT CoerceInterface(const ParamInfo& p, const VARIANT& in, Arg& out, int dep
     return S_OK;
 }
 
+// The data of an array of exactly the element type, for a pointer parameter
+// that takes a run of values (DrawPolygon's coordinates, InitializeChart's
+// kinds): late-bound callers have no other way to pass more than one.
+void* ArrayData(VARTYPE base, const VARIANT& in)
+{
+    SAFEARRAY* psa = nullptr;
+    if (in.vt == (VT_ARRAY | base))
+        psa = in.parray;
+    else if (in.vt == (VT_BYREF | VT_ARRAY | base) && in.pparray)
+        psa = *in.pparray;
+    if (!psa || base == VT_VARIANT || base == VT_BSTR)
+        return nullptr;
+    VARTYPE vt = VT_EMPTY;
+    if (FAILED(SafeArrayGetVartype(psa, &vt)) || vt != base)
+        return nullptr;
+    return psa->pvData;
+}
+
 HRESULT CoerceByRef(VARTYPE base, const VARIANT& in, Arg& out)
 {
     out.value.vt = VARTYPE(VT_BYREF | base);
     if (in.vt == (VT_BYREF | base)) {
         out.value.byref = in.byref;
+        return S_OK;
+    }
+    if (void* data = ArrayData(base, in.vt == (VT_BYREF | VT_VARIANT) && in.pvarVal ? *in.pvarVal : in)) {
+        out.value.byref = data;
         return S_OK;
     }
     if (base != VT_VARIANT && in.vt == (VT_BYREF | VT_VARIANT) && in.pvarVal) {

@@ -93,8 +93,9 @@ HRESULT GetIDsOfNames(const InterfaceInfo& info, const IID& riid, LPOLESTR* rgsz
 
 // IDispatch::Invoke over a table on `self` (a pointer to the interface).
 // Arguments are coerced to the declared types as OLE does (VariantChangeType);
-// by-reference parameters take VT_BYREF arguments of their type, or a
-// VT_BYREF|VT_VARIANT whose value is converted in place. Errors:
+// by-reference parameters take VT_BYREF arguments of their type, a
+// VT_BYREF|VT_VARIANT whose value is converted in place, or a SAFEARRAY of
+// exactly their type, whose data they then point to. Errors:
 // DISP_E_MEMBERNOTFOUND (unknown DISPID or no accessor for wFlags),
 // DISP_E_BADPARAMCOUNT, DISP_E_TYPEMISMATCH and DISP_E_PARAMNOTFOUND (with
 // *puArgErr), DISP_E_UNKNOWNINTERFACE for a riid other than IID_NULL; a

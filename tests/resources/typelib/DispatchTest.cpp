@@ -336,3 +336,67 @@ TEST(Dispatch, TypeInformationDescribesTheInterface)
               S_OK);
     EXPECT_EQ(doc.log, 3);
 }
+
+namespace {
+
+// An IApplicationChart that keeps the chart kinds InitializeChart was given.
+class CFakeChart final : public IDispatchImpl<IApplicationChart> {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void** ppv) override
+    {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP get_ChartWindowMode(LONG*) override { return S_OK; }
+    STDMETHODIMP put_ChartWindowMode(LONG) override { return S_OK; }
+    STDMETHODIMP DeleteAllCharts() override { return S_OK; }
+    STDMETHODIMP Initialize2dChart(LONG) override { return S_OK; }
+    STDMETHODIMP Set2dGraphInfo(LONG, BSTR, BSTR, BSTR, LONG) override { return S_OK; }
+    STDMETHODIMP ResizeChartWindow() override { return S_OK; }
+    STDMETHODIMP Set2dChartData(LONG, VARIANT) override { return S_OK; }
+    STDMETHODIMP Set2dAxisRange(LONG, LONG, DOUBLE, DOUBLE) override { return S_OK; }
+    STDMETHODIMP Initialize3dChart(LONG) override { return S_OK; }
+    STDMETHODIMP InitializeChart(LONG NoOfCharts, LONG* pChartTypeArray) override
+    {
+        kinds.clear();
+        for (LONG i = 0; i < NoOfCharts; ++i)
+            kinds.push_back(pChartTypeArray[i]);
+        return S_OK;
+    }
+    STDMETHODIMP get_GraphCtrl3dObj(LONG, IDispatch**) override { return S_OK; }
+    STDMETHODIMP get_GraphCtrl2dObj(LONG, IDispatch**) override { return S_OK; }
+
+    std::vector<LONG> kinds;
+};
+
+} // namespace
+
+TEST(Dispatch, ArraysFeedPointerParametersThatTakeSeveralValues)
+{
+    CFakeChart chart;
+    SAFEARRAY* psa = SafeArrayCreateVector(VT_I4, 0, 3);
+    ASSERT_TRUE(psa);
+    for (LONG i = 0; i < 3; ++i) {
+        const LONG kind = i % 2;
+        SafeArrayPutElement(psa, &i, &kind);
+    }
+    VARIANT array;
+    VariantInit(&array);
+    array.vt = VT_ARRAY | VT_I4;
+    array.parray = psa;
+    Args args({Int(3), array});
+    EXPECT_EQ(chart.Invoke(9, IID_NULL, 0, DISPATCH_METHOD, args.Params(), nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(chart.kinds, (std::vector<LONG>{0, 1, 0}));
+
+    // An array of another element type is no such run.
+    SAFEARRAY* doubles = SafeArrayCreateVector(VT_R8, 0, 3);
+    VARIANT wrong;
+    VariantInit(&wrong);
+    wrong.vt = VT_ARRAY | VT_R8;
+    wrong.parray = doubles;
+    Args bad({Int(3), wrong});
+    EXPECT_EQ(chart.Invoke(9, IID_NULL, 0, DISPATCH_METHOD, bad.Params(), nullptr, nullptr, nullptr),
+              DISP_E_TYPEMISMATCH);
+}
