@@ -1,12 +1,40 @@
+#include "shell/CommandLineInfo.h"
+#include "shell/MessageBoxGui.h"
+#include "shell/SingleInstance.h"
+#include "shell/TarvelinApp.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tarvelin"));
-    window.resize(1024, 768);
-    window.show();
-    return app.exec();
+    QApplication::setApplicationDisplayName(QStringLiteral("Tarvelin"));
+
+    // A file opened from the desktop goes to the program that already runs.
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    CCommandLineInfo cmdInfo;
+    cmdInfo.Parse(arguments);
+    if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen && !cmdInfo.m_bRunEmbedded &&
+        !cmdInfo.m_bRunAutomated && CSingleInstance::HandOff(cmdInfo.m_strFileName))
+        return 0;
+
+    CMessageBoxGui messageBoxes;
+    SetMessageBoxService(&messageBoxes);
+
+    theApp.PreLoadState();
+    int exitCode = 0;
+    if (theApp.InitInstance(arguments)) {
+        // A client's server has no window whose closing would end the loop.
+        if (theApp.IsAutomationStart())
+            QApplication::setQuitOnLastWindowClosed(false);
+        app.exec();
+        exitCode = theApp.ExitInstance();
+    } else {
+        const int startupCode = theApp.StartupExitCode();
+        theApp.ExitInstance();
+        exitCode = startupCode;
+    }
+    SetMessageBoxService(nullptr);
+    return exitCode;
 }

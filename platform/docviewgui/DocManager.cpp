@@ -87,9 +87,7 @@ CDocument* CDocManager::OnFileNew()
     pFrame->UpdateTitle();
     if (CView* pView = pFrame->GetActiveView())
         pView->OnInitialUpdate();
-    pFrame->show();
-    if (m_pArea)
-        m_pArea->setActiveSubWindow(pFrame);
+    ShowFrame(pFrame);
     emit documentsChanged();
     return pDocument;
 }
@@ -134,9 +132,7 @@ CDocument* CDocManager::OpenDocumentFile(const QString& path)
     pFrame->UpdateTitle();
     if (CView* pView = pFrame->GetActiveView())
         pView->OnInitialUpdate();
-    pFrame->show();
-    if (m_pArea)
-        m_pArea->setActiveSubWindow(pFrame);
+    ShowFrame(pFrame);
     AddToRecentFileList(full);
     emit documentsChanged();
     return pDocument;
@@ -243,10 +239,20 @@ CMDIChildWnd* CDocManager::CreateNewWindow(CDocument* pDocument)
     pFrame->UpdateTitle();
     if (CView* pView = pFrame->GetActiveView())
         pView->OnInitialUpdate();
-    pFrame->show();
+    ShowFrame(pFrame);
+    return pFrame;
+}
+
+void CDocManager::ShowFrame(CMDIChildWnd* pFrame)
+{
+    // A tabbed area shows its windows maximised; a window shown while the
+    // main window is still hidden would otherwise keep its tiny first size.
+    if (m_pArea && m_pArea->viewMode() == QMdiArea::TabbedView)
+        pFrame->showMaximized();
+    else
+        pFrame->show();
     if (m_pArea)
         m_pArea->setActiveSubWindow(pFrame);
-    return pFrame;
 }
 
 void CDocManager::DestroyDocument(CDocument* pDocument)

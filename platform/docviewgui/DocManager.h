@@ -44,6 +44,8 @@ public:
     CDocument* OnFileNew();
     // Asks for a file and opens it.
     void OnFileOpen();
+    // Asks for a file to open; empty when cancelled.
+    QString PromptOpenFileName() const { return m_ChooseOpen ? m_ChooseOpen(QString()) : QString(); }
     // Opens the file (or activates the window of the document that has it open);
     // null when it failed. The path goes into the recent-file list on success.
     CDocument* OpenDocumentFile(const QString& path);
@@ -88,6 +90,7 @@ signals:
 
 private:
     CMDIChildWnd* CreateFrameWithView(CDocument* pDocument);
+    void ShowFrame(CMDIChildWnd* pFrame);
     void DestroyDocument(CDocument* pDocument);
     void OnSubWindowActivated(QMdiSubWindow* pWindow);
 

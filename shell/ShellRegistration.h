@@ -1,0 +1,37 @@
+#pragma once
+// The document type as the desktop knows it: a desktop entry that opens
+// ".tvl" files with the program, and the MIME type of those files, both in
+// the user's data folder ($XDG_DATA_HOME/applications and
+// $XDG_DATA_HOME/mime/packages). Registering rewrites both files;
+// unregistering removes them.
+
+#include <QString>
+
+class CShellRegistration {
+public:
+    // fileTypeId / fileTypeName / filterName / filterExt: the document
+    // template's strings ("Tarvelin.Document", ".tvl", ...).
+    CShellRegistration(QString appTitle, QString fileTypeId, QString fileTypeName, QString filterExt);
+
+    // The program file the entry starts (default: this executable).
+    void SetProgramPath(const QString& path) { m_strProgram = path; }
+
+    bool RegisterDocumentType() const;
+    bool UnregisterDocumentType() const;
+
+    QString DesktopEntryPath() const;
+    QString MimePackagePath() const;
+    // "application/x-tarvelin-document".
+    QString MimeType() const;
+
+    // A desktop entry's Exec argument for one path, quoted and escaped so the
+    // path reaches the program as it is.
+    static QString QuoteExecArgument(const QString& argument);
+
+private:
+    QString m_strAppTitle;
+    QString m_strFileTypeId;
+    QString m_strFileTypeName;
+    QString m_strFilterExt;
+    QString m_strProgram;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// Stands for a CTarvelinView in the document/view layer. The simulation view
+// keeps its own document pointer and activation signature, so the layer talks
+// to this adapter (a child object of the view) and the adapter passes each
+// call on in the view's own terms.
+
+#include "platform/docviewgui/View.h"
+
+#include <QObject>
+
+class CTarvelinDoc;
+class CTarvelinView;
+
+class CSimulationViewAdapter : public QObject, public CView {
+    Q_OBJECT
+public:
+    // Makes the simulation view of the document with its adapter; the
+    // layer reaches the view through the returned adapter.
+    static CSimulationViewAdapter* Create(CTarvelinDoc* document);
+
+    explicit CSimulationViewAdapter(CTarvelinView* view);
+
+    CTarvelinView* SimulationView() const { return m_pView; }
+    // The adapter of a layer view (null when the view is of another kind).
+    static CTarvelinView* SimulationViewOf(CView* view);
+
+    QWidget* GetViewWidget() override;
+    CCmdTarget* GetCommandTarget() override;
+    void OnInitialUpdate() override;
+    void OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView) override;
+
+private:
+    CTarvelinView* m_pView;
+};

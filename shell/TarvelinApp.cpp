@@ -1,0 +1,480 @@
+#include "shell/TarvelinApp.h"
+
+#include "core/AddinEventSink.h"
+#include "core/SimulationManager.h"
+#include "core/TarvelinDoc.h"
+#include "core/view/TarvelinView.h"
+#include "platform/com/ComRuntime.h"
+#include "platform/docviewgui/DocManager.h"
+#include "platform/docviewgui/DocTemplate.h"
+#include "platform/ini/PrivateProfile.h"
+#include "platform/msgbox/MessageBoxService.h"
+#include "platform/registry/AppProfile.h"
+#include "platform/ribbon/CommandIds.h"
+#include "platform/ribbon/CommandRouter.h"
+#include "platform/ribbon/RibbonBar.h"
+#include "shell/AboutDlg.h"
+#include "shell/AddinStartup.h"
+#include "shell/ChildFrame.h"
+#include "shell/MainFrame.h"
+#include "shell/ShellRegistration.h"
+#include "shell/SimulationViewAdapter.h"
+#include "shell/SingleInstance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QResource>
+#include <QScreen>
+#include <QUrl>
+
+CTarvelinApp theApp;
+
+namespace {
+
+CTarvelinApp* g_pApp = nullptr;
+
+// Command ids of the context menus.
+constexpr int ID_EDIT_CUT_ = 57635;
+constexpr int ID_EDIT_COPY_ = 57634;
+constexpr int ID_EDIT_PASTE_ = 57637;
+constexpr int ID_EXPLORER_ACTIVATE = 32840;
+constexpr int ID_EXPLORER_RELOAD = 32841;
+
+// Takes ".tvl" files dropped on the main window.
+class CDropHandler : public QObject {
+public:
+    explicit CDropHandler(CTarvelinApp& app, QObject* parent) : QObject(parent), m_App(app) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+            auto* de = static_cast<QDropEvent*>(e);
+            if (de->mimeData()->hasUrls()) {
+                de->acceptProposedAction();
+                return true;
+            }
+        } else if (e->type() == QEvent::Drop) {
+            auto* de = static_cast<QDropEvent*>(e);
+            const QList<QUrl> urls = de->mimeData()->urls();
+            de->acceptProposedAction();
+            for (const QUrl& url : urls) {
+                if (url.isLocalFile())
+                    m_App.OpenDocumentFile(url.toLocalFile());
+            }
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    CTarvelinApp& m_App;
+};
+
+} // namespace
+
+CTarvelinApp* AfxGetApp()
+{
+    return g_pApp;
+}
+
+CTarvelinApp::CTarvelinApp()
+{
+    m_pPrevious = g_pApp;
+    g_pApp = this;
+    MapAppCommands();
+}
+
+CTarvelinApp::~CTarvelinApp()
+{
+    if (g_pApp == this)
+        g_pApp = m_pPrevious;
+    if (CCommandRouter::Instance().AppTarget() == this)
+        CCommandRouter::Instance().SetAppTarget(nullptr);
+}
+
+QString CTarvelinApp::LoadString(int id)
+{
+    switch (id) {
+    case 100: return QStringLiteral("OLE initialization failed.  Make sure that the OLE libraries are the correct version.");
+    case 130: return QStringLiteral("\nTarvelin\nTarvelin\nTarvelin Files (*.tvl)\n.tvl\nTarvelin.Document\nTarvelin.Document");
+    case 305: return QStringLiteral("Explorer");
+    case 306: return QStringLiteral("Edit");
+    case 57344: return QStringLiteral("Tarvelin");
+    case 61707: return QStringLiteral("System registry entries have been removed and the INI file (if any) was deleted.");
+    case 61708: return QStringLiteral("Not all of the system registry entries (or INI file) were removed.");
+    default: return QString();
+    }
+}
+
+void CTarvelinApp::MapAppCommands()
+{
+    MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    MapCommand(ID_FILE_NEW, [this] { DocManager().OnFileNew(); });
+    MapCommand(ID_FILE_OPEN, [this] {
+        // Opening goes through the application, so the add-ins hear of it.
+        const QString path = DocManager().PromptOpenFileName();
+        if (!path.isEmpty())
+            OpenDocumentFile(path);
+    });
+    MapCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+    MapCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, [this](int id) { OnOpenRecentFile(id - ID_FILE_MRU_FILE1); });
+    MapUpdateRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, [this](CCmdUI* p) {
+        const QString path = DocManager().RecentFiles()[p->m_nID - ID_FILE_MRU_FILE1];
+        p->Enable(!path.isEmpty());
+        if (!path.isEmpty())
+            p->SetText(QStringLiteral("&%1 %2").arg(p->m_nID - ID_FILE_MRU_FILE1 + 1).arg(QFileInfo(path).fileName()));
+    });
+}
+
+CDocManager& CTarvelinApp::DocManager()
+{
+    if (!m_pDocManager)
+        m_pDocManager = std::make_unique<CDocManager>();
+    return *m_pDocManager;
+}
+
+CMainFrame* CTarvelinApp::MainFrame() const
+{
+    return m_pMainWnd.data();
+}
+
+const CTarvelinApp::ContextMenu* CTarvelinApp::GetContextMenu(int menuId) const
+{
+    for (const auto& [id, menu] : m_ContextMenus)
+        if (id == menuId)
+            return &menu;
+    return nullptr;
+}
+
+void CTarvelinApp::PreLoadState()
+{
+    m_ContextMenus.clear();
+    m_ContextMenus.append({119, ContextMenu{LoadString(306),
+                                            {{ID_EDIT_CUT_, QStringLiteral("Cu&t")},
+                                             {ID_EDIT_COPY_, QStringLiteral("&Copy")},
+                                             {ID_EDIT_PASTE_, QStringLiteral("&Paste")}}}});
+    m_ContextMenus.append({174, ContextMenu{LoadString(305),
+                                            {{ID_EXPLORER_ACTIVATE, QStringLiteral("Activate")},
+                                             {ID_EXPLORER_RELOAD, QStringLiteral("Reload")}}}});
+}
+
+bool CTarvelinApp::ReadOEMSettings()
+{
+    if (!m_OEMSettings.Read(OemIniPath()))
+        return false;
+    m_strAppName = m_OEMSettings.AppTitle;
+    return true;
+}
+
+bool CTarvelinApp::LoadResourceModule(const QString& name)
+{
+    // A compiled resource file (rcc) named relative to the current directory.
+    const QString path = QDir::current().absoluteFilePath(name);
+    return QFileInfo(path).isFile() && QResource::registerResource(path);
+}
+
+bool CTarvelinApp::InitInstance()
+{
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    return InitInstance(arguments);
+}
+
+bool CTarvelinApp::InitInstance(const QStringList& arguments)
+{
+    m_nStartupExitCode = 1;
+
+    // The OEM file may rename the program and replace its resources.
+    if (ReadOEMSettings() && !m_OEMSettings.OEMResDLL.isEmpty())
+        LoadResourceModule(m_OEMSettings.OEMResDLL); // a file that can't be loaded is not reported
+    AddinStartup().SetComponentCategory(m_OEMSettings.ComponentCategory);
+    AddinStartup().SetSettingsKey(m_OEMSettings.AddinSettingsKey());
+
+    if (m_bOleFailsForTest || FAILED(OleInitialize(nullptr))) {
+        AfxMessageBox(LoadString(100));
+        return false;
+    }
+    m_bOleInitialized = true;
+
+    // The profile: HKEY_CURRENT_USER\Software\Halvory\<application name>.
+    CAppProfile& profile = AfxGetAppProfile();
+    profile.SetRegistryKey(QStringLiteral("Halvory"));
+    profile.SetProfileName(m_strAppName);
+    SetMessageBoxCaption(m_strAppName);
+    DocManager().LoadRecentFileList();
+
+    m_bLoadBuiltinExperiments =
+        profile.GetProfileInt(QStringLiteral("DefaultSettings"), QStringLiteral("LoadBuiltinExperiments"), 0) != 0;
+    CSimulationManager::SetLoadBuiltinExperimentsQuery([] {
+        const CTarvelinApp* app = AfxGetApp();
+        return app && app->m_bLoadBuiltinExperiments;
+    });
+
+    RegisterDocumentTemplate();
+    if (!CreateMainFrame())
+        return false;
+
+    m_CmdInfo = CCommandLineInfo();
+    m_CmdInfo.Parse(arguments);
+
+    if (FAILED(m_Module.RegisterClassObjects()))
+        return false;
+
+    // The document type as the desktop knows it.
+    if (m_bShellRegistration) {
+        const CMultiDocTemplate* t = DocManager().GetDocTemplate();
+        CShellRegistration shell(m_strAppName, t->GetDocString(CMultiDocTemplate::regFileTypeId),
+                                 t->GetDocString(CMultiDocTemplate::filterName),
+                                 t->GetDocString(CMultiDocTemplate::filterExt));
+        if (m_CmdInfo.m_nShellCommand != CCommandLineInfo::AppUnregister)
+            shell.RegisterDocumentType();
+    }
+    if (IsAutomationStart()) {
+        // A client's server: no window; it ends with the last automation object.
+        m_Module.SetLastUnlockHandler([] { QCoreApplication::quit(); });
+        m_bInitDone = true;
+        m_nStartupExitCode = 0;
+        return true;
+    }
+
+    // Failures of the registration are not reported.
+    if (m_CmdInfo.m_nShellCommand == CCommandLineInfo::AppUnregister) {
+        m_Module.UpdateRegistryAppId(false);
+        m_Module.UpdateRegistryClasses(false);
+    } else {
+        m_Module.UpdateRegistryAppId(true);
+        m_Module.UpdateRegistryClasses(true);
+    }
+
+    if (!ProcessShellCommand())
+        return false;
+
+    // The add-ins and their ribbon controls; results are not checked.
+    CSimulationManager::BuildExperimentList();
+    AddinStartup().InitializeAddins();
+    AddinStartup().LoadAddinSettings();
+    AddinEvents().FireOnBeforeAddinControlsLoad();
+    AddinStartup().CreateAddinRibbonElements();
+    AddinStartup().RearrangeRibbonAddinElements();
+    if (CMFCRibbonBar* ribbon = m_pMainWnd->GetRibbonBar())
+        ribbon->RecalcLayout();
+    AddinEvents().FireOnBeforeAddinControlsLoad();
+    m_pMainWnd->LoadSettings();
+    m_pMainWnd->FillExperimentCombo();
+
+    if (m_pMainWnd->IsLoadLastOpenedFile()) {
+        const QString last = DocManager().RecentFiles()[0];
+        if (CMDIChildWnd* active = DocManager().GetActiveFrame()) {
+            // The window asks to save a modified document; its close is handled at once.
+            DocManager().CloseFrame(active);
+        }
+        if (!last.isEmpty())
+            OpenDocumentFile(last);
+    }
+
+    // Without a window manager a maximised window keeps its first size: take
+    // the screen's free area first.
+    if (QScreen* screen = m_pMainWnd->screen())
+        m_pMainWnd->setGeometry(screen->availableGeometry());
+    m_pMainWnd->showMaximized();
+
+    if (m_bSingleInstance) {
+        m_pSingleInstance = std::make_unique<CSingleInstance>();
+        m_pSingleInstance->Start([this](const QString& path) {
+            OpenDocumentFile(path);
+            if (m_pMainWnd) {
+                m_pMainWnd->raise();
+                m_pMainWnd->activateWindow();
+            }
+        });
+    }
+
+    AddinEvents().FireOnApplicationLaunched();
+    m_bInitDone = true;
+    m_nStartupExitCode = 0;
+    return true;
+}
+
+void CTarvelinApp::RegisterDocumentTemplate()
+{
+    CDocManager& manager = DocManager();
+    if (manager.GetDocTemplate())
+        return;
+    manager.AddDocTemplate(new CMultiDocTemplate(
+        LoadString(130), [] { return new CTarvelinDoc(); },
+        [](CDocument* doc) { return CSimulationViewAdapter::Create(dynamic_cast<CTarvelinDoc*>(doc)); },
+        [](CDocManager& m, CDocument* doc) { return new CChildFrame(m, doc); }));
+}
+
+bool CTarvelinApp::CreateMainFrame()
+{
+    auto* frame = new CMainFrame();
+    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!frame->OnCreate(m_bLoadBuiltinExperiments)) {
+        delete frame;
+        return false;
+    }
+    m_pMainWnd = frame;
+    m_nAppLook = frame->GetAppLook();
+    frame->SetApplicationDocumentHost(this);
+    DocManager().SetMdiArea(frame->MdiArea());
+    frame->setAcceptDrops(true);
+    InstallDropHandler();
+
+    CCommandRouter& router = CCommandRouter::Instance();
+    router.SetAppTarget(this);
+    CDocManager* manager = &DocManager();
+    router.SetActiveTargetsProvider([manager] { return manager->ActiveTargets(); });
+    return true;
+}
+
+void CTarvelinApp::InstallDropHandler()
+{
+    delete m_pDropHandler;
+    m_pDropHandler = new CDropHandler(*this, m_pMainWnd);
+    m_pMainWnd->installEventFilter(m_pDropHandler);
+}
+
+bool CTarvelinApp::ProcessShellCommand()
+{
+    switch (m_CmdInfo.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+    case CCommandLineInfo::RestartByRestartManager:
+        DocManager().OnFileNew();
+        return true;
+    case CCommandLineInfo::FileOpen:
+        return OpenDocumentFile(m_CmdInfo.m_strFileName) != nullptr;
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo:
+        PrintDocumentFile(m_CmdInfo.m_strFileName, m_CmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo);
+        m_nStartupExitCode = 0;
+        return false;
+    case CCommandLineInfo::FileDDE:
+    case CCommandLineInfo::FileDDENoShow:
+    case CCommandLineInfo::FileNothing:
+        return true;
+    case CCommandLineInfo::AppRegister:
+        m_nStartupExitCode = 0;
+        return false;
+    case CCommandLineInfo::AppUnregister: {
+        const bool removed = UnregisterApplication();
+        if (!m_CmdInfo.m_bRunEmbedded)
+            AfxMessageBox(LoadString(removed ? 61707 : 61708));
+        m_nStartupExitCode = 0;
+        return false;
+    }
+    }
+    return true;
+}
+
+bool CTarvelinApp::UnregisterApplication()
+{
+    bool ok = true;
+    if (m_bShellRegistration) {
+        const CMultiDocTemplate* t = DocManager().GetDocTemplate();
+        CShellRegistration shell(m_strAppName, t->GetDocString(CMultiDocTemplate::regFileTypeId),
+                                 t->GetDocString(CMultiDocTemplate::filterName),
+                                 t->GetDocString(CMultiDocTemplate::filterExt));
+        ok = shell.UnregisterDocumentType();
+    }
+    if (!AfxGetAppProfile().DeleteAppKey())
+        ok = false;
+    return ok;
+}
+
+bool CTarvelinApp::PrintDocumentFile(const QString& path, bool toNamedPrinter)
+{
+    CDocument* doc = OpenDocumentFile(path);
+    if (!doc)
+        return false;
+    CTarvelinView* view = CSimulationViewAdapter::SimulationViewOf(DocManager().GetActiveView());
+    if (!view)
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    if (toNamedPrinter)
+        printer.setPrinterName(m_CmdInfo.m_strPrinterName);
+    view->PrintTo(printer);
+    return true;
+}
+
+CDocument* CTarvelinApp::OpenDocumentFile(const QString& path)
+{
+    CDocument* doc = DocManager().OpenDocumentFile(path);
+    AddinEvents().FireOnDocumentOpened(path);
+    RebuildActiveScene();
+    return doc;
+}
+
+void CTarvelinApp::RebuildActiveScene()
+{
+    if (CTarvelinView* view = CSimulationViewAdapter::SimulationViewOf(DocManager().GetActiveView()))
+        view->RebuildScene();
+}
+
+void CTarvelinApp::OnOpenRecentFile(int index)
+{
+    CDocManager& manager = DocManager();
+    const QString path = manager.RecentFiles()[index];
+    if (path.isEmpty())
+        return;
+    if (!OpenDocumentFile(path)) {
+        // A file that is gone leaves the list.
+        manager.RecentFiles().Remove(index);
+        manager.RecentFiles().WriteList(AfxGetAppProfile());
+        emit manager.recentFilesChanged();
+    }
+}
+
+void CTarvelinApp::OnFilePrintSetup()
+{
+    if (!m_pPrinter)
+        m_pPrinter = std::make_unique<QPrinter>();
+    QPrintDialog dialog(m_pPrinter.get(), m_pMainWnd);
+    dialog.setWindowTitle(QStringLiteral("Print Setup"));
+    dialog.exec();
+}
+
+void CTarvelinApp::OnAppAbout()
+{
+    CAboutDlg dialog(m_pMainWnd);
+    dialog.exec();
+}
+
+void CTarvelinApp::LockApp()
+{
+    m_Module.Lock();
+}
+
+void CTarvelinApp::UnlockApp()
+{
+    m_Module.Unlock();
+}
+
+int CTarvelinApp::ExitInstance()
+{
+    AddinEvents().FireOnApplicationClose();
+    if (m_pSingleInstance)
+        m_pSingleInstance->Stop();
+    m_Module.RevokeClassObjects();
+    if (m_bOleInitialized) {
+        OleUninitialize();
+        m_bOleInitialized = false;
+    }
+    // The documents and the frame go before the application's own services.
+    if (m_pDocManager)
+        m_pDocManager->CloseAllDocuments();
+    delete m_pMainWnd.data();
+    m_pDropHandler = nullptr;
+    m_pDocManager.reset();
+    if (CCommandRouter::Instance().AppTarget() == this)
+        CCommandRouter::Instance().SetAppTarget(nullptr);
+    return m_bInitDone ? 0 : m_nStartupExitCode;
+}

@@ -1,0 +1,189 @@
+#include "shell/TarvelinModule.h"
+
+#include "automation/Addin.h"
+#include "automation/ApplicationDocumentEvents.h"
+#include "automation/ApplicationSettings.h"
+#include "automation/ApplicationViewEvents.h"
+#include "automation/ExperimentEvents.h"
+#include "automation/ExperimentTreeViewEvents.h"
+#include "automation/FileSettingsTreeViewEvents.h"
+#include "automation/MainApplication.h"
+#include "automation/MainApplicationEvents.h"
+#include "automation/MainWindowEvents.h"
+#include "automation/OpenGLViewEvents.h"
+#include "automation/PropertyWindowEvents.h"
+#include "automation/RibbonToolbarEvents.h"
+#include "platform/com/ComRuntime.h"
+#include "platform/registrar/Registrar.h"
+#include "platform/registry/RegKey.h"
+#include "resources/typelib/ClassTable.h"
+#include "resources/typelib/DispatchTable.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <map>
+
+namespace {
+
+struct ClsidLess {
+    bool operator()(const CLSID& a, const CLSID& b) const { return memcmp(&a, &b, sizeof(CLSID)) < 0; }
+};
+
+std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess>& Sources()
+{
+    static std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess> sources = [] {
+        std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess> m;
+        m[CAddin::GetObjectCLSID()] = &CAddin::GetClassObject;
+        m[CApplicationDocumentEvents::GetObjectCLSID()] = &CApplicationDocumentEvents::GetClassObject;
+        m[CApplicationSettings::GetObjectCLSID()] = &CApplicationSettings::GetClassObject;
+        m[CApplicationViewEvents::GetObjectCLSID()] = &CApplicationViewEvents::GetClassObject;
+        m[CExperimentEvents::GetObjectCLSID()] = &CExperimentEvents::GetClassObject;
+        m[CExperimentTreeViewEvents::GetObjectCLSID()] = &CExperimentTreeViewEvents::GetClassObject;
+        m[CFileSettingsTreeViewEvents::GetObjectCLSID()] = &CFileSettingsTreeViewEvents::GetClassObject;
+        m[CMainApplication::GetObjectCLSID()] = &CMainApplication::GetClassObject;
+        m[CMainApplicationEvents::GetObjectCLSID()] = &CMainApplicationEvents::GetClassObject;
+        m[CMainWindowEvents::GetObjectCLSID()] = &CMainWindowEvents::GetClassObject;
+        m[COpenGLViewEvents::GetObjectCLSID()] = &COpenGLViewEvents::GetClassObject;
+        m[CPropertyWindowEvents::GetObjectCLSID()] = &CPropertyWindowEvents::GetClassObject;
+        m[CRibbonToolbarEvents::GetObjectCLSID()] = &CRibbonToolbarEvents::GetClassObject;
+        return m;
+    }();
+    return sources;
+}
+
+HRESULT NotAvailable(IUnknown*, REFIID, void** ppv)
+{
+    if (ppv)
+        *ppv = nullptr;
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+HRESULT PlaceholderClassObject(REFIID riid, void** ppv)
+{
+    return CComClassFactory::Create(&NotAvailable, riid, ppv);
+}
+
+QString TypeLibKeyPath()
+{
+    const tvtypelib::LibraryInfo& lib = tvtypelib::Library();
+    return QStringLiteral("TypeLib\\") + GuidToString(lib.libid);
+}
+
+QString TypeLibVersion()
+{
+    const tvtypelib::LibraryInfo& lib = tvtypelib::Library();
+    return QStringLiteral("%1.%2").arg(lib.majorVersion, 0, 16).arg(lib.minorVersion, 0, 16);
+}
+
+} // namespace
+
+void CTarvelinModule::SetClassObjectSource(REFCLSID clsid, GetClassObjectFunc source)
+{
+    Sources()[clsid] = source;
+}
+
+HRESULT CTarvelinModule::RegisterClassObjects()
+{
+    for (const tvtypelib::ClassEntry& entry : tvtypelib::ClassTable()) {
+        auto it = Sources().find(entry.clsid);
+        GetClassObjectFunc source = it != Sources().end() && it->second ? it->second : &PlaceholderClassObject;
+        IUnknown* unk = nullptr;
+        HRESULT hr = source(IID_IUnknown, reinterpret_cast<void**>(&unk));
+        if (FAILED(hr))
+            return hr;
+        DWORD cookie = 0;
+        hr = CoRegisterClassObject(entry.clsid, unk, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+        unk->Release();
+        if (FAILED(hr))
+            return hr;
+        m_Cookies.push_back(cookie);
+    }
+    return S_OK;
+}
+
+HRESULT CTarvelinModule::RevokeClassObjects()
+{
+    HRESULT hr = S_OK;
+    size_t revoked = 0;
+    for (; revoked < m_Cookies.size(); ++revoked) {
+        hr = CoRevokeClassObject(m_Cookies[revoked]);
+        if (FAILED(hr))
+            break;
+    }
+    m_Cookies.erase(m_Cookies.begin(), m_Cookies.begin() + qsizetype(revoked));
+    return hr;
+}
+
+QString CTarvelinModule::ModulePath() const
+{
+    if (!m_strModulePath.isEmpty())
+        return m_strModulePath;
+    return QCoreApplication::applicationFilePath();
+}
+
+HRESULT CTarvelinModule::UpdateRegistryAppId(bool bRegister)
+{
+    CRegistrar registrar;
+    registrar.AddReplacement(QStringLiteral("APPID"), GuidToString(tvtypelib::APPID_Tarvelin));
+    registrar.AddReplacement(QStringLiteral("MODULE"), u'"' + ModulePath() + u'"');
+    registrar.AddReplacement(QStringLiteral("MODULE_RAW"), ModulePath());
+    const QString script = QString::fromLatin1(tvtypelib::kAppIdScript);
+    return bRegister ? registrar.RegisterResource(script) : registrar.UnregisterResource(script);
+}
+
+HRESULT CTarvelinModule::UpdateRegistryClasses(bool bRegister)
+{
+    CRegistryBatch batch; // the hive is written once, at the end
+    CRegistrar registrar;
+    registrar.AddReplacement(QStringLiteral("MODULE"), u'"' + ModulePath() + u'"');
+    registrar.AddReplacement(QStringLiteral("MODULE_RAW"), ModulePath());
+    registrar.AddReplacement(QStringLiteral("APPID"), GuidToString(tvtypelib::APPID_Tarvelin));
+    HRESULT first = S_OK;
+    for (const tvtypelib::ClassEntry& entry : tvtypelib::ClassTable()) {
+        registrar.AddReplacement(QStringLiteral("OLEMISC"), QString::number(entry.miscStatus));
+        const QString script = QString::fromLatin1(entry.script);
+        const HRESULT hr = bRegister ? registrar.RegisterResource(script) : registrar.UnregisterResource(script);
+        if (FAILED(hr) && SUCCEEDED(first))
+            first = hr;
+    }
+    const HRESULT hr = bRegister ? RegisterTypeLib() : UnRegisterTypeLib();
+    return SUCCEEDED(first) ? hr : first;
+}
+
+HRESULT CTarvelinModule::RegisterTypeLib()
+{
+    // The type library is compiled into the program: its entry names the
+    // program file, as a library bound into an executable's resources does.
+    const tvtypelib::LibraryInfo& lib = tvtypelib::Library();
+    CRegKey version;
+    LONG rc = version.Create(HKEY_CLASSES_ROOT, TypeLibKeyPath() + u'\\' + TypeLibVersion());
+    if (rc != ERROR_SUCCESS)
+        return HRESULT_FROM_WIN32(rc);
+    version.SetStringValue(QString(), QString::fromUtf16(lib.name) + QStringLiteral(" Type Library"));
+    version.SetKeyValue(QStringLiteral("FLAGS"), QStringLiteral("0"));
+    version.SetKeyValue(QStringLiteral("HELPDIR"), QFileInfo(ModulePath()).absolutePath());
+    rc = version.SetKeyValue(QStringLiteral("%1\\linux64").arg(lib.lcid, 0, 16), ModulePath());
+    return rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(rc);
+}
+
+HRESULT CTarvelinModule::UnRegisterTypeLib()
+{
+    CRegKey root;
+    LONG rc = root.Open(HKEY_CLASSES_ROOT, QStringLiteral("TypeLib"));
+    if (rc != ERROR_SUCCESS)
+        return S_OK;
+    rc = root.RecurseDeleteKey(GuidToString(tvtypelib::Library().libid));
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND ? S_OK : HRESULT_FROM_WIN32(rc);
+}
+
+void CTarvelinModule::Lock()
+{
+    ++m_nLockCount;
+}
+
+void CTarvelinModule::Unlock()
+{
+    if (m_nLockCount > 0 && --m_nLockCount == 0 && m_OnLastUnlock)
+        m_OnLastUnlock();
+}

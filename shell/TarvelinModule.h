@@ -1,0 +1,57 @@
+#pragma once
+// CTarvelinModule: the program as a local automation server. It registers the
+// class objects of the 25 automation classes (class-table order) with the
+// process's COM class table and withdraws them at exit, keeps the server's
+// registration in the classes hive (AppID, the classes' registrar scripts,
+// the type library), and counts the application lock that live automation
+// objects and documents hold: a server started by a client ends when the
+// last lock goes.
+
+#include "platform/com/ComBase.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class CTarvelinModule {
+public:
+    using GetClassObjectFunc = HRESULT (*)(REFIID riid, void** ppv);
+
+    // The class object source of a class that the object model implements
+    // elsewhere; classes without one get a class object whose creation
+    // answers CLASS_E_CLASSNOTAVAILABLE.
+    static void SetClassObjectSource(REFCLSID clsid, GetClassObjectFunc source);
+
+    // Registers every class object for multiple use by this local server;
+    // the first failure stops and is returned (the ones registered so far
+    // stay registered until RevokeClassObjects).
+    HRESULT RegisterClassObjects();
+    // Withdraws them in class-table order; the first failure stops the withdrawal.
+    HRESULT RevokeClassObjects();
+    int RegisteredClassObjectCount() const { return int(m_Cookies.size()); }
+
+    // The AppID entries (registrar script 315 with APPID replaced).
+    HRESULT UpdateRegistryAppId(bool bRegister);
+    // Every class's registrar script (class-table order), then the type library.
+    HRESULT UpdateRegistryClasses(bool bRegister);
+    HRESULT RegisterTypeLib();
+    HRESULT UnRegisterTypeLib();
+
+    // The program file the registration names (default: this executable).
+    void SetModulePath(const QString& path) { m_strModulePath = path; }
+    QString ModulePath() const;
+
+    // The application lock.
+    void Lock();
+    void Unlock();
+    int LockCount() const { return m_nLockCount; }
+    // Called when the count drops to zero.
+    void SetLastUnlockHandler(std::function<void()> handler) { m_OnLastUnlock = std::move(handler); }
+
+private:
+    std::vector<DWORD> m_Cookies;
+    QString m_strModulePath;
+    int m_nLockCount = 0;
+    std::function<void()> m_OnLastUnlock;
+};
