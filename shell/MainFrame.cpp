@@ -83,6 +83,8 @@ bool CMainFrame::OnCreate(bool loadBuiltinExperiments)
     m_pMdiArea->setTabsClosable(true);
     m_pMdiArea->setTabsMovable(true);
     m_pMdiArea->setTabShape(QTabWidget::Rounded);
+    if (auto* tabs = m_pMdiArea->findChild<QTabBar*>())
+        tabs->setExpanding(false);
     auto* central = new QWidget(this);
     auto* centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(0, 0, 0, 0);

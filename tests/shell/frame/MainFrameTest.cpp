@@ -1,0 +1,345 @@
+// The main frame: ribbon set-up, profile values, panes, close refusal,
+// commands reached through real input.
+#include "FrameFixture.h"
+
+#include "core/AddinEventSink.h"
+#include "core/ExperimentInfo.h"
+#include "platform/ribbon/CommandIds.h"
+#include "shell/ExpermentNotesView.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+TEST_F(FrameTest, PolygonCrystalSetupOnlyWithTheBuiltinExperiments)
+{
+    Make(true);
+    EXPECT_EQ(Categories(), (QStringList{"Home", "Basic Setup", "Polygon Crystal Setup", "Study", "Help"}));
+    Make(false);
+    EXPECT_EQ(Categories(), (QStringList{"Home", "Basic Setup", "Study", "Help"}));
+    EXPECT_EQ(Ribbon().FindByID(ID_BUTTON_SELECT_SURFACE_GEOMETRY), nullptr);
+    EXPECT_NE(Ribbon().FindByID(ID_BUTTON_VISUALIZATION_MODEL), nullptr);
+    EXPECT_EQ(frame->StatusPane(1)->text(), "Pane 1");
+    EXPECT_EQ(frame->StatusPane(2)->text(), "Pane 2");
+}
+
+TEST_F(FrameTest, DefaultTabOnlyWhenItNamesAVisibleCategory)
+{
+    struct Case {
+        int defaultTab;
+        bool hideStudy;
+        QString expected;
+    };
+    const Case cases[] = {
+        {3, false, "Study"},
+        {7, false, "Home"},
+        {-1, false, "Home"},
+        {3, true, "Home"},
+    };
+    for (const Case& c : cases) {
+        AfxGetAppProfile().WriteProfileInt("DefaultSettings", "DefaultTab", c.defaultTab);
+        Make(true);
+        if (c.hideStudy)
+            Ribbon().ShowCategory(3, false);
+        frame->LoadSettings();
+        EXPECT_EQ(Ribbon().GetActiveCategory()->GetName(), c.expected) << c.defaultTab;
+    }
+}
+
+TEST_F(FrameTest, SwitchesComeFromAndGoToTheProfile)
+{
+    CAppProfile& profile = AfxGetAppProfile();
+    profile.WriteProfileInt("DefaultSettings", "FullScreen", 1);
+    profile.WriteProfileInt("DefaultSettings", "LoadLastOpenedFile", 1);
+    Make();
+    EXPECT_FALSE(frame->IsLoadLastOpenedFile());
+    frame->LoadSettings();
+    EXPECT_TRUE(frame->IsFullScreen());
+    EXPECT_TRUE(frame->IsLoadLastOpenedFile());
+    // Only the switch: the panes keep their state.
+    EXPECT_FALSE(frame->PaneDock(ID_VIEW_OUTPUTWND)->isHidden());
+
+    // The check box of Basic Setup inverts the switch.
+    ClickTab("Basic Setup");
+    Idle();
+    auto* check = qobject_cast<QCheckBox*>(Ribbon().ElementWidget(ID_CHECK_LOAD_LAST_OPENED_FILE));
+    ASSERT_TRUE(check);
+    EXPECT_TRUE(check->isChecked());
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_FALSE(frame->IsLoadLastOpenedFile());
+    EXPECT_FALSE(check->isChecked());
+
+    frame->SaveSettings();
+    EXPECT_EQ(profile.GetProfileInt("DefaultSettings", "DefaultTab", -9), 1);
+    EXPECT_EQ(profile.GetProfileInt("DefaultSettings", "FullScreen", -9), 1);
+    EXPECT_EQ(profile.GetProfileInt("DefaultSettings", "LoadLastOpenedFile", -9), 0);
+}
+
+TEST_F(FrameTest, PanesWhereTheFramePlacesThem)
+{
+    Make();
+    const std::pair<int, Qt::DockWidgetArea> panes[] = {
+        {ID_VIEW_FILESETTINGSWND, Qt::LeftDockWidgetArea}, {ID_VIEW_EXPERIMENTWND, Qt::LeftDockWidgetArea},
+        {ID_VIEW_OUTPUTWND, Qt::BottomDockWidgetArea},     {ID_VIEW_PROPERTIESWND, Qt::RightDockWidgetArea},
+        {ID_VIEW_NOTESWND, Qt::RightDockWidgetArea},
+    };
+    for (const auto& [id, area] : panes) {
+        ASSERT_TRUE(frame->PaneDock(id)) << id;
+        EXPECT_EQ(frame->dockWidgetArea(frame->PaneDock(id)), area) << id;
+    }
+    EXPECT_EQ(frame->PaneDock(ID_VIEW_FILESETTINGSWND)->windowTitle(), "File Settings View");
+    EXPECT_EQ(frame->PaneDock(ID_VIEW_EXPERIMENTWND)->windowTitle(), "Experiment View");
+    EXPECT_EQ(frame->PaneDock(ID_VIEW_OUTPUTWND)->windowTitle(), "Operation Output Window");
+    EXPECT_EQ(frame->PaneDock(ID_VIEW_PROPERTIESWND)->windowTitle(), "Properties");
+    EXPECT_EQ(frame->PaneDock(ID_VIEW_NOTESWND)->windowTitle(), "Experiment Notes");
+    // Tabbed, behind the experiment list and the property pane.
+    EXPECT_TRUE(frame->tabifiedDockWidgets(frame->PaneDock(ID_VIEW_EXPERIMENTWND))
+                    .contains(frame->PaneDock(ID_VIEW_FILESETTINGSWND)));
+    EXPECT_TRUE(frame->tabifiedDockWidgets(frame->PaneDock(ID_VIEW_PROPERTIESWND))
+                    .contains(frame->PaneDock(ID_VIEW_NOTESWND)));
+    EXPECT_TRUE(IsFrontTab(frame->PaneDock(ID_VIEW_EXPERIMENTWND)));
+    EXPECT_FALSE(IsFrontTab(frame->PaneDock(ID_VIEW_FILESETTINGSWND)));
+    EXPECT_TRUE(IsFrontTab(frame->PaneDock(ID_VIEW_PROPERTIESWND)));
+    EXPECT_FALSE(IsFrontTab(frame->PaneDock(ID_VIEW_NOTESWND)));
+
+    // The notes pane keeps what the document gives it and hands it back.
+    const QString rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First line\\par Caf\\'e9 \\b bold\\b0\\par}";
+    frame->SetNotesText(rtf);
+    EXPECT_EQ(frame->GetNotesPane()->Editor()->toPlainText(), "First line\nCaf\u00e9 bold");
+    EXPECT_EQ(frame->GetNotesRtf().value_or(QString()), rtf);
+    frame->SetNotesText(QString());
+    EXPECT_TRUE(frame->GetNotesRtf().value_or("x").isEmpty());
+}
+
+TEST_F(FrameTest, ViewChecksTogglePanesAndShowTheirState)
+{
+    Make();
+    Idle();
+    struct Case {
+        int command;
+        int pane;
+    };
+    const Case cases[] = {
+        {ID_VIEW_OUTPUTWND, ID_VIEW_OUTPUTWND},         {ID_VIEW_CAPTION_BAR, ID_VIEW_PROPERTIESWND},
+        {ID_VIEW_EXPERIMENT, ID_VIEW_EXPERIMENTWND},    {ID_VIEW_FILE_SETTINGS, ID_VIEW_FILESETTINGSWND},
+        {ID_CHECK_EXPERIMENT_NOTES, ID_VIEW_NOTESWND},
+    };
+    for (const Case& c : cases) {
+        auto* check = qobject_cast<QCheckBox*>(Ribbon().ElementWidget(c.command));
+        ASSERT_TRUE(check) << c.command;
+        EXPECT_TRUE(check->isChecked()) << c.command;
+        QTest::mouseClick(check, Qt::LeftButton);
+        EXPECT_TRUE(frame->PaneDock(c.pane)->isHidden()) << c.command;
+        EXPECT_FALSE(check->isChecked()) << c.command;
+        QTest::mouseClick(check, Qt::LeftButton);
+        EXPECT_FALSE(frame->PaneDock(c.pane)->isHidden()) << c.command;
+        EXPECT_TRUE(IsFrontTab(frame->PaneDock(c.pane))) << c.command; // shown panes come to the front
+        EXPECT_TRUE(check->isChecked()) << c.command;
+    }
+}
+
+TEST_F(FrameTest, FullScreenHidesThePanesAndBringsAllFiveBack)
+{
+    Make();
+    Idle();
+    frame->PaneDock(ID_VIEW_NOTESWND)->hide(); // closed before: back all the same
+    auto* check = qobject_cast<QCheckBox*>(Ribbon().ElementWidget(ID_CHECK_FULL_SCREEN));
+    ASSERT_TRUE(check);
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_TRUE(frame->IsFullScreen());
+    EXPECT_TRUE(Ribbon().IsMinimized());
+    for (int pane : {ID_VIEW_PROPERTIESWND, ID_VIEW_NOTESWND, ID_VIEW_OUTPUTWND, ID_VIEW_EXPERIMENTWND,
+                     ID_VIEW_FILESETTINGSWND})
+        EXPECT_TRUE(frame->PaneDock(pane)->isHidden()) << pane;
+
+    // The minimised ribbon shows its page when its tab is clicked.
+    ClickTab("Home");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check->isVisible(); }, 2000));
+    EXPECT_TRUE(check->isChecked());
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_FALSE(frame->IsFullScreen());
+    EXPECT_FALSE(Ribbon().IsMinimized());
+    for (int pane : {ID_VIEW_PROPERTIESWND, ID_VIEW_NOTESWND, ID_VIEW_OUTPUTWND, ID_VIEW_EXPERIMENTWND,
+                     ID_VIEW_FILESETTINGSWND})
+        EXPECT_FALSE(frame->PaneDock(pane)->isHidden()) << pane;
+    // Notes and snapshots behind the property and experiment list tabs.
+    EXPECT_TRUE(IsFrontTab(frame->PaneDock(ID_VIEW_PROPERTIESWND)));
+    EXPECT_TRUE(IsFrontTab(frame->PaneDock(ID_VIEW_EXPERIMENTWND)));
+    EXPECT_FALSE(IsFrontTab(frame->PaneDock(ID_VIEW_NOTESWND)));
+    EXPECT_FALSE(IsFrontTab(frame->PaneDock(ID_VIEW_FILESETTINGSWND)));
+}
+
+TEST_F(FrameTest, CloseIsRefusedWhileARunIsActive)
+{
+    Make();
+    bool running = true;
+    frame->SetSimulationActiveQuery([&] { return running; });
+    QSignalSpy closed(frame.get(), &CMainFrame::frameClosed);
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(tvtest::MessageBoxes().Texts(),
+              QStringList{"Please Stop the Simulation before you close the Application..."});
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_EQ(AfxGetAppProfile().GetProfileInt("DefaultSettings", "DefaultTab", -9), -9);
+
+    running = false;
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(tvtest::MessageBoxes().Count(), 1);
+    EXPECT_EQ(AfxGetAppProfile().GetProfileInt("DefaultSettings", "DefaultTab", -9), 0);
+}
+
+TEST_F(FrameTest, StyleMenuSwitchesTheLookAndKeepsIt)
+{
+    Make();
+    EXPECT_EQ(frame->GetAppLook(), 216); // the profile's default
+    // The Style menu at the right end of the tab row, opened with the mouse.
+    auto* style = Ribbon().findChild<QWidget*>("RibbonTabElements")->findChild<QToolButton*>();
+    ASSERT_TRUE(style);
+    ASSERT_EQ(style->text(), "Style");
+    QTimer::singleShot(200, [&] {
+        QMenu* menu = style->menu();
+        ASSERT_TRUE(menu && menu->isVisible());
+        QAction* black = Ribbon().ElementAction(ID_VIEW_APPLOOK_OFF_2007_BLACK);
+        EXPECT_TRUE(black->isChecked()); // the radio mark on the current look
+        EXPECT_FALSE(Ribbon().ElementAction(ID_VIEW_APPLOOK_OFF_2007_BLUE)->isChecked());
+        QAction* blue = Ribbon().ElementAction(ID_VIEW_APPLOOK_OFF_2007_BLUE);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(blue).center());
+    });
+    QTest::mouseClick(style, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->GetAppLook() == 215; }, 3000));
+    EXPECT_EQ(AfxGetAppProfile().GetProfileInt("Workspace", "ApplicationLook", 0), 215);
+
+    // The next frame starts with it.
+    Make();
+    EXPECT_EQ(frame->GetAppLook(), 215);
+}
+
+class CUrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void Open(const QUrl& url) { urls << url.toString(); }
+
+public:
+    QStringList urls;
+};
+
+TEST_F(FrameTest, HelpPagesOpenAtTheWebSiteAddress)
+{
+    AfxGetAppProfile().WriteProfileString("Settings", "WebSiteAddress", "https://help.test");
+    Make();
+    CUrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "Open");
+    ClickTab("Help");
+    Idle();
+    for (int id : {ID_BUTTON_HELP_TOPICS, ID_BUTTON_HELP_FEEDBACK, ID_BUTTON_HELP_CONTACT, ID_BUTTON_HELP_REGISTER})
+        QTest::mouseClick(Ribbon().ElementWidget(id), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("https");
+    AfxGetAppProfile().DeleteProfileSection("Settings");
+    EXPECT_EQ(catcher.urls, (QStringList{"https://help.test/help.aspx", "https://help.test/product-forum.aspx",
+                                         "https://help.test/contact.aspx", "https://help.test/Login.aspx"}));
+}
+
+TEST_F(FrameTest, WizardThatCannotStartIsReported)
+{
+    Make();
+    frame->SetAddinWizardProgram(tvtest::NewTempDir() + "/Plugforge");
+    ClickTab("Basic Setup");
+    Idle();
+    QTest::mouseClick(Ribbon().ElementWidget(ID_BUTTON_ADDIN_WIZARD), Qt::LeftButton);
+    EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{"Failed to Run Plugforge Application"});
+}
+
+TEST_F(FrameTest, SettingsKeysOpenTheAddinSettingsDialog)
+{
+    Make();
+    QList<bool> calls;
+    frame->SetAddinSettingsDialog([&](bool builtinCheck) { calls << builtinCheck; });
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    QTest::keyClick(frame.get(), Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(frame.get(), Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    frame->GetRibbonBar()->ElementAction(ID_BUTTON_APP_SETTINGS)->trigger();
+    EXPECT_EQ(calls, (QList<bool>{false, true, false}));
+}
+
+TEST_F(FrameTest, SelectedExperimentOfTheComboBox)
+{
+    Make();
+    QString text = "unchanged";
+    int32_t session = 99;
+    CExperimentInfo* placeholder = g_ExperimentList.Add("Select the Simulation Experiment", -2);
+    CExperimentInfo* builtin = g_ExperimentList.Add("Polygon Crystal", -1);
+    CExperimentInfo* hidden = g_ExperimentList.Add("Hidden Addin Experiment", 3);
+    hidden->Listed = 0;
+    CExperimentInfo* addin = g_ExperimentList.Add("Addin Experiment", 2);
+    frame->FillExperimentCombo();
+    g_ExperimentList.RemoveAll();
+
+    auto* combo = dynamic_cast<CMFCRibbonComboBox*>(Ribbon().FindByID(ID_COMBO_SELECT_EXPERIMENT));
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->GetCount(), 3);
+    ASSERT_TRUE(frame->GetSelectedExperiment(text, session));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(session, -1);
+    for (auto [entry, index] : {std::pair{placeholder, 0}, {builtin, 1}, {addin, 2}}) {
+        combo->SelectItem(index);
+        ASSERT_TRUE(frame->GetSelectedExperiment(text, session));
+        EXPECT_EQ(text, entry->ExperimentName);
+        EXPECT_EQ(session, entry->SessionID);
+    }
+    // Refilling leaves no selection.
+    frame->FillExperimentCombo();
+    EXPECT_EQ(combo->GetCurSel(), -1);
+}
+
+TEST_F(FrameTest, GeometryPageRefusesUnknownGeometries)
+{
+    Make();
+    frame->PaneDock(ID_VIEW_PROPERTIESWND)->hide();
+    for (int type : {0, 4}) {
+        frame->ShowGeometryProperties(1, type);
+        EXPECT_EQ(tvtest::MessageBoxes().LastText(), "Other Geometry Surface not implemented for the time being");
+        EXPECT_TRUE(frame->PaneDock(ID_VIEW_PROPERTIESWND)->isHidden());
+    }
+    tvtest::MessageBoxes().Clear();
+    frame->ShowGeometryProperties(1, 3);
+    EXPECT_EQ(tvtest::MessageBoxes().Count(), 0);
+    EXPECT_TRUE(frame->PaneDock(ID_VIEW_PROPERTIESWND)->isVisible());
+}
+
+class CWndProcRecorder : public IAddinEventSink {
+public:
+    void FireMianWndProc(int32_t msg, uint64_t, uint64_t) override { frame << msg; }
+    void FireRibbonWndProc(int32_t msg, uint64_t, uint64_t) override { ribbon << msg; }
+    QList<int32_t> frame;
+    QList<int32_t> ribbon;
+};
+
+TEST_F(FrameTest, EventsOfFrameAndRibbonReachTheAddins)
+{
+    CWndProcRecorder recorder;
+    SetAddinEventSink(&recorder);
+    Make();
+    frame->resize(1400, 850);
+    QTest::mouseMove(frame->GetRibbonBar(), QPoint(40, 40));
+    QTest::qWait(20);
+    SetAddinEventSink(nullptr);
+    EXPECT_TRUE(recorder.frame.contains(int32_t(QEvent::Resize)));
+    EXPECT_TRUE(recorder.frame.contains(int32_t(QEvent::Show)));
+    EXPECT_FALSE(recorder.ribbon.isEmpty());
+}
+
+} // namespace
+
+#include "MainFrameTest.moc"

@@ -1,0 +1,82 @@
+// The cross-thread message as the real frame handles it.
+#include "FrameFixture.h"
+
+#include "platform/ribbon/CommandIds.h"
+#include "platform/threadmsg/ThreadMessage.h"
+
+#include <QDockWidget>
+#include <QLabel>
+#include <QListWidget>
+
+#include <thread>
+
+namespace {
+
+class FrameThreadMessageTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        Make();
+    }
+    QString Pane(int i) { return frame->StatusPane(i)->text(); }
+    void Flush() { QCoreApplication::processEvents(); }
+};
+
+TEST_F(FrameThreadMessageTest, TextsAndMousePositionReachTheStatusBar)
+{
+    ASSERT_TRUE(PostThreadText(THREADMSG_STATUS_PANE1, "Plotted 10 points"));
+    ASSERT_TRUE(PostThreadText(THREADMSG_STATUS_PANE2, "second pane"));
+    Flush();
+    EXPECT_EQ(Pane(1), "Plotted 10 points");
+    EXPECT_EQ(Pane(2), "second pane");
+
+    ASSERT_TRUE(PostThreadMessage(THREADMSG_MOUSE_POSITION, std::make_unique<CThreadMsgPoint>(-5, 12)));
+    Flush();
+    EXPECT_EQ(Pane(1), "X=-5 : Y=12");
+    EXPECT_EQ(Pane(2), "second pane");
+}
+
+TEST_F(FrameThreadMessageTest, ResetAllEmptiesTheListsAndLeavesPaneTwo)
+{
+    // From a worker, as a run reports.
+    std::thread worker([] {
+        PostThreadText(THREADMSG_ADD_OPERATION_STATUS, "step 1");
+        PostThreadText(THREADMSG_ADD_OPERATION_STATUS, "step 2");
+        EXPECT_EQ(SendThreadText(THREADMSG_ADD_ERROR, "bad value"), 1);
+        PostThreadText(THREADMSG_ADD_RESULT, "n = 1.33");
+        PostThreadText(THREADMSG_STATUS_PANE2, "kept");
+    });
+    while (Pane(2) != "kept")
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    worker.join();
+    Flush();
+
+    QList<QListWidget*> lists = frame->PaneDock(ID_VIEW_OUTPUTWND)->findChildren<QListWidget*>();
+    ASSERT_EQ(lists.size(), 3);
+    QStringList lines;
+    for (QListWidget* list : lists)
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{"bad value", "n = 1.33", "step 1", "step 2"}));
+
+    EXPECT_EQ(SendThreadMessage(THREADMSG_RESET_ALL), 1);
+    EXPECT_EQ(Pane(1), "Resetting all Outout Windows");
+    EXPECT_EQ(Pane(2), "kept");
+    for (QListWidget* list : lists)
+        EXPECT_EQ(list->count(), 0);
+}
+
+TEST_F(FrameThreadMessageTest, UnknownCodesChangeNothingAndAreAnswered)
+{
+    for (int code : {0, 13}) {
+        EXPECT_EQ(SendThreadMessage(code, std::make_unique<CThreadMsgText>("ignored")), 1);
+    }
+    EXPECT_EQ(Pane(1), "Pane 1");
+    EXPECT_EQ(Pane(2), "Pane 2");
+    // A graph index with no graphs calls nothing.
+    EXPECT_EQ(SendThreadMessage(THREADMSG_GRAPH_DATA), 1);
+}
+
+} // namespace
