@@ -1,5 +1,7 @@
 #include "resources/typelib/ClassTable.h"
 
+#include "resources/typelib/DispatchTable.h"
+
 #include "platform/com/ComRuntime.h"
 #include "platform/registrar/Registrar.h"
 #include "platform/registry/RegKey.h"
@@ -119,20 +121,97 @@ void RevokeClassObjects(std::vector<DWORD>& cookies)
     cookies.clear();
 }
 
-HRESULT UpdateServerRegistry(const QString& modulePath, bool doRegister, QString* error)
+HRESULT UpdateAppIdRegistry(bool doRegister, QString* error)
+{
+    CRegistrar registrar;
+    registrar.AddReplacement(QStringLiteral("APPID"), GuidToString(APPID_Tarvelin));
+    return RunScript(registrar, kAppIdScript, doRegister, error);
+}
+
+HRESULT UpdateClassesRegistry(const QString& modulePath, bool doRegister, QString* error)
 {
     CRegistryBatch batch; // the hive is written once, at the end
     CRegistrar registrar;
     registrar.AddReplacement(QStringLiteral("MODULE"), u'"' + modulePath + u'"');
     registrar.AddReplacement(QStringLiteral("MODULE_RAW"), modulePath);
     registrar.AddReplacement(QStringLiteral("APPID"), GuidToString(APPID_Tarvelin));
-
     HRESULT first = S_OK;
-    if (doRegister && FAILED(first = RunScript(registrar, kAppIdScript, true, error)))
-        return first;
     for (const ClassEntry& e : kClasses) {
         registrar.AddReplacement(QStringLiteral("OLEMISC"), QString::number(e.miscStatus));
         const HRESULT hr = RunScript(registrar, e.script, doRegister, error);
+        if (FAILED(hr)) {
+            if (doRegister)
+                return hr;
+            if (SUCCEEDED(first))
+                first = hr;
+        }
+    }
+    return first;
+}
+
+HRESULT UpdateTypeLibRegistry(const QString& modulePath, bool doRegister, QString* error)
+{
+    const LibraryInfo& lib = Library();
+    const QString libid = GuidToString(lib.libid);
+    const QString version = QStringLiteral("%1.%2").arg(lib.majorVersion).arg(lib.minorVersion);
+    const QString libKey = QStringLiteral("TypeLib\\") + libid + u'\\' + version;
+    // The standard automation marshaler, which dual interfaces use.
+    const QString marshaler = QStringLiteral("{00020424-0000-0000-C000-000000000046}");
+
+    CRegistryBatch batch;
+    LONG err = ERROR_SUCCESS;
+    auto note = [&err](LONG result) {
+        if (err == ERROR_SUCCESS && result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+            err = result;
+    };
+    if (doRegister) {
+        CRegKey key;
+        note(key.Create(HKEY_CLASSES_ROOT, libKey));
+        if (key.m_hKey) {
+            note(key.SetStringValue(QString(), QString::fromUtf16(lib.name)));
+            note(key.SetKeyValue(QStringLiteral("0\\win64"), modulePath));
+            note(key.SetKeyValue(QStringLiteral("FLAGS"), QStringLiteral("0")));
+            const qsizetype slash = modulePath.lastIndexOf(u'/');
+            note(key.SetKeyValue(QStringLiteral("HELPDIR"), slash > 0 ? modulePath.left(slash) : QString()));
+        }
+        for (int i = 0; i < lib.interfaceCount && err == ERROR_SUCCESS; ++i) {
+            const InterfaceInfo& itf = *lib.interfaces[i];
+            CRegKey ikey;
+            note(ikey.Create(HKEY_CLASSES_ROOT, QStringLiteral("Interface\\") + GuidToString(itf.iid)));
+            if (!ikey.m_hKey)
+                break;
+            note(ikey.SetStringValue(QString(), QString::fromUtf16(itf.name)));
+            note(ikey.SetKeyValue(QStringLiteral("ProxyStubClsid32"), marshaler));
+            note(ikey.SetKeyValue(QStringLiteral("ProxyStubClsid"), marshaler));
+            note(ikey.SetKeyValue(QStringLiteral("TypeLib"), libid));
+            note(ikey.SetKeyValue(QStringLiteral("TypeLib"), version, QStringLiteral("Version")));
+        }
+    } else {
+        note(RegDeleteTreeW(HKEY_CLASSES_ROOT, libKey));
+        CRegKey key;
+        if (key.Open(HKEY_CLASSES_ROOT, QStringLiteral("TypeLib\\") + libid) == ERROR_SUCCESS) {
+            const bool empty = key.SubKeyNames().isEmpty() && key.ValueNames().isEmpty();
+            key.Close();
+            if (empty)
+                note(RegDeleteKeyW(HKEY_CLASSES_ROOT, QStringLiteral("TypeLib\\") + libid));
+        }
+        for (int i = 0; i < lib.interfaceCount; ++i)
+            note(RegDeleteTreeW(
+                HKEY_CLASSES_ROOT, QStringLiteral("Interface\\") + GuidToString(lib.interfaces[i]->iid)));
+    }
+    if (err != ERROR_SUCCESS && error && error->isEmpty())
+        *error = QStringLiteral("type library registration: registry error %1").arg(err);
+    return err == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<std::uint32_t>(err));
+}
+
+HRESULT UpdateServerRegistry(const QString& modulePath, bool doRegister, QString* error)
+{
+    CRegistryBatch batch;
+    HRESULT first = S_OK;
+    for (int step = 0; step < 3; ++step) {
+        const HRESULT hr = step == 0 ? UpdateAppIdRegistry(doRegister, error)
+            : step == 1              ? UpdateClassesRegistry(modulePath, doRegister, error)
+                                     : UpdateTypeLibRegistry(modulePath, doRegister, error);
         if (FAILED(hr)) {
             // Registering stops at the first failure; unregistering removes
             // what it can and reports the first failure.
@@ -141,11 +220,6 @@ HRESULT UpdateServerRegistry(const QString& modulePath, bool doRegister, QString
             if (SUCCEEDED(first))
                 first = hr;
         }
-    }
-    if (!doRegister) {
-        const HRESULT hr = RunScript(registrar, kAppIdScript, false, error);
-        if (FAILED(hr) && SUCCEEDED(first))
-            first = hr;
     }
     return first;
 }

@@ -56,12 +56,25 @@ void RevokeClassObjects(std::vector<DWORD>& cookies);
 inline constexpr int kAppIdScriptId = 315;
 inline constexpr const char* kAppIdScript = ":/registrar/AppID.rgs";
 
-// Runs the AppID script and every class's script (class-table order) with
-// %MODULE% = the executable's path in double quotes, %MODULE_RAW% = the path
-// itself, %APPID% = the AppID in braces and, for the controls, %OLEMISC%.
-// Registering runs the AppID script first, unregistering last. S_OK, or the
-// first failure (`error`, when given, tells which script and why). The
-// scripts come from the program's compiled-in resources.
+// The server's registration in the classes hive, in this order both ways:
+// the AppID script, every class's script (class-table order), the type
+// library. Scripts run with %MODULE% = the executable's path in double
+// quotes, %MODULE_RAW% = the path itself, %APPID% = the AppID in braces and
+// %OLEMISC% = the class's miscellaneous-status bits (the two controls).
+// Registering stops at the first failure; unregistering removes what it can.
+// S_OK, or the first failure (`error`, when given, tells which step and why).
+// The scripts come from the program's compiled-in resources.
 HRESULT UpdateServerRegistry(const QString& modulePath, bool doRegister, QString* error = nullptr);
+
+// The steps alone. The AppID script (the module's UpdateRegistryAppId).
+HRESULT UpdateAppIdRegistry(bool doRegister, QString* error = nullptr);
+// The 25 class scripts.
+HRESULT UpdateClassesRegistry(const QString& modulePath, bool doRegister, QString* error = nullptr);
+// The type library's keys: "TypeLib\{LIBID}\1.0" (default "Tarvelin", "0\win64"
+// = the module, "FLAGS" "0", "HELPDIR" = the module's folder) and, per
+// interface, "Interface\{IID}" (default its name, "ProxyStubClsid32" and
+// "ProxyStubClsid" the automation marshaler, "TypeLib" = the LIBID with the
+// value "Version" "1.0"). Unregistering removes them; the roots stay.
+HRESULT UpdateTypeLibRegistry(const QString& modulePath, bool doRegister, QString* error = nullptr);
 
 } // namespace tvtypelib

@@ -1,6 +1,6 @@
 // Registration of the whole server into the classes hive: the exact keys and
-// values of every class script and the AppID script, registering twice,
-// unregistering, and ProgID resolution through CurVer.
+// values of every class script, the AppID script and the type library,
+// registering twice, unregistering, and ProgID resolution through CurVer.
 
 #include "resources/typelib/ClassTable.h"
 
@@ -94,10 +94,28 @@ TEST_F(ServerRegistration, WritesTheKeysOfEveryScript)
                            "AppID\\Tarvelin.EXE|AppID={BD66AE04-8759-4944-84DA-71C181AEF3C0}",
                            "AppID\\{BD66AE04-8759-4944-84DA-71C181AEF3C0}",
                            "AppID\\{BD66AE04-8759-4944-84DA-71C181AEF3C0}|=Tarvelin"}));
-    // 2 ProgID keys per class, CLSID and AppID.
+    // 2 ProgID keys per class, CLSID, AppID, TypeLib and Interface.
     CRegKey root;
     ASSERT_EQ(root.Open(HKEY_CLASSES_ROOT, QString()), ERROR_SUCCESS);
-    EXPECT_EQ(root.SubKeyNames().size(), 52);
+    EXPECT_EQ(root.SubKeyNames().size(), 54);
+}
+
+TEST_F(ServerRegistration, RegistersTheTypeLibraryAndItsInterfaces)
+{
+    ASSERT_EQ(UpdateServerRegistry(kModule, true), S_OK);
+    const QString t = QStringLiteral("TypeLib\\{38379857-2986-4CD5-B26F-C2FED468D342}");
+    EXPECT_EQ(Dump(t), (QStringList{t, t + "\\1.0", t + "\\1.0|=Tarvelin", t + "\\1.0\\0", t + "\\1.0\\0\\win64",
+                                    t + "\\1.0\\0\\win64|=" + kModule, t + "\\1.0\\FLAGS", t + "\\1.0\\FLAGS|=0",
+                                    t + "\\1.0\\HELPDIR", t + "\\1.0\\HELPDIR|=/opt/tarvelin/bin"}));
+    const QString i = QStringLiteral("Interface\\{76AF030A-35A8-405B-B649-ACE818A007BC}");
+    const QString ps = QStringLiteral("{00020424-0000-0000-C000-000000000046}");
+    EXPECT_EQ(Dump(i), (QStringList{i, i + "|=IMainWindow", i + "\\ProxyStubClsid", i + "\\ProxyStubClsid|=" + ps,
+                                    i + "\\ProxyStubClsid32", i + "\\ProxyStubClsid32|=" + ps, i + "\\TypeLib",
+                                    i + "\\TypeLib|={38379857-2986-4CD5-B26F-C2FED468D342}",
+                                    i + "\\TypeLib|Version=1.0"}));
+    CRegKey interfaces;
+    ASSERT_EQ(interfaces.Open(HKEY_CLASSES_ROOT, QStringLiteral("Interface")), ERROR_SUCCESS);
+    EXPECT_EQ(interfaces.SubKeyNames().size(), 25);
 }
 
 TEST_F(ServerRegistration, RegisteringTwiceLeavesTheSameKeys)
@@ -122,15 +140,15 @@ TEST_F(ServerRegistration, UnregisteringRemovesWhatItWroteButNotTheRoots)
     extra.Close();
 
     ASSERT_EQ(UpdateServerRegistry(kModule, false), S_OK);
-    EXPECT_EQ(Dump(), (QStringList{"AppID", "CLSID", "CLSID\\{11111111-2222-3333-4444-555555555555}",
-                                   "Tarvelin.MainWindow", "Tarvelin.MainWindow|Note=kept"}));
+    EXPECT_EQ(Dump(), (QStringList{"AppID", "CLSID", "CLSID\\{11111111-2222-3333-4444-555555555555}", "Interface",
+                                   "Tarvelin.MainWindow", "Tarvelin.MainWindow|Note=kept", "TypeLib"}));
 
     // With nothing foreign the roots stay, empty.
     RegDeleteTreeW(HKEY_CLASSES_ROOT, QStringLiteral("CLSID\\{11111111-2222-3333-4444-555555555555}"));
     RegDeleteTreeW(HKEY_CLASSES_ROOT, QStringLiteral("Tarvelin.MainWindow"));
     ASSERT_EQ(UpdateServerRegistry(kModule, true), S_OK);
     ASSERT_EQ(UpdateServerRegistry(kModule, false), S_OK);
-    EXPECT_EQ(Dump(), (QStringList{"AppID", "CLSID"}));
+    EXPECT_EQ(Dump(), (QStringList{"AppID", "CLSID", "Interface", "TypeLib"}));
     // Unregistering what is not there is no failure.
     EXPECT_EQ(UpdateServerRegistry(kModule, false), S_OK);
 }
