@@ -12,6 +12,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+// The picture lives in a static library's resources: name them so the linker keeps them.
+static void InitViewResources()
+{
+    Q_INIT_RESOURCE(view);
+}
+
 namespace {
 
 CAboutDlg::UrlOpener& Opener()
@@ -33,6 +39,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About Tarvelin"));
     setModal(true);
 
+    InitViewResources();
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("picture"));
     const QString bitmap = QStringLiteral(":/bitmaps/327.bmp");

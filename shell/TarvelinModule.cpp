@@ -24,6 +24,13 @@
 
 #include <map>
 
+// The registrar scripts are compiled into a static library: name them so the
+// linker keeps them.
+static void InitRegistrarResources()
+{
+    Q_INIT_RESOURCE(registrar);
+}
+
 namespace {
 
 struct ClsidLess {
@@ -124,6 +131,7 @@ QString CTarvelinModule::ModulePath() const
 
 HRESULT CTarvelinModule::UpdateRegistryAppId(bool bRegister)
 {
+    InitRegistrarResources();
     CRegistrar registrar;
     registrar.AddReplacement(QStringLiteral("APPID"), GuidToString(tvtypelib::APPID_Tarvelin));
     registrar.AddReplacement(QStringLiteral("MODULE"), u'"' + ModulePath() + u'"');
@@ -134,6 +142,7 @@ HRESULT CTarvelinModule::UpdateRegistryAppId(bool bRegister)
 
 HRESULT CTarvelinModule::UpdateRegistryClasses(bool bRegister)
 {
+    InitRegistrarResources();
     CRegistryBatch batch; // the hive is written once, at the end
     CRegistrar registrar;
     registrar.AddReplacement(QStringLiteral("MODULE"), u'"' + ModulePath() + u'"');
