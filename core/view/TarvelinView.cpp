@@ -249,15 +249,18 @@ void CTarvelinView::DrawLightPath()
     glPushMatrix();
     glLineWidth(3.0f);
     glColor3f(1.0f, 1.0f, 1.0f);
-    m_pRun->ReadPath([](const std::vector<vector>& path) {
-        if (path.size() < 2)
-            return;
-        // One strip draws the same n - 1 segments as separate lines.
-        glBegin(GL_LINE_STRIP);
-        for (const vector& p : path)
-            glVertex3f(p.x, p.y, p.z);
-        glEnd();
-    });
+    // No run while the view is being destroyed (its run waits for the worker).
+    if (m_pRun) {
+        m_pRun->ReadPath([](const std::vector<vector>& path) {
+            if (path.size() < 2)
+                return;
+            // One strip draws the same n - 1 segments as separate lines.
+            glBegin(GL_LINE_STRIP);
+            for (const vector& p : path)
+                glVertex3f(p.x, p.y, p.z);
+            glEnd();
+        });
+    }
     glLineWidth(1.0f);
     glPopMatrix();
 }
@@ -611,11 +614,23 @@ void CTarvelinView::ReadExperimentCombo()
 
 // ---- the run ----
 
-bool CTarvelinView::IsSimulationRunning() const { return m_pRun->IsSimulationRunning(); }
-void CTarvelinView::OnButtonStartSimulation() { m_pRun->OnButtonStartSimulation(); }
+bool CTarvelinView::IsSimulationRunning() const { return m_pRun && m_pRun->IsSimulationRunning(); }
+
+void CTarvelinView::OnButtonStartSimulation()
+{
+    if (m_pRun)
+        m_pRun->OnButtonStartSimulation();
+}
+
 void CTarvelinView::OnButtonStopSimulation() { StopSimulation(); }
-void CTarvelinView::StopSimulation() { m_pRun->StopSimulation(); }
-bool CTarvelinView::RequestClose() { return m_pRun->RequestClose(); }
+
+void CTarvelinView::StopSimulation()
+{
+    if (m_pRun)
+        m_pRun->StopSimulation();
+}
+
+bool CTarvelinView::RequestClose() { return !m_pRun || m_pRun->RequestClose(); }
 
 void CTarvelinView::ReadExperimentCombo(QString& experimentName, int32_t& sessionId)
 {

@@ -163,6 +163,17 @@ TEST_F(CommandsTest, StartIsDisabledWhileARunIsActive)
     EXPECT_TRUE(*Update(ID_BUTTON_START_SIMULATION).m_Enabled);
 }
 
+TEST_F(CommandsTest, ClosingTheViewDuringARunEndsTheRunFirst)
+{
+    S().Material->SimulationInterval = 5;
+    S().DisplayRealTimeGraphStatus = 0;
+    view->OnCommand(ID_BUTTON_START_SIMULATION);
+    ASSERT_TRUE(view->IsSimulationRunning());
+    EXPECT_FALSE(view->RequestClose());
+    view.reset(); // waits for the worker while frames may still be drawn
+    SUCCEED();
+}
+
 TEST_F(CommandsTest, ChoosingThePlaceholderEmptiesTheSceneAndTellsTheAddins)
 {
     ASSERT_TRUE(SceneListDrawsSomething());
