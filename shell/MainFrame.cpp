@@ -10,6 +10,9 @@
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonBar.h"
 #include "platform/threadmsg/ThreadMessageWindow.h"
+#include "shell/OutputWnd.h"
+#include "shell/PropertiesWnd.h"
+#include "shell/SimulationViewAdapter.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -155,6 +158,8 @@ CTarvelinView* CMainFrame::ActiveSimulationView() const
     if (!sub)
         return nullptr;
     if (auto* child = dynamic_cast<CMDIChildWnd*>(sub); child && child->GetActiveView()) {
+        if (CTarvelinView* view = CSimulationViewAdapter::SimulationViewOf(child->GetActiveView()))
+            return view;
         if (auto* view = dynamic_cast<CTarvelinView*>(child->GetActiveView()->GetCommandTarget()))
             return view;
         if (auto* view = dynamic_cast<CTarvelinView*>(child->GetActiveView()->GetViewWidget()))

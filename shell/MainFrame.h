@@ -29,6 +29,7 @@ class CExpermentNotesView;
 class CMFCRibbonBar;
 class CSettingsView;
 class CTarvelinView;
+class IPropertiesWndHost;
 class IThreadMessageHandler;
 class CThreadMessageWindow;
 class COutputWnd;
@@ -190,9 +191,9 @@ private:
     // MainFrameThreadMessage.cpp
     void CreateStatusBar();
     void InstallThreadMessageWindow();
-    QWidget* CreateOutputPane(QWidget* parent);
+    QDockWidget* CreateOutputPane();
     // MainFrameProperties.cpp
-    QWidget* CreatePropertiesPane(QWidget* parent);
+    QDockWidget* CreatePropertiesPane();
 
     bool m_bFullScreen = false;
     bool m_bLoadLastOpenedFile = false;
@@ -210,11 +211,8 @@ private:
     CPropertiesWnd* m_pProperties = nullptr;
     CExpermentNotesView* m_pNotes = nullptr;
     QList<QDockWidget*> m_Docks;
-    // Until the output and property panes of their own are in: plain lists.
-    class QListWidget* m_pStatusList = nullptr;
-    class QListWidget* m_pErrorList = nullptr;
-    class QListWidget* m_pResultList = nullptr;
-    int m_nPropertiesMode = 0;
+    std::unique_ptr<ISimulationOutputHost> m_pOutputHost;
+    std::unique_ptr<IPropertiesWndHost> m_pPropertiesHost;
 
     std::unique_ptr<IThreadMessageHandler> m_pThreadHandler;
     CThreadMessageWindow* m_pThreadWindow = nullptr;

@@ -42,33 +42,31 @@ const PaneSpec kPanes[] = {
 bool CMainFrame::CreateDockingWindows()
 {
     for (const PaneSpec& spec : kPanes) {
-        auto* dock = new QDockWidget(QString::fromUtf8(spec.caption), this);
+        QDockWidget* dock = nullptr;
+        // The output and property panes are docking windows of their own.
+        if (spec.id == ID_VIEW_OUTPUTWND) {
+            dock = CreateOutputPane();
+        } else if (spec.id == ID_VIEW_PROPERTIESWND) {
+            dock = CreatePropertiesPane();
+        } else {
+            dock = new QDockWidget(this);
+            QWidget* content = nullptr;
+            if (spec.id == ID_VIEW_FILESETTINGSWND)
+                content = m_pSettings = new CSettingsView(dock);
+            else if (spec.id == ID_VIEW_EXPERIMENTWND)
+                content = m_pExperimentList = new CExperimentListView(dock);
+            else
+                content = m_pNotes = new CExpermentNotesView(dock);
+            dock->setWidget(content);
+        }
+        if (!dock)
+            return false;
+        dock->setWindowTitle(QString::fromUtf8(spec.caption));
         dock->setObjectName(QStringLiteral("pane-%1").arg(spec.id));
         dock->setProperty("paneId", spec.id);
         dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                           QDockWidget::DockWidgetFloatable);
         dock->setAllowedAreas(Qt::AllDockWidgetAreas);
-        QWidget* content = nullptr;
-        switch (spec.id) {
-        case ID_VIEW_FILESETTINGSWND:
-            content = m_pSettings = new CSettingsView(dock);
-            break;
-        case ID_VIEW_EXPERIMENTWND:
-            content = m_pExperimentList = new CExperimentListView(dock);
-            break;
-        case ID_VIEW_OUTPUTWND:
-            content = CreateOutputPane(dock);
-            break;
-        case ID_VIEW_PROPERTIESWND:
-            content = CreatePropertiesPane(dock);
-            break;
-        case ID_VIEW_NOTESWND:
-            content = m_pNotes = new CExpermentNotesView(dock);
-            break;
-        }
-        if (!content)
-            return false;
-        dock->setWidget(content);
         m_Docks.append(dock);
         addDockWidget(spec.side, dock);
         connect(dock, &QDockWidget::visibilityChanged, this, [] { CCommandRouter::Instance().RequestIdleUpdate(); });
@@ -175,8 +173,7 @@ void CMainFrame::ShowPane(int paneId, bool show, bool activate)
     dock->show();
     if (activate) {
         dock->raise();
-        if (dock->widget())
-            dock->widget()->setFocus();
+        dock->setFocus();
     }
 }
 
@@ -184,7 +181,7 @@ void CMainFrame::TogglePane(int paneId)
 {
     ShowPane(paneId, !IsPaneVisible(paneId), true);
     if (paneId == ID_VIEW_OUTPUTWND && IsPaneVisible(paneId))
-        PaneDock(paneId)->widget()->setFocus();
+        PaneDock(paneId)->setFocus();
     CCommandRouter::Instance().RequestIdleUpdate();
 }
 

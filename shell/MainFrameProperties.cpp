@@ -2,52 +2,98 @@
 
 #include "shell/MainFrame.h"
 
+#include "core/view/TarvelinView.h"
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/ribbon/CommandIds.h"
+#include "shell/OutputWnd.h"
+#include "shell/OutputWndSimulationHost.h"
+#include "shell/PropertiesWnd.h"
 
-#include <QDockWidget>
-#include <QLabel>
+namespace {
 
-QWidget* CMainFrame::CreatePropertiesPane(QWidget* parent)
+// The pane reaches the active simulation view through the frame, anew on every call.
+class CFramePropertiesHost : public IPropertiesWndHost {
+public:
+    explicit CFramePropertiesHost(CMainFrame& frame) : m_Frame(frame) {}
+    CSimulationManager* ActiveSettings() override
+    {
+        CTarvelinView* view = m_Frame.ActiveSimulationView();
+        return view ? &view->Settings() : nullptr;
+    }
+    void OnPropertyValueChanged(const QString& group, const QString& property, const QString& value) override
+    {
+        if (CTarvelinView* view = m_Frame.ActiveSimulationView())
+            view->OnPropertyValueChanged(group, property, value);
+    }
+
+private:
+    CMainFrame& m_Frame;
+};
+
+} // namespace
+
+QDockWidget* CMainFrame::CreatePropertiesPane()
 {
-    auto* placeholder = new QLabel(parent);
-    placeholder->setObjectName(QStringLiteral("PropertiesPlaceholder"));
-    placeholder->setAlignment(Qt::AlignCenter);
-    return placeholder;
+    m_pProperties = new CPropertiesWnd(this);
+    m_pPropertiesHost = std::make_unique<CFramePropertiesHost>(*this);
+    m_pProperties->SetHost(m_pPropertiesHost.get());
+    // The run's graphs and recording settings, over the output and property panes.
+    m_pOutputHost = std::make_unique<COutputWndSimulationHost>(m_pOutput, m_pProperties);
+    return m_pProperties;
 }
 
 void CMainFrame::SetPropertiesMode(int mode)
 {
-    m_nPropertiesMode = mode;
+    if (m_pProperties)
+        m_pProperties->SetPaneMode(mode);
 }
 
-void CMainFrame::FillFluidProperties() {}
+void CMainFrame::FillFluidProperties()
+{
+    if (m_pProperties)
+        m_pProperties->FillFluidProperties();
+}
 
-void CMainFrame::FillChargedSphereProperties() {}
+void CMainFrame::FillChargedSphereProperties()
+{
+    if (m_pProperties)
+        m_pProperties->FillChargedSphereProperties();
+}
 
-void CMainFrame::FillLightSourceProperties() {}
+void CMainFrame::FillLightSourceProperties()
+{
+    if (m_pProperties)
+        m_pProperties->FillLightSourceProperties();
+}
 
 void CMainFrame::FillVideoRecordingProperties()
 {
-    m_nPropertiesMode = 5;
+    if (m_pProperties)
+        m_pProperties->FillVideoRecordingProperties();
 }
 
 void CMainFrame::ShowPropertiesPane()
 {
-    if (QDockWidget* dock = PaneDock(ID_VIEW_PROPERTIESWND)) {
-        dock->show();
-        dock->raise();
-        if (dock->widget())
-            dock->widget()->setFocus();
-    }
+    if (!m_pProperties)
+        return;
+    m_pProperties->show();
+    m_pProperties->raise();
+    m_pProperties->setFocus();
 }
 
 void CMainFrame::ShowGeometryProperties(int /*crystalMode*/, int geometryType)
 {
-    m_nPropertiesMode = 3;
+    // The pane's fills read the crystal mode and geometry of the active document themselves.
+    SetPropertiesMode(CPropertiesWnd::ModeGeometry);
     switch (geometryType) {
     case 1:
+        if (m_pProperties)
+            m_pProperties->FillSphereProperties();
+        break;
     case 2:
+        if (m_pProperties)
+            m_pProperties->FillCylinderProperties();
+        break;
     case 3:
         break;
     default:
@@ -59,7 +105,5 @@ void CMainFrame::ShowGeometryProperties(int /*crystalMode*/, int geometryType)
 
 CVideoRecordingInfo CMainFrame::GetVideoRecordingSettings()
 {
-    CVideoRecordingInfo info;
-    info.LoadVideoRecordingSettings();
-    return info;
+    return m_pOutputHost ? m_pOutputHost->GetVideoRecordingSettings() : CVideoRecordingInfo();
 }

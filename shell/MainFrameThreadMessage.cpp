@@ -8,11 +8,10 @@
 #include "platform/ribbon/CommandIds.h"
 #include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMessageWindow.h"
+#include "shell/OutputWnd.h"
 
 #include <QLabel>
-#include <QListWidget>
 #include <QStatusBar>
-#include <QTabWidget>
 
 namespace {
 
@@ -95,79 +94,84 @@ void CMainFrame::ResetAllOutputWindows()
     ResetResults();
 }
 
-QWidget* CMainFrame::CreateOutputPane(QWidget* parent)
+QDockWidget* CMainFrame::CreateOutputPane()
 {
-    auto* tabs = new QTabWidget(parent);
-    tabs->setObjectName(QStringLiteral("OutputTabs"));
-    tabs->setTabPosition(QTabWidget::South);
-    tabs->setDocumentMode(true);
-    m_pStatusList = new QListWidget(tabs);
-    m_pErrorList = new QListWidget(tabs);
-    m_pResultList = new QListWidget(tabs);
-    tabs->addTab(m_pStatusList, QStringLiteral("Status"));
-    tabs->addTab(m_pErrorList, QStringLiteral("Errors"));
-    tabs->addTab(m_pResultList, QStringLiteral("Results"));
-    return tabs;
+    m_pOutput = new COutputWnd(this);
+    return m_pOutput;
 }
 
 void CMainFrame::AddOperationStatus(const QString& text)
 {
-    if (m_pStatusList)
-        m_pStatusList->addItem(text);
+    if (m_pOutput)
+        m_pOutput->AddOperationStatus(text);
 }
 
 void CMainFrame::AddError(const QString& text)
 {
-    if (m_pErrorList)
-        m_pErrorList->addItem(text);
+    if (m_pOutput)
+        m_pOutput->AddError(text);
 }
 
 void CMainFrame::AddResult(const QString& text)
 {
-    if (m_pResultList)
-        m_pResultList->addItem(text);
+    if (m_pOutput)
+        m_pOutput->AddResult(text);
 }
 
 void CMainFrame::ResetOperationStatus()
 {
-    if (m_pStatusList)
-        m_pStatusList->clear();
+    if (m_pOutput)
+        m_pOutput->GetStatusList()->ResetContent();
 }
 
 void CMainFrame::ResetErrors()
 {
-    if (m_pErrorList)
-        m_pErrorList->clear();
+    if (m_pOutput)
+        m_pOutput->GetErrorList()->ResetContent();
 }
 
 void CMainFrame::ResetResults()
 {
-    if (m_pResultList)
-        m_pResultList->clear();
+    if (m_pOutput)
+        m_pOutput->GetResultList()->ResetContent();
 }
 
-void CMainFrame::ResetGraphs() {}
+void CMainFrame::ResetGraphs()
+{
+    if (m_pOutput)
+        m_pOutput->ResetGraphs();
+}
 
 int32_t CMainFrame::GetGraphCount()
 {
-    return 0;
+    return m_pOutput ? m_pOutput->GetGraphCount() : 0;
 }
 
-IDispatch* CMainFrame::GetGraphDispatch(int32_t /*index*/)
+IDispatch* CMainFrame::GetGraphDispatch(int32_t index)
 {
-    return nullptr;
+    return m_pOutput ? m_pOutput->GetGraphDispatch(index) : nullptr;
 }
 
-bool CMainFrame::CreateGraphs(int32_t /*count*/, int32_t /*type*/)
+bool CMainFrame::CreateGraphs(int32_t count, int32_t type)
 {
-    return true;
+    return m_pOutputHost && m_pOutputHost->CreateGraphs(count, type);
 }
 
-void CMainFrame::SetupGraph(int32_t /*index*/, const QString& /*title*/, const QString& /*xTitle*/,
-                            const QString& /*yTitle*/, bool /*show*/)
+void CMainFrame::SetupGraph(int32_t index, const QString& title, const QString& xTitle, const QString& yTitle,
+                            bool show)
 {
+    if (m_pOutput)
+        m_pOutput->SetupGraph(index, title, xTitle, yTitle, show);
 }
 
-void CMainFrame::Set2dAxisRange(int32_t /*index*/, int32_t /*axisType*/, double /*minValue*/, double /*maxValue*/) {}
+void CMainFrame::Set2dAxisRange(int32_t index, int32_t axisType, double minValue, double maxValue)
+{
+    if (m_pOutputHost)
+        m_pOutputHost->Set2dAxisRange(index, axisType, minValue, maxValue);
+}
 
-void CMainFrame::LayoutGraphs() {}
+void CMainFrame::LayoutGraphs()
+{
+    if (m_pOutput)
+        m_pOutput->LayoutGraphs();
+}

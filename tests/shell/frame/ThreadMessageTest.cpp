@@ -6,7 +6,7 @@
 
 #include <QDockWidget>
 #include <QLabel>
-#include <QListWidget>
+#include "shell/OutputWnd.h"
 
 #include <thread>
 
@@ -52,20 +52,24 @@ TEST_F(FrameThreadMessageTest, ResetAllEmptiesTheListsAndLeavesPaneTwo)
     worker.join();
     Flush();
 
-    QList<QListWidget*> lists = frame->PaneDock(ID_VIEW_OUTPUTWND)->findChildren<QListWidget*>();
-    ASSERT_EQ(lists.size(), 3);
-    QStringList lines;
-    for (QListWidget* list : lists)
-        for (int i = 0; i < list->count(); ++i)
-            lines << list->item(i)->text();
-    lines.sort();
-    EXPECT_EQ(lines, (QStringList{"bad value", "n = 1.33", "step 1", "step 2"}));
+    COutputWnd* output = frame->GetOutputPane();
+    ASSERT_TRUE(output);
+    const auto tail = [](COutputList* list, int n) {
+        QStringList lines;
+        for (int i = std::max(0, list->GetCount() - n); i < list->GetCount(); ++i)
+            lines << list->GetText(i);
+        return lines;
+    };
+    EXPECT_EQ(tail(output->GetStatusList(), 2), (QStringList{"step 1", "step 2"}));
+    EXPECT_EQ(tail(output->GetErrorList(), 1), QStringList{"bad value"});
+    EXPECT_EQ(tail(output->GetResultList(), 1), QStringList{"n = 1.33"});
+    const QList<COutputList*> lists = {output->GetStatusList(), output->GetErrorList(), output->GetResultList()};
 
     EXPECT_EQ(SendThreadMessage(THREADMSG_RESET_ALL), 1);
     EXPECT_EQ(Pane(1), "Resetting all Outout Windows");
     EXPECT_EQ(Pane(2), "kept");
-    for (QListWidget* list : lists)
-        EXPECT_EQ(list->count(), 0);
+    for (COutputList* list : lists)
+        EXPECT_EQ(list->GetCount(), 0);
 }
 
 TEST_F(FrameThreadMessageTest, UnknownCodesChangeNothingAndAreAnswered)
