@@ -58,11 +58,10 @@ CMDIChildWnd* CDocManager::CreateFrameWithView(CDocument* pDocument)
     if (m_pArea)
         m_pArea->addSubWindow(pFrame);
     m_Frames.append(pFrame);
-    connect(pFrame, &QObject::destroyed, this, [this, pFrame] {
+    connect(pFrame, &QObject::destroyed, this, [this, pView] {
         m_Frames.removeAll(QPointer<CMDIChildWnd>());
-        if (m_pLastActiveView && !GetActiveView())
+        if (m_pLastActiveView && (m_pLastActiveView == pView || !GetActiveView()))
             m_pLastActiveView = nullptr;
-        Q_UNUSED(pFrame);
     });
     return pFrame;
 }
@@ -219,6 +218,24 @@ bool CDocManager::CloseFrame(CMDIChildWnd* pFrame)
     return true;
 }
 
+bool CDocManager::CanCloseFrame(CMDIChildWnd* pFrame)
+{
+    CDocument* pDocument = pFrame->GetActiveDocument();
+    if (pDocument && m_Documents.contains(pDocument) && FramesOf(pDocument).size() <= 1)
+        return SaveModified(pDocument);
+    return true;
+}
+
+void CDocManager::OnFrameClosed(CDocument* pDocument)
+{
+    m_Frames.removeAll(QPointer<CMDIChildWnd>());
+    if (!pDocument || !m_Documents.contains(pDocument) || !FramesOf(pDocument).isEmpty())
+        return;
+    pDocument->OnCloseDocument();
+    if (m_Documents.contains(pDocument))
+        DestroyDocument(pDocument);
+}
+
 void CDocManager::CloseAllDocuments()
 {
     const QList<CDocument*> docs = m_Documents;
@@ -276,7 +293,7 @@ QList<CMDIChildWnd*> CDocManager::FramesOf(const CDocument* pDocument) const
 {
     QList<CMDIChildWnd*> frames;
     for (const QPointer<CMDIChildWnd>& f : m_Frames) {
-        if (f && f->GetActiveDocument() == pDocument)
+        if (f && !f->IsClosing() && f->GetActiveDocument() == pDocument)
             frames.append(f.data());
     }
     return frames;

@@ -62,6 +62,11 @@ public:
     bool CloseDocument(CDocument* pDocument);
     // A window asks to close: the last window of its document closes the document.
     bool CloseFrame(CMDIChildWnd* pFrame);
+    // Whether the window may close: the last window of a document asks to
+    // save it first (false when the user cancels).
+    bool CanCloseFrame(CMDIChildWnd* pFrame);
+    // A window has closed: a document left without windows is closed.
+    void OnFrameClosed(CDocument* pDocument);
     // Closes every document without prompting.
     void CloseAllDocuments();
 

@@ -41,17 +41,26 @@ void CMDIChildWnd::CloseWithoutPrompt()
 void CMDIChildWnd::closeEvent(QCloseEvent* event)
 {
     if (m_bForceClose) {
+        m_bClosing = true;
         QMdiSubWindow::closeEvent(event);
         return;
     }
-    // The document decides: the last window of a document closes the document.
-    // That may destroy this window, so it happens after this handler returns.
-    event->ignore();
-    QPointer<CMDIChildWnd> self(this);
+    // The save prompt comes now, so whoever closes the window (its tab, the
+    // main window closing all of them) learns at once whether it closed.
+    if (!m_Manager.CanCloseFrame(this)) {
+        event->ignore();
+        return;
+    }
+    m_bClosing = true;
+    QMdiSubWindow::closeEvent(event);
+    // Releasing the document may destroy windows, so it happens after this
+    // handler returns.
+    QPointer<CDocManager> manager(&m_Manager);
+    CDocument* pDocument = m_pDocument;
     QMetaObject::invokeMethod(
-        &m_Manager, [self] {
-            if (self)
-                self->m_Manager.CloseFrame(self.data());
+        &m_Manager, [manager, pDocument] {
+            if (manager)
+                manager->OnFrameClosed(pDocument);
         },
         Qt::QueuedConnection);
 }

@@ -2,7 +2,8 @@
 // A document window inside the main frame's MDI area. It holds one view of
 // one document, and answers the document's file commands (save, save as,
 // close) for it. Closing the window asks the document manager, which prompts
-// to save a modified document when this is its last window.
+// to save a modified document when this is its last window; the document
+// goes when its last window has closed.
 
 #include "platform/ribbon/CmdTarget.h"
 
@@ -28,6 +29,8 @@ public:
 
     // Closes without asking (the document is closing).
     void CloseWithoutPrompt();
+    // True once the window has closed (it is deleted later).
+    bool IsClosing() const { return m_bClosing; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -37,4 +40,5 @@ private:
     CDocument* m_pDocument;
     CView* m_pView = nullptr;
     bool m_bForceClose = false;
+    bool m_bClosing = false;
 };

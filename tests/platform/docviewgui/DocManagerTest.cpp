@@ -134,6 +134,43 @@ TEST_F(DocManagerTest, ClosingTheWindowClosesTheDocumentAfterThePrompt)
     EXPECT_TRUE(m_Manager.Documents().isEmpty());
 }
 
+// Answers the prompts in turn.
+class CQueuedAnswers : public IMessageBoxService {
+public:
+    int Show(const QString& text, const QString&, unsigned) override
+    {
+        Texts << text;
+        return Answers.isEmpty() ? IDOK : Answers.takeFirst();
+    }
+    QList<int> Answers;
+    QStringList Texts;
+};
+
+// Closing every window at once (the main window closing) learns at once
+// which windows stayed: a cancelled prompt keeps its window and document.
+TEST_F(DocManagerTest, CloseAllWindowsPromptsEachAndKeepsTheCancelledOne)
+{
+    CDocument* first = m_Manager.OnFileNew();
+    CDocument* second = m_Manager.OnFileNew();
+    CDocument* clean = m_Manager.OnFileNew();
+    ASSERT_TRUE(first && second && clean);
+    first->SetModifiedFlag(true);
+    second->SetModifiedFlag(true);
+    CQueuedAnswers answers;
+    answers.Answers = {IDCANCEL, IDNO};
+    SetMessageBoxService(&answers);
+    m_Area.closeAllSubWindows();
+    SetMessageBoxService(&tvtest::MessageBoxes());
+    EXPECT_EQ(answers.Texts.size(), 2);
+    EXPECT_EQ(m_Area.subWindowList().size(), 1);
+    QApplication::processEvents();
+    ASSERT_EQ(m_Manager.Documents().size(), 1);
+    CDocument* kept = m_Manager.Documents().first();
+    EXPECT_TRUE(kept == first || kept == second);
+    EXPECT_EQ(answers.Texts.first(), QStringLiteral("Save changes to %1?").arg(kept->GetTitle()));
+    EXPECT_EQ(m_Manager.GetActiveDocument(), kept);
+}
+
 TEST_F(DocManagerTest, MissingFileOpensNothing)
 {
     EXPECT_EQ(m_Manager.OpenDocumentFile(m_Dir + "/missing.tvl"), nullptr);

@@ -439,3 +439,69 @@ TEST_F(TarvelinAppTest, AboutBoxShowsVersionAndOpensTheWebSite)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TarvelinAppTest, StartedProgramDrawsTheIdleScene)
+{
+    ASSERT_TRUE(m_App->InitInstance(QStringList()));
+    CTarvelinView* view = m_App->MainFrame()->ActiveSimulationView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_App->MainFrame()));
+    const QImage image = view->grabFramebuffer();
+    ASSERT_FALSE(image.isNull());
+    int lit = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            lit += (image.pixel(x, y) & 0xFFFFFF) != 0 ? 1 : 0;
+    EXPECT_GT(lit, 100);
+}
+
+// New, save, open and close as the user does them: keys, the application
+// menu's commands and the window's close button.
+TEST_F(TarvelinAppTest, UserFileCommandsAndExit)
+{
+    ASSERT_TRUE(m_App->InitInstance(QStringList()));
+    CMainFrame* frame = m_App->MainFrame();
+    CDocManager& docs = m_App->DocManager();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const QString path = m_Dir + QStringLiteral("/saved.tvl");
+    QStringList suggested;
+    docs.SetSaveFileChooser([&](const QString& s) {
+        suggested << s;
+        return path;
+    });
+    docs.SetOpenFileChooser([&](const QString&) { return path; });
+
+    QTest::keyClick(frame, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(DocumentCount(), 2);
+    EXPECT_EQ(docs.GetActiveDocument()->GetTitle(), QStringLiteral("Tarvelin2"));
+
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(suggested, QStringList{QStringLiteral("Tarvelin2.tvl")});
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(docs.GetActiveDocument()->GetTitle(), QStringLiteral("saved.tvl"));
+
+    // Open of the file that is open activates its window.
+    m_Addins.Calls.clear();
+    EXPECT_TRUE(CCommandRouter::Instance().Execute(ID_FILE_OPEN));
+    EXPECT_EQ(DocumentCount(), 2);
+    EXPECT_TRUE(m_Addins.Calls.contains(QStringLiteral("OnDocumentOpened ") + path));
+
+    // Close of the active document (application menu).
+    EXPECT_TRUE(CCommandRouter::Instance().Execute(ID_FILE_CLOSE));
+    EXPECT_EQ(DocumentCount(), 1);
+
+    // The untitled one is modified: closing the main window asks, "No" discards, the window goes.
+    docs.GetActiveDocument()->SetModifiedFlag(true);
+    tvtest::MessageBoxes().Clear();
+    tvtest::MessageBoxes().SetAnswer(IDNO);
+    frame->close();
+    QTest::qWait(50);
+    EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{QStringLiteral("Save changes to Tarvelin1?")});
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(DocumentCount(), 0);
+}
+
+} // namespace
