@@ -13,6 +13,8 @@
 #include "shell/OutputWnd.h"
 #include "shell/PropertiesWnd.h"
 #include "shell/SimulationViewAdapter.h"
+#include "shell/TarvelinApp.h"
+#include "platform/docviewgui/DocManager.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -111,12 +113,18 @@ bool CMainFrame::OnCreate(bool loadBuiltinExperiments)
     OnApplicationLook(m_nAppLook);
     MapFrameCommands();
     CreateAccelerators();
-    setWindowTitle(QStringLiteral("Tarvelin"));
+    UpdateFrameTitle();
 
     CCommandRouter& router = CCommandRouter::Instance();
     router.SetFrameTarget(this);
     router.SetActiveTargetsProvider([this] { return ActiveTargets(); });
-    connect(m_pMdiArea, &QMdiArea::subWindowActivated, &router, [] { CCommandRouter::Instance().RequestIdleUpdate(); });
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (sub)
+            connect(sub, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateFrameTitle, Qt::UniqueConnection);
+        UpdateFrameTitle();
+        CCommandRouter::Instance().RequestIdleUpdate();
+    });
+    RestoreWindowState();
 
     InstallThreadMessageWindow();
     SetViewHost(this);
@@ -178,6 +186,35 @@ bool CMainFrame::IsSimulationActive() const
     return view && view->IsSimulationRunning();
 }
 
+void CMainFrame::UpdateFrameTitle()
+{
+    // The document's name before the application's.
+    const QString app = AfxGetAppProfile().ProfileName();
+    QMdiSubWindow* sub = ActiveDocumentWindow();
+    QString title = sub ? sub->windowTitle() : QString();
+    title.remove(QStringLiteral("[*]"));
+    setWindowTitle(title.isEmpty() ? app : title + QStringLiteral(" - ") + app);
+}
+
+void CMainFrame::SaveWindowState()
+{
+    CAppProfile& profile = AfxGetAppProfile();
+    profile.WriteProfileBinary(QStringLiteral("Workspace"), QStringLiteral("FrameState"), saveState());
+    if (m_pRibbon)
+        profile.WriteProfileInt(QStringLiteral("Workspace"), QStringLiteral("RibbonMinimized"), m_pRibbon->IsMinimized());
+}
+
+void CMainFrame::RestoreWindowState()
+{
+    QByteArray state;
+    CAppProfile& profile = AfxGetAppProfile();
+    if (profile.GetProfileBinary(QStringLiteral("Workspace"), QStringLiteral("FrameState"), state))
+        restoreState(state);
+    if (m_pRibbon && profile.GetProfileInt(QStringLiteral("Workspace"), QStringLiteral("RibbonMinimized"), 0) &&
+        !m_pRibbon->IsMinimized())
+        m_pRibbon->ToggleMinimizeState();
+}
+
 void CMainFrame::MapFrameCommands()
 {
     MapCommand(ID_WINDOW_MANAGER, [this] { OnWindowManager(); });
@@ -233,6 +270,16 @@ void CMainFrame::MapFrameCommands()
     // The About box is the application's: the command travels on as 57664.
     MapCommand(ID_BUTTON_HELP_ABOUT, [] { CCommandRouter::Instance().Execute(ID_APP_ABOUT); });
     MapCommand(ID_APP_EXIT, [this] { close(); });
+    // Another window on the active document.
+    MapCommand(ID_WINDOW_NEW, [this] {
+        auto* child = dynamic_cast<CMDIChildWnd*>(ActiveDocumentWindow());
+        if (child && child->GetActiveDocument() && AfxGetApp())
+            AfxGetApp()->DocManager().CreateNewWindow(child->GetActiveDocument());
+    });
+    MapUpdate(ID_WINDOW_NEW, [this](CCmdUI* p) {
+        auto* child = dynamic_cast<CMDIChildWnd*>(ActiveDocumentWindow());
+        p->Enable(child && child->GetActiveDocument());
+    });
     MapCommandRange(ID_ADDIN_COMMAND_FIRST, ID_ADDIN_COMMAND_LAST, [this](int id) {
         if (m_AddinCommand)
             m_AddinCommand(id);
@@ -351,6 +398,7 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         return;
     }
     SaveSettings();
+    SaveWindowState();
     ResetGraphs();
     // Each document window asks to save its modified document; a cancel keeps
     // that window, and with it the frame.

@@ -172,6 +172,10 @@ protected:
 private:
     // MainFrame.cpp
     void MapFrameCommands();
+    void UpdateFrameTitle();
+    // The docking layout, kept in the profile between runs.
+    void SaveWindowState();
+    void RestoreWindowState();
     void CreateAccelerators();
     void OnWindowManager();
     void OpenWebPage(const QString& page);

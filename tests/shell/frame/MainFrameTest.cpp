@@ -193,10 +193,16 @@ TEST_F(FrameTest, CloseIsRefusedWhileARunIsActive)
     EXPECT_EQ(AfxGetAppProfile().GetProfileInt("DefaultSettings", "DefaultTab", -9), -9);
 
     running = false;
+    frame->PaneDock(ID_VIEW_OUTPUTWND)->hide();
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(tvtest::MessageBoxes().Count(), 1);
     EXPECT_EQ(AfxGetAppProfile().GetProfileInt("DefaultSettings", "DefaultTab", -9), 0);
+
+    // The next frame comes back with the panes as they were left.
+    Make();
+    EXPECT_TRUE(frame->PaneDock(ID_VIEW_OUTPUTWND)->isHidden());
+    EXPECT_FALSE(frame->PaneDock(ID_VIEW_PROPERTIESWND)->isHidden());
 }
 
 TEST_F(FrameTest, StyleMenuSwitchesTheLookAndKeepsIt)

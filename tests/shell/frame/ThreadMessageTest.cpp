@@ -79,8 +79,14 @@ TEST_F(FrameThreadMessageTest, UnknownCodesChangeNothingAndAreAnswered)
     }
     EXPECT_EQ(Pane(1), "Pane 1");
     EXPECT_EQ(Pane(2), "Pane 2");
-    // A graph index with no graphs calls nothing.
+    // Graph data for an index outside the graph array calls nothing.
     EXPECT_EQ(SendThreadMessage(THREADMSG_GRAPH_DATA), 1);
+    ASSERT_TRUE(frame->CreateGraphs(4, 0));
+    EXPECT_EQ(frame->GetGraphCount(), 4);
+    EXPECT_EQ(SendThreadMessage(THREADMSG_GRAPH_DATA), 1);
+    // Code 9 destroys the hosted graphs.
+    EXPECT_EQ(SendThreadMessage(THREADMSG_RESET_GRAPHS), 1);
+    EXPECT_EQ(frame->GetGraphCount(), 0);
 }
 
 } // namespace
