@@ -73,6 +73,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     grid->addWidget(picture, 0, 0, Qt::AlignTop);
     grid->addLayout(texts, 0, 1);
     grid->addWidget(buttons, 1, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void CAboutDlg::OnNMClickSyslink()

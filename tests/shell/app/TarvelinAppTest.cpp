@@ -319,6 +319,27 @@ TEST_F(TarvelinAppTest, UpperCasePrintSwitchIsNoPrint)
     EXPECT_EQ(DocumentCount(), 1);
 }
 
+TEST_F(TarvelinAppTest, PrintSwitchesPrintThenEnd)
+{
+    const QString path = SavedDocument(QStringLiteral("print.tvl"));
+    const QStringList starts[] = {
+        {QStringLiteral("/p"), path},
+        {QStringLiteral("-pt"), path, QStringLiteral("NoSuchPrinter"), QStringLiteral("driver"), QStringLiteral("port")},
+    };
+    for (const QStringList& arguments : starts) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        m_App = std::make_unique<CTarvelinApp>();
+        m_App->SetSingleInstanceEnabled(false);
+        EXPECT_FALSE(m_App->InitInstance(arguments));
+        EXPECT_EQ(m_App->StartupExitCode(), 0);
+        EXPECT_FALSE(m_App->MainFrame()->isVisible());
+        EXPECT_TRUE(m_Addins.Calls.contains(QStringLiteral("OnDocumentOpened ") + path));
+        EXPECT_FALSE(m_Addins.Calls.contains(QStringLiteral("InitializeAddins")));
+        m_App->ExitInstance();
+        m_Addins.Calls.clear();
+    }
+}
+
 TEST_F(TarvelinAppTest, OleFailureEndsTheStartWithItsMessage)
 {
     m_App->SetOleInitFailsForTest(true);
