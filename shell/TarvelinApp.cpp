@@ -29,7 +29,6 @@
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QResource>
 #include <QScreen>
 #include <QUrl>
 
@@ -95,7 +94,9 @@ CTarvelinApp::~CTarvelinApp()
 {
     if (g_pApp == this)
         g_pApp = m_pPrevious;
-    if (CCommandRouter::Instance().AppTarget() == this)
+    // Only an object that installed itself may touch the router: theApp goes
+    // after the router at the program's end.
+    if (m_bRouterTarget && CCommandRouter::Instance().AppTarget() == this)
         CCommandRouter::Instance().SetAppTarget(nullptr);
 }
 
@@ -173,13 +174,6 @@ bool CTarvelinApp::ReadOEMSettings()
     return true;
 }
 
-bool CTarvelinApp::LoadResourceModule(const QString& name)
-{
-    // A compiled resource file (rcc) named relative to the current directory.
-    const QString path = QDir::current().absoluteFilePath(name);
-    return QFileInfo(path).isFile() && QResource::registerResource(path);
-}
-
 bool CTarvelinApp::InitInstance()
 {
     QStringList arguments = QCoreApplication::arguments();
@@ -192,9 +186,9 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
 {
     m_nStartupExitCode = 1;
 
-    // The OEM file may rename the program and replace its resources.
-    if (ReadOEMSettings() && !m_OEMSettings.OEMResDLL.isEmpty())
-        LoadResourceModule(m_OEMSettings.OEMResDLL); // a file that can't be loaded is not reported
+    // The OEM file may rename the program. Its resource file (OEMResDLL) is
+    // kept as read; the program's own resources stay in use.
+    ReadOEMSettings();
     AddinStartup().SetComponentCategory(m_OEMSettings.ComponentCategory);
     AddinStartup().SetSettingsKey(m_OEMSettings.AddinSettingsKey());
 
@@ -331,6 +325,7 @@ bool CTarvelinApp::CreateMainFrame()
 
     CCommandRouter& router = CCommandRouter::Instance();
     router.SetAppTarget(this);
+    m_bRouterTarget = true;
     CDocManager* manager = &DocManager();
     router.SetActiveTargetsProvider([manager] { return manager->ActiveTargets(); });
     return true;
@@ -474,7 +469,12 @@ int CTarvelinApp::ExitInstance()
     delete m_pMainWnd.data();
     m_pDropHandler = nullptr;
     m_pDocManager.reset();
-    if (CCommandRouter::Instance().AppTarget() == this)
-        CCommandRouter::Instance().SetAppTarget(nullptr);
+    if (m_bRouterTarget) {
+        CCommandRouter& router = CCommandRouter::Instance();
+        if (router.AppTarget() == this)
+            router.SetAppTarget(nullptr);
+        router.SetActiveTargetsProvider({});
+        m_bRouterTarget = false;
+    }
     return m_bInitDone ? 0 : m_nStartupExitCode;
 }

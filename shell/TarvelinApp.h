@@ -100,7 +100,6 @@ public:
 
 private:
     void MapAppCommands();
-    bool LoadResourceModule(const QString& name);
     void RegisterDocumentTemplate();
     bool CreateMainFrame();
     bool ProcessShellCommand();
@@ -125,6 +124,7 @@ private:
     bool m_bShellRegistration = true;
     bool m_bSingleInstance = true;
     bool m_bInitDone = false;
+    bool m_bRouterTarget = false;
     int m_nStartupExitCode = 0;
     CTarvelinApp* m_pPrevious = nullptr;
 };
