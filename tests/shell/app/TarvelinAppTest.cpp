@@ -23,6 +23,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -422,6 +425,41 @@ TEST_F(TarvelinAppTest, RecentFileCommandsOpenAndDropMissingEntries)
     router.Update(first);
     EXPECT_TRUE(first.m_Enabled.value_or(false));
     EXPECT_EQ(first.m_Text.value_or(QString()), QStringLiteral("&1 recent.tvl"));
+}
+
+TEST_F(TarvelinAppTest, FilesDroppedOnTheMainWindowOpen)
+{
+    const QString path = SavedDocument(QStringLiteral("dropped.tvl"));
+    ASSERT_TRUE(m_App->InitInstance(QStringList{QStringLiteral("-dde")}));
+    CMainFrame* frame = m_App->MainFrame();
+    ASSERT_TRUE(frame->acceptDrops());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    // As the window system delivers it: the drag enters, then drops.
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    ASSERT_EQ(DocumentCount(), 1);
+    EXPECT_EQ(m_App->DocManager().GetActiveDocument()->GetTitle(), QStringLiteral("dropped.tvl"));
+    EXPECT_TRUE(m_Addins.Calls.contains(QStringLiteral("OnDocumentOpened ") + path));
+}
+
+TEST_F(TarvelinAppTest, AboutCommandsShowTheAboutBox)
+{
+    ASSERT_TRUE(m_App->InitInstance(QStringList{QStringLiteral("-dde")}));
+    for (int command : {ID_APP_ABOUT, 32877}) {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                shown = modal->windowTitle();
+                modal->close();
+            }
+        });
+        EXPECT_TRUE(CCommandRouter::Instance().Execute(command));
+        EXPECT_EQ(shown, QStringLiteral("About Tarvelin")) << command;
+    }
 }
 
 TEST_F(TarvelinAppTest, ContextMenusOfPreLoadState)
