@@ -8,7 +8,6 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarvelin"));
 
     // A file opened from the desktop goes to the program that already runs.
     QStringList arguments = QApplication::arguments();
