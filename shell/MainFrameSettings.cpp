@@ -62,6 +62,12 @@ Look LookFor(int id, int previous2007)
     }
 }
 
+// Disabled elements: half way between the text and the page.
+QColor Blend(const QColor& a, const QColor& b)
+{
+    return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
+
 QString RibbonStyleSheet(const Look& l)
 {
     return QStringLiteral(
@@ -70,6 +76,7 @@ QString RibbonStyleSheet(const Look& l)
                "#RibbonPanel { background: %2; border: 1px solid %3; border-radius: 3px; }"
                "#RibbonPanelLabel { color: %4; font-size: 8pt; }"
                "#RibbonPanel QCheckBox, #RibbonPanel QToolButton, #RibbonTabElements QToolButton { color: %4; }"
+               "#RibbonPanel QCheckBox:disabled, #RibbonPanel QToolButton:disabled { color: %6; }"
                "#RibbonTabs::tab { color: %4; padding: 3px 12px; border: 1px solid transparent; "
                "  border-top-left-radius: 3px; border-top-right-radius: 3px; margin-top: 2px; }"
                "#RibbonTabs::tab:selected { background: %2; border-color: %3; border-bottom-color: %2; }"
@@ -77,7 +84,8 @@ QString RibbonStyleSheet(const Look& l)
                "#RibbonAppButton { background: %5; color: white; font-weight: bold; padding: 3px 14px; "
                "  border: none; border-top-left-radius: 3px; border-top-right-radius: 3px; }"
                "#RibbonAppButton::menu-indicator { image: none; width: 0; }")
-        .arg(l.ribbonTop.name(), l.ribbonPage.name(), l.panelBorder.name(), l.ribbonText.name(), l.appButton.name());
+        .arg(l.ribbonTop.name(), l.ribbonPage.name(), l.panelBorder.name(), l.ribbonText.name(), l.appButton.name(),
+             Blend(l.ribbonText, l.ribbonPage).name());
 }
 
 } // namespace

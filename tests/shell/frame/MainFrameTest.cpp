@@ -271,7 +271,8 @@ TEST_F(FrameTest, SettingsKeysOpenTheAddinSettingsDialog)
     Make();
     QList<bool> calls;
     frame->SetAddinSettingsDialog([&](bool builtinCheck) { calls << builtinCheck; });
-    QApplication::setActiveWindow(frame.get());
+    frame->raise();
+    frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     QTest::keyClick(frame.get(), Qt::Key_T, Qt::ControlModifier);
     QTest::keyClick(frame.get(), Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
