@@ -328,6 +328,11 @@ bool CTarvelinApp::CreateMainFrame()
     m_bRouterTarget = true;
     CDocManager* manager = &DocManager();
     router.SetActiveTargetsProvider([manager] { return manager->ActiveTargets(); });
+    // The frame changes the visual style; the application keeps the current one.
+    QObject::connect(&router, &CCommandRouter::commandExecuted, frame, [this, frame](int id) {
+        if (id >= ID_VIEW_APPLOOK_WIN_2000 && id <= ID_VIEW_APPLOOK_WINDOWS_7)
+            m_nAppLook = frame->GetAppLook();
+    });
     return true;
 }
 

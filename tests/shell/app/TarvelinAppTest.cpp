@@ -156,6 +156,11 @@ TEST_F(TarvelinAppTest, OrdinaryStartWithoutOemFile)
     EXPECT_EQ(m_App->Module().RegisteredClassObjectCount(), 25);
     EXPECT_EQ(CCommandRouter::Instance().AppTarget(), m_App.get());
 
+    // The visual style the frame switches to is the application's.
+    EXPECT_EQ(m_App->m_nAppLook, 216);
+    EXPECT_TRUE(CCommandRouter::Instance().Execute(ID_VIEW_APPLOOK_WIN_2000 + 12));
+    EXPECT_EQ(m_App->m_nAppLook, 217);
+
     // New through the router makes a second document.
     EXPECT_TRUE(CCommandRouter::Instance().Execute(ID_FILE_NEW));
     EXPECT_EQ(DocumentCount(), 2);
