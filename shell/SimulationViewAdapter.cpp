@@ -42,3 +42,13 @@ void CSimulationViewAdapter::OnActivateView(bool bActivate, CView* pActivateView
 {
     m_pView->OnActivateView(bActivate, SimulationViewOf(pActivateView), SimulationViewOf(pDeactiveView));
 }
+
+bool CSimulationViewAdapter::RequestClose(std::function<void()> retry)
+{
+    if (m_pView->RequestClose())
+        return true;
+    // Queued: the worker is joined by the time the close is asked again.
+    connect(m_pView, &CTarvelinView::simulationEnded, this, [retry = std::move(retry)] { retry(); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    return false;
+}

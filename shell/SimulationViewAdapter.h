@@ -28,6 +28,8 @@ public:
     CCmdTarget* GetCommandTarget() override;
     void OnInitialUpdate() override;
     void OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    // A running simulation is stopped first; the close comes when it has ended.
+    bool RequestClose(std::function<void()> retry) override;
 
 private:
     CTarvelinView* m_pView;

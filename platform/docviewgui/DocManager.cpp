@@ -199,6 +199,16 @@ bool CDocManager::CloseDocument(CDocument* pDocument)
 {
     if (!pDocument || !m_Documents.contains(pDocument))
         return false;
+    // Busy views first: the document closes once they have wound down.
+    QPointer<CDocManager> self(this);
+    for (CMDIChildWnd* f : FramesOf(pDocument)) {
+        CView* pView = f->GetActiveView();
+        if (pView && !pView->RequestClose([self, pDocument] {
+                if (self && self->m_Documents.contains(pDocument))
+                    self->CloseDocument(pDocument);
+            }))
+            return false;
+    }
     if (!SaveModified(pDocument))
         return false;
     pDocument->OnCloseDocument();

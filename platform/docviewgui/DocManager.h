@@ -58,7 +58,9 @@ public:
     bool SaveModified(CDocument* pDocument);
     bool SaveAllModified();
 
-    // Closes the document with all its windows after the save prompt; false when cancelled.
+    // Closes the document with all its windows after the save prompt; false
+    // when cancelled, or when a view is still busy (it closes the document
+    // itself once it can).
     bool CloseDocument(CDocument* pDocument);
     // A window asks to close: the last window of its document closes the document.
     bool CloseFrame(CMDIChildWnd* pFrame);

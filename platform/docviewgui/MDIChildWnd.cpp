@@ -45,6 +45,15 @@ void CMDIChildWnd::closeEvent(QCloseEvent* event)
         QMdiSubWindow::closeEvent(event);
         return;
     }
+    // A busy view keeps its window until it has wound down, then closes it.
+    QPointer<CMDIChildWnd> self(this);
+    if (m_pView && !m_pView->RequestClose([self] {
+            if (self)
+                self->close();
+        })) {
+        event->ignore();
+        return;
+    }
     // The save prompt comes now, so whoever closes the window (its tab, the
     // main window closing all of them) learns at once whether it closed.
     if (!m_Manager.CanCloseFrame(this)) {

@@ -6,6 +6,8 @@
 // attaches the document, tells the view when it is first shown and when it
 // gains or loses activation, and routes commands to its command target first.
 
+#include <functional>
+
 class CCmdTarget;
 class CDocument;
 class QWidget;
@@ -29,6 +31,10 @@ public:
     virtual void OnInitialUpdate() {}
     // bActivate: this view gained (true) or lost (false) activation.
     virtual void OnActivateView(bool /*bActivate*/, CView* /*pActivateView*/, CView* /*pDeactiveView*/) {}
+    // Whether the view may go now. A view that is still busy (a running
+    // simulation) answers false, winds its work down and calls retry once,
+    // when it can go, so that the close that was asked for happens then.
+    virtual bool RequestClose(std::function<void()> /*retry*/) { return true; }
 
 private:
     CDocument* m_pDocument = nullptr;

@@ -32,8 +32,17 @@ public:
     QWidget* GetViewWidget() override { return this; }
     void OnInitialUpdate() override { ++m_nInitial; }
     void OnActivateView(bool bActivate, CView*, CView*) override { m_Activations.append(bActivate); }
+    bool RequestClose(std::function<void()> retry) override
+    {
+        if (!m_bBusy)
+            return true;
+        m_Retry = std::move(retry);
+        return false;
+    }
     int m_nInitial = 0;
     QList<bool> m_Activations;
+    bool m_bBusy = false;
+    std::function<void()> m_Retry;
 };
 
 class DocManagerTest : public ::testing::Test {
@@ -169,6 +178,40 @@ TEST_F(DocManagerTest, CloseAllWindowsPromptsEachAndKeepsTheCancelledOne)
     EXPECT_TRUE(kept == first || kept == second);
     EXPECT_EQ(answers.Texts.first(), QStringLiteral("Save changes to %1?").arg(kept->GetTitle()));
     EXPECT_EQ(m_Manager.GetActiveDocument(), kept);
+}
+
+// A busy view keeps its window and document; once it has wound down, the
+// close that was asked for happens.
+TEST_F(DocManagerTest, BusyViewDelaysTheClose)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CDocManager&, CMDIChildWnd*)> close;
+    };
+    const Case cases[] = {
+        {"window closed", [](CDocManager&, CMDIChildWnd* f) { f->close(); }},
+        {"document closed", [](CDocManager& m, CMDIChildWnd* f) { EXPECT_FALSE(m.CloseDocument(f->GetActiveDocument())); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(m_Manager.OnFileNew(), nullptr);
+        CMDIChildWnd* frame = m_Manager.GetActiveFrame();
+        auto* view = dynamic_cast<CTextView*>(frame->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        view->m_bBusy = true;
+        c.close(m_Manager, frame);
+        QApplication::processEvents();
+        EXPECT_EQ(m_Manager.Documents().size(), 1);
+        EXPECT_EQ(m_Area.subWindowList().size(), 1);
+        ASSERT_TRUE(view->m_Retry);
+        view->m_bBusy = false;
+        auto retry = view->m_Retry;
+        retry();
+        QApplication::processEvents();
+        EXPECT_TRUE(m_Manager.Documents().isEmpty());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(m_Area.subWindowList().isEmpty());
+    }
 }
 
 TEST_F(DocManagerTest, MissingFileOpensNothing)
