@@ -38,10 +38,7 @@ namespace {
 
 CTarvelinApp* g_pApp = nullptr;
 
-// Command ids of the context menus.
-constexpr int ID_EDIT_CUT_ = 57635;
-constexpr int ID_EDIT_COPY_ = 57634;
-constexpr int ID_EDIT_PASTE_ = 57637;
+// Command ids of the explorer context menu.
 constexpr int ID_EXPLORER_ACTIVATE = 32840;
 constexpr int ID_EXPLORER_RELOAD = 32841;
 
@@ -158,9 +155,9 @@ void CTarvelinApp::PreLoadState()
 {
     m_ContextMenus.clear();
     m_ContextMenus.append({119, ContextMenu{LoadString(306),
-                                            {{ID_EDIT_CUT_, QStringLiteral("Cu&t")},
-                                             {ID_EDIT_COPY_, QStringLiteral("&Copy")},
-                                             {ID_EDIT_PASTE_, QStringLiteral("&Paste")}}}});
+                                            {{ID_EDIT_CUT, QStringLiteral("Cu&t")},
+                                             {ID_EDIT_COPY, QStringLiteral("&Copy")},
+                                             {ID_EDIT_PASTE, QStringLiteral("&Paste")}}}});
     m_ContextMenus.append({174, ContextMenu{LoadString(305),
                                             {{ID_EXPLORER_ACTIVATE, QStringLiteral("Activate")},
                                              {ID_EXPLORER_RELOAD, QStringLiteral("Reload")}}}});
