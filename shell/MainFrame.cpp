@@ -17,6 +17,8 @@
 #include "platform/docviewgui/DocManager.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
@@ -120,10 +122,13 @@ bool CMainFrame::OnCreate(bool loadBuiltinExperiments)
     router.SetActiveTargetsProvider([this] { return ActiveTargets(); });
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         if (sub)
+            m_pLastActive = sub;
+        if (sub)
             connect(sub, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateFrameTitle, Qt::UniqueConnection);
         UpdateFrameTitle();
         CCommandRouter::Instance().RequestIdleUpdate();
     });
+    connect(&router, &CCommandRouter::idleUpdate, this, &CMainFrame::KeepDocumentWindowActive);
     RestoreWindowState();
 
     InstallThreadMessageWindow();
@@ -157,7 +162,15 @@ QMdiSubWindow* CMainFrame::ActiveDocumentWindow() const
     // The active window stays the active one while the focus is in a pane.
     if (QMdiSubWindow* sub = m_pMdiArea->activeSubWindow())
         return sub;
-    return m_pMdiArea->currentSubWindow();
+    if (QMdiSubWindow* sub = m_pMdiArea->currentSubWindow())
+        return sub;
+    if (m_pLastActive && m_pMdiArea->subWindowList().contains(m_pLastActive.data()))
+        return m_pLastActive;
+    // A window never activated is in no activation history.
+    QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    if (windows.isEmpty())
+        windows = m_pMdiArea->subWindowList();
+    return windows.isEmpty() ? nullptr : windows.last();
 }
 
 CTarvelinView* CMainFrame::ActiveSimulationView() const
@@ -184,6 +197,22 @@ bool CMainFrame::IsSimulationActive() const
         return m_SimulationActive();
     const CTarvelinView* view = ActiveSimulationView();
     return view && view->IsSimulationRunning();
+}
+
+void CMainFrame::KeepDocumentWindowActive()
+{
+    // While document windows exist one of them is the active one, as the
+    // commands of the view expect; the area can lose it when the frame itself
+    // is activated. The keyboard focus stays where it was.
+    if (!m_pMdiArea || m_pMdiArea->activeSubWindow() || !isActiveWindow())
+        return;
+    QMdiSubWindow* last = ActiveDocumentWindow();
+    if (!last)
+        return;
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    m_pMdiArea->setActiveSubWindow(last);
+    if (focus && focus != QApplication::focusWidget() && !last->isAncestorOf(focus))
+        focus->setFocus();
 }
 
 void CMainFrame::UpdateFrameTitle()
@@ -447,6 +476,8 @@ std::pair<uint64_t, uint64_t> EventParams(QEvent* e)
 bool CMainFrame::event(QEvent* e)
 {
     const int type = e->type();
+    if (type == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, &CMainFrame::KeepDocumentWindowActive);
     const auto [wParam, lParam] = EventParams(e);
     const bool result = QMainWindow::event(e);
     AddinEvents().FireMianWndProc(type, wParam, lParam);

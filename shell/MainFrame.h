@@ -173,6 +173,7 @@ private:
     // MainFrame.cpp
     void MapFrameCommands();
     void UpdateFrameTitle();
+    void KeepDocumentWindowActive();
     // The docking layout, kept in the profile between runs.
     void SaveWindowState();
     void RestoreWindowState();
@@ -206,6 +207,7 @@ private:
     QLabel* m_pStatusPane1 = nullptr;
     QLabel* m_pStatusPane2 = nullptr;
     QMdiArea* m_pMdiArea = nullptr;
+    QPointer<QMdiSubWindow> m_pLastActive;
     QWidget* m_pCaptionBar = nullptr;
     QDockWidget* m_pNavigationBar = nullptr;
 
