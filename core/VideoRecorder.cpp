@@ -171,7 +171,7 @@ bool CVideoRecorder::StartVideoRecording(const QString& outputPath, const QStrin
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         AfxMessageBox(QStringLiteral("Couldn't create stream with these parameters"), MB_ICONSTOP);
-        return false;
+        return true;
     }
     m_Pid = pid;
     // Give the recorder time to open its display and file before the run

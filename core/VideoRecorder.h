@@ -36,7 +36,9 @@ public:
     CVideoRecorder& operator=(const CVideoRecorder&) = delete;
 
     // Starts the recorder for the output path unless it is empty or the
-    // document's own path. True when a recorder process was started.
+    // document's own path. False only for such a refused path: a recorder
+    // that cannot be started is reported in a message box and still counts
+    // as a recording to stop, whose stop then only posts its texts.
     bool StartVideoRecording(const QString& outputPath, const QString& documentPath,
                              const CVideoRecordingInfo& settings);
     // Stops the recorder started last, if any; never throws.

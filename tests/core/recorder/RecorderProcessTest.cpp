@@ -113,7 +113,9 @@ TEST_F(RecorderProcessTest, RecorderIgnoringTheInterruptIsKilled)
 
 TEST_F(RecorderProcessTest, MissingRecorderIsReportedAndStopOnlyPostsTexts)
 {
-    ASSERT_FALSE(recorder.StartVideoRecording(dir + "/a.mp4", dir + "/a.tvl", CVideoRecordingInfo()));
+    // Still a recording to stop for the run, though no process is held.
+    EXPECT_TRUE(recorder.StartVideoRecording(dir + "/a.mp4", dir + "/a.tvl", CVideoRecordingInfo()));
+    EXPECT_FALSE(recorder.HasProcess());
     EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList({"Couldn't create stream with these parameters"}));
     recorder.StopVideoRecording();
     EXPECT_EQ(Texts(), QStringList({"Initializing the Video Recording...",

@@ -438,6 +438,9 @@ TEST_F(SimulationRunTest, AddinExperiment)
     EXPECT_TRUE(addin.OnWorker.load());
     EXPECT_EQ(ReadFile(dir + "/exp.csv"), "A,B\r\n1,2\r\n"); // no header of ours
     EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{"Couldn't create stream with these parameters"});
+    // The recorder that could not be started is still stopped: its two texts.
+    ASSERT_TRUE(PumpUntil([&] { return frame.Pane1.contains("Done..."); }));
+    EXPECT_TRUE(frame.Pane1.contains("Stoping the Video Recording App Framorix ..."));
     EXPECT_TRUE(host.Calls.isEmpty()); // the add-in sets up its own graphs
     EXPECT_EQ(std::count(handler.Codes.begin(), handler.Codes.end(), THREADMSG_RESET_ALL), 0);
 }
