@@ -276,7 +276,8 @@ void CSimulationRun::StartSimulationThreadRoutine()
     QMetaObject::invokeMethod(
         m_pNotifier.get(),
         [this] {
-            if (m_bDestroying.load())
+            // A run started again before this arrived tells its own end.
+            if (m_bDestroying.load() || m_bWorkerActive.load())
                 return;
             JoinEndedWorker();
             m_Hooks.OnSimulationEnded();

@@ -457,6 +457,25 @@ TEST_F(SimulationRunTest, CloseDuringARunWaitsWithoutBlocking)
     EXPECT_TRUE(run->RequestClose());
 }
 
+TEST_F(SimulationRunTest, EndOfARunIsNotToldWhileTheNextRunsAlready)
+{
+    // A run that ends by itself; its end reaches the view only through the
+    // event loop, which does not run before the next Start here.
+    settings.ExperimentType = 2;
+    run->OnButtonStartSimulation();
+    for (int i = 0; i < 10000 && run->IsSimulationRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(run->IsSimulationRunning());
+    settings.ExperimentType = 1;
+    Material().SimulationInterval = -1;
+    run->OnButtonStartSimulation();
+    ASSERT_TRUE(PumpUntil([&] { return StatusLines() == 1; }));
+    EXPECT_TRUE(run->IsSimulationRunning());
+    EXPECT_EQ(view.Ended, 0) << "a close waiting for the run would go ahead while it runs";
+    run->StopSimulation();
+    ASSERT_TRUE(PumpUntil([&] { return view.Ended == 1; }));
+}
+
 TEST_F(SimulationRunTest, DestroyingARunBlockedInAGraphHandOver)
 {
     Material().SimulationInterval = 0;
