@@ -106,14 +106,16 @@ void CVideoRecordingInfo::LoadVideoRecordingSettings()
 void CVideoRecordingInfo::SaveVideoRecordingSettings()
 {
     try {
+        // A value that cannot be written ends the save there, as a failure
+        // raised by the profile does.
         IVideoRecordingProfile& profile = VideoRecordingProfile();
-        profile.WriteProfileInt(kSection, kFrameRate, m_nFrameRate);
-        profile.WriteProfileInt(kSection, kRecordWithAudio, m_bRecordWithAudio);
-        profile.WriteProfileString(kSection, kAudioDevice, m_strAudioDevice);
-        profile.WriteProfileInt(kSection, kAddDateTime, m_bAddDateTime);
-        profile.WriteProfileString(kSection, kVideoFormat, m_strVideoFormat);
-        profile.WriteProfileString(kSection, kVideoQuality, m_strVideoQuality);
-        profile.WriteProfileString(kSection, kRecorderApp, m_strRecorderApp);
+        (void)(profile.WriteProfileInt(kSection, kFrameRate, m_nFrameRate) &&
+               profile.WriteProfileInt(kSection, kRecordWithAudio, m_bRecordWithAudio) &&
+               profile.WriteProfileString(kSection, kAudioDevice, m_strAudioDevice) &&
+               profile.WriteProfileInt(kSection, kAddDateTime, m_bAddDateTime) &&
+               profile.WriteProfileString(kSection, kVideoFormat, m_strVideoFormat) &&
+               profile.WriteProfileString(kSection, kVideoQuality, m_strVideoQuality) &&
+               profile.WriteProfileString(kSection, kRecorderApp, m_strRecorderApp));
     } catch (...) {
     }
 }

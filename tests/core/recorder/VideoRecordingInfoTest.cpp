@@ -25,6 +25,8 @@ public:
     bool WriteProfileInt(const QString& s, const QString& e, int v) override
     {
         Check(e);
+        if (e == RefuseAt)
+            return false;
         Ints[s + "/" + e] = v;
         Order << e;
         return true;
@@ -32,6 +34,8 @@ public:
     bool WriteProfileString(const QString& s, const QString& e, const QString& v) override
     {
         Check(e);
+        if (e == RefuseAt)
+            return false;
         Strings[s + "/" + e] = v;
         Order << e;
         return true;
@@ -44,7 +48,8 @@ public:
     QMap<QString, int> Ints;
     QMap<QString, QString> Strings;
     QStringList Order;
-    QString FailAt;
+    QString FailAt;   // throws at this value
+    QString RefuseAt; // reports this value as not written
 };
 
 class VideoRecordingInfoTest : public ::testing::Test {
@@ -163,6 +168,13 @@ TEST_F(VideoRecordingInfoTest, FailingProfileStopsSilently)
     profile.FailAt = "Select Audio Device";
     v.SaveVideoRecordingSettings();
     EXPECT_EQ(profile.Order, QStringList({"Video Frame Rate", "Record with Audio"}));
+
+    profile.FailAt.clear();
+    profile.RefuseAt = "Video Format";
+    profile.Order.clear();
+    v.SaveVideoRecordingSettings();
+    EXPECT_EQ(profile.Order, QStringList({"Video Frame Rate", "Record with Audio", "Select Audio Device",
+                                          "Add Date Time In File"}));
 }
 
 TEST(VideoRecordingProfileTest, StoredInTheApplicationProfile)
