@@ -79,7 +79,6 @@ CBallController& CBallController::operator=(const CBallController& other)
     m_fViewWidth = other.m_fViewWidth;
     m_fViewHeight = other.m_fViewHeight;
     SetUserAxes(other.m_pUserAxes.get(), other.m_nUserAxisCount);
-    m_nUserAxisCount = other.m_nUserAxisCount;
     m_vRimColor = other.m_vRimColor;
     return *this;
 }
@@ -150,7 +149,8 @@ vector CBallController::ConstrainToAxis(const vector& point, const vector& axis)
         if (p.z < 0.0f)
             p = -p;
         // Divided by the square root of the length, as the program always did.
-        return p * (1.0f / std::sqrt(len));
+        const float root = std::sqrt(len);
+        return vector(p.x / root, p.y / root, p.z / root);
     }
     if (axis.z == 1.0f)
         return vector(1.0f, 0.0f, 0.0f);
@@ -313,8 +313,10 @@ void CBallController::Serialize(CArchive& ar)
             v.Serialize(ar);
         for (vector& v : m_vObjectAxes)
             v.Serialize(ar);
-        ar << m_nUserAxisCount;
-        for (int32_t i = 0; m_pUserAxes && i < m_nUserAxisCount; ++i)
+        // The count written is always the number of records that follow it.
+        const int32_t count = (m_nUserAxisCount > 0 && !m_pUserAxes) ? 0 : m_nUserAxisCount;
+        ar << count;
+        for (int32_t i = 0; i < count; ++i)
             m_pUserAxes[i].Serialize(ar);
         return;
     }
@@ -335,7 +337,7 @@ void CBallController::Serialize(CArchive& ar)
     m_qDragStart.Serialize(ar);
     ar >> m_fRadius >> m_fViewWidth >> m_fViewHeight >> m_fPrevX >> m_fPrevY;
     if (ar.Read(m_Reserved, sizeof m_Reserved) != static_cast<qint64>(sizeof m_Reserved))
-        AfxThrowArchiveException(CArchiveException::endOfFile);
+        AfxThrowArchiveException(CArchiveException::endOfFile, ar.GetFileName());
     readFlag(m_bDragging);
     ar >> m_nConstraintMode >> m_nAxisIndex;
     for (vector& v : m_vFixedAxes)

@@ -81,8 +81,15 @@ TEST(TrackballRecord, DamagedRecordsFailAsArchiveFailures)
     CBallController ball;
     const QByteArray b = Store(ball);
     CBallController back;
-    // Cut inside the eight reserved bytes.
-    EXPECT_THROW(tvtest::LoadBytes(b.left(166), [&](CArchive& ar) { back.Serialize(ar); }), CArchiveException);
+    // Cut inside the eight reserved bytes: an end-of-file failure that names the file.
+    try {
+        QByteArray cut = b.left(166);
+        CArchive ar(&cut, CArchive::load, QStringLiteral("ball.tvl"));
+        back.Serialize(ar);
+        FAIL() << "no failure";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.GetErrorMessage(), QStringLiteral("Attempted to access ball.tvl past its end."));
+    }
     // A huge user-axis count with no data behind it fails as a short file.
     QByteArray huge = b;
     qToLittleEndian<qint32>(0x7FFFFFFF, huge.data() + 276);
