@@ -181,6 +181,50 @@ TEST_F(TarvelinDocTest, NewDocumentSavedAndReadBack)
     EXPECT_EQ(Host.Calls, QStringList({QStringLiteral("notes:{\\rtf1 pane}"), QStringLiteral("load-snapshots")}));
 }
 
+// Offsets in a new document's file of the words that carry the math classes' live-instance counts
+// (trackball at 60: its matrix, rim colour, two rotations with their vectors, six axes).
+constexpr int kCountWords[] = {61, 133, 155, 163, 179, 187, 240, 256, 272, 288, 304, 320};
+
+TEST_F(TarvelinDocTest, NewDocumentMatchesTheHandWrittenFile)
+{
+    const QByteArray golden = ReadAll(QStringLiteral(TV_DOCUMENT_DATA "/expected/new-document.tvl"));
+    ASSERT_EQ(golden.size(), 670);
+
+    const QString path = PathOf(QStringLiteral("new.tvl"));
+    {
+        CTarvelinDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        ASSERT_TRUE(doc.SaveTo(path));
+    }
+    QByteArray written = ReadAll(path);
+    ASSERT_EQ(written.size(), golden.size());
+    for (int at : kCountWords)
+        written.replace(at, 4, golden.mid(at, 4));
+    for (qsizetype i = 0; i < golden.size(); ++i)
+        ASSERT_EQ(written[i], golden[i]) << "first difference at byte " << i;
+
+    // Reading it back takes every value; each count word read replaces its class's count.
+    const QString goldenCopy = PathOf(QStringLiteral("golden.tvl"));
+    WriteAll(goldenCopy, golden);
+    CTarvelinDoc back;
+    ASSERT_TRUE(back.OpenFrom(goldenCopy));
+    EXPECT_EQ(tmatrix::s_nInstanceCount.load(), 3);
+    EXPECT_EQ(quaternion::s_nInstanceCount.load(), 8);
+    EXPECT_EQ(vector::s_nInstanceCount.load(), 29);
+    EXPECT_EQ(tvtest::MessageBoxes().Count(), 0);
+    const CSimulationManager& block = back.SimulationSettings;
+    EXPECT_EQ(block.GeometryType, 1);
+    EXPECT_EQ(block.Trackball.m_fRadius, 0.6f);
+    EXPECT_EQ(block.Trackball.m_vRimColor.y, 0.5f);
+    EXPECT_EQ(block.LightSource.Wavelength, 700.0);
+    auto* fluid = dynamic_cast<CFerroElectroFluidProperty*>(block.Material.get());
+    ASSERT_NE(fluid, nullptr);
+    EXPECT_EQ(fluid->ZPos, -1.57);
+    EXPECT_EQ(fluid->Conductivity, 5.85);
+    EXPECT_EQ(SphereRadius(block), 10.0);
+    EXPECT_EQ(back.NewFileOptions, CNewFileAdvancedOptions());
+}
+
 TEST_F(TarvelinDocTest, RichDocumentRoundTripAndObjectTags)
 {
     Host.AppOptions.OptionA = 7;
