@@ -6,6 +6,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/Interfaces.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"

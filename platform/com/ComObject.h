@@ -21,6 +21,7 @@
 // alive" count); class objects do not.
 
 #include "platform/com/ComPtr.h"
+#include "platform/com/ErrorInfo.h"
 
 #include <atomic>
 #include <functional>
@@ -332,5 +333,11 @@ public:
     static HRESULT GetClassObject(REFIID riid, void** ppv)
     {
         return CComClassFactory::Create(&CComCoClass::CreateInstance, riid, ppv);
+    }
+    // Records an error object for the caller (source: the class's ProgID)
+    // and returns hRes, for a member that refuses a call.
+    static HRESULT Error(const QString& description, REFIID iid = GUID_NULL, HRESULT hRes = DISP_E_EXCEPTION)
+    {
+        return AtlReportError(*pclsid, description, iid, hRes);
     }
 };

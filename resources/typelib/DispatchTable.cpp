@@ -1,5 +1,8 @@
 #include "resources/typelib/DispatchTable.h"
 
+#include "platform/com/ComPtr.h"
+#include "platform/com/ErrorInfo.h"
+
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -149,6 +152,24 @@ void FillException(EXCEPINFO* info, const char* what)
     std::memset(info, 0, sizeof(*info));
     info->scode = E_UNEXPECTED;
     info->bstrDescription = BstrFromQString(QString::fromUtf8(what ? what : "Unexpected failure"));
+}
+
+// A member that failed and left an error object reports it as an exception
+// described by that object; without one its own HRESULT stands.
+HRESULT ReportError(HRESULT hr, EXCEPINFO* info)
+{
+    CComPtr<IErrorInfo> error;
+    if (GetErrorInfo(0, &error) != S_OK || !error)
+        return hr;
+    if (info) {
+        std::memset(info, 0, sizeof(*info));
+        error->GetSource(&info->bstrSource);
+        error->GetDescription(&info->bstrDescription);
+        error->GetHelpFile(&info->bstrHelpFile);
+        error->GetHelpContext(&info->dwHelpContext);
+        info->scode = hr;
+    }
+    return DISP_E_EXCEPTION;
 }
 
 } // namespace
@@ -307,19 +328,24 @@ HRESULT Invoke(const InterfaceInfo& info, void* self, DISPID dispid, const IID& 
     if (f->retvalType != VT_EMPTY && f->retvalType != VT_VARIANT)
         result.vt = f->retvalType;
     HRESULT hr;
+    bool threw = false;
+    // Only an error object that this member leaves counts.
+    SetErrorInfo(0, nullptr);
     try {
         hr = f->thunk(self, values.empty() ? nullptr : values.data(), &result);
     } catch (const std::exception& e) {
         FillException(pExcepInfo, e.what());
         hr = DISP_E_EXCEPTION;
+        threw = true;
     } catch (...) {
         FillException(pExcepInfo, nullptr);
         hr = DISP_E_EXCEPTION;
+        threw = true;
     }
     release();
     if (FAILED(hr)) {
         VariantClear(&result);
-        return hr;
+        return threw ? hr : ReportError(hr, pExcepInfo);
     }
     if (pVarResult)
         *pVarResult = result;

@@ -98,8 +98,11 @@ HRESULT GetIDsOfNames(const InterfaceInfo& info, const IID& riid, LPOLESTR* rgsz
 // exactly their type, whose data they then point to. Errors:
 // DISP_E_MEMBERNOTFOUND (unknown DISPID or no accessor for wFlags),
 // DISP_E_BADPARAMCOUNT, DISP_E_TYPEMISMATCH and DISP_E_PARAMNOTFOUND (with
-// *puArgErr), DISP_E_UNKNOWNINTERFACE for a riid other than IID_NULL; a
-// member's own failure HRESULT is returned as it is.
+// *puArgErr), DISP_E_UNKNOWNINTERFACE for a riid other than IID_NULL. A
+// member's own failure HRESULT is returned as it is unless the member left an
+// error object for the thread (AtlReportError): then the call gives
+// DISP_E_EXCEPTION with *pExcepInfo filled from that object (source,
+// description, help file and context; scode = the member's HRESULT).
 HRESULT Invoke(const InterfaceInfo& info, void* self, DISPID dispid, const IID& riid, WORD wFlags,
                DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);
 

@@ -1,14 +1,19 @@
 // Objects built on the runtime's templates: QueryInterface rules, the class
-// factory alone and aggregated, the module lock and the class table.
+// factory alone and aggregated, the module lock, the class table and error
+// objects.
 #include "platform/com/Com.h"
+#include "platform/registry/RegKey.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 // Interfaces of the test objects (IID declarations live at global scope).
 inline constexpr IID IID_ICounter = GuidLiteral("{0E7A1F34-9B2C-4D61-8F10-3A5B6C7D8E01}");
 inline constexpr IID IID_INamed = GuidLiteral("{0E7A1F34-9B2C-4D61-8F10-3A5B6C7D8E02}");
 inline constexpr CLSID CLSID_Counter = GuidLiteral("{0E7A1F34-9B2C-4D61-8F10-3A5B6C7D8E03}");
 inline constexpr CLSID CLSID_Solo = GuidLiteral("{0E7A1F34-9B2C-4D61-8F10-3A5B6C7D8E04}");
+inline constexpr CLSID CLSID_Refuser = GuidLiteral("{0E7A1F34-9B2C-4D61-8F10-3A5B6C7D8E05}");
 
 struct ICounter : IUnknown {
     STDMETHOD(Next)(LONG* value) = 0;
@@ -67,6 +72,28 @@ public:
         return S_OK;
     }
 };
+
+// Refuses every call with an error object, as the 3-D graph control does.
+class CRefuser : public CComObjectRootEx<CComSingleThreadModel>,
+                 public CComCoClass<CRefuser, &CLSID_Refuser>,
+                 public ICounter,
+                 public ISupportErrorInfoImpl<&IID_ICounter> {
+public:
+    BEGIN_COM_MAP(CRefuser)
+    COM_INTERFACE_ENTRY(ICounter)
+    COM_INTERFACE_ENTRY(ISupportErrorInfo)
+    END_COM_MAP()
+    STDMETHOD(Next)(LONG*) override { return Error(QStringLiteral(" never allows you that!"), IID_ICounter); }
+};
+
+QString SourceOf(IErrorInfo* info)
+{
+    BSTR s = nullptr;
+    info->GetSource(&s);
+    const QString text = QStringFromBstr(s);
+    SysFreeString(s);
+    return text;
+}
 
 // A hand-written outer object that aggregates a counter and exposes its interfaces as its own.
 class COuter : public IUnknown {
@@ -214,6 +241,64 @@ TEST(ComObject, LocalServerActivatorTakesUnknownLocalClasses)
     EXPECT_EQ(obj.CoCreateInstance(CLSID_Solo, nullptr, CLSCTX_LOCAL_SERVER), S_OK);
     EXPECT_EQ(calls, 1);
     CoSetLocalServerActivator(nullptr);
+}
+
+TEST(ComObject, ErrorObjectsReachTheCallerOfTheFailedCallOnly)
+{
+    CComPtr<ICounter> refuser;
+    ASSERT_EQ(CRefuser::CreateInstance(&refuser), S_OK);
+    CComQIPtr<ISupportErrorInfo> support(refuser.p);
+    ASSERT_TRUE(support);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_ICounter), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
+
+    const LONG locks = ComModuleLockCount();
+    LONG value = 0;
+    EXPECT_EQ(refuser->Next(&value), DISP_E_EXCEPTION);
+    EXPECT_EQ(ComModuleLockCount(), locks) << "an error object keeps no server alive";
+
+    // Another thread sees none of it.
+    std::thread([] {
+        IErrorInfo* other = reinterpret_cast<IErrorInfo*>(1);
+        EXPECT_EQ(GetErrorInfo(0, &other), S_FALSE);
+        EXPECT_EQ(other, nullptr);
+    }).join();
+
+    CComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+    GUID guid = GUID_NULL;
+    info->GetGUID(&guid);
+    EXPECT_EQ(guid, IID_ICounter);
+    BSTR desc = nullptr;
+    info->GetDescription(&desc);
+    EXPECT_EQ(QStringFromBstr(desc), u" never allows you that!");
+    SysFreeString(desc);
+    EXPECT_EQ(SourceOf(info), QString()) << "an unregistered class names no source";
+    CComPtr<IErrorInfo> again;
+    EXPECT_EQ(GetErrorInfo(0, &again), S_FALSE) << "taking the object empties the slot";
+
+    // The source is the class's ProgID as registered.
+    CRegKey key;
+    ASSERT_EQ(key.Create(HKEY_CLASSES_ROOT, QStringLiteral("CLSID\\") + GuidToString(CLSID_Refuser) +
+                                                QStringLiteral("\\ProgID")),
+              ERROR_SUCCESS);
+    key.SetStringValue(QString(), QStringLiteral("Tarvelin.Refuser.1"));
+    EXPECT_EQ(refuser->Next(&value), DISP_E_EXCEPTION);
+    info.Release();
+    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+    EXPECT_EQ(SourceOf(info), u"Tarvelin.Refuser.1");
+
+    // Setting replaces the object there; null clears it.
+    EXPECT_EQ(AtlReportError(QStringLiteral("a"), QStringLiteral("first")), DISP_E_EXCEPTION);
+    EXPECT_EQ(AtlReportError(QStringLiteral("b"), QStringLiteral("second"), GUID_NULL, E_FAIL), E_FAIL);
+    info.Release();
+    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+    EXPECT_EQ(SourceOf(info), u"b");
+    AtlReportError(QStringLiteral("c"), QStringLiteral("third"));
+    EXPECT_EQ(SetErrorInfo(0, nullptr), S_OK);
+    info.Release();
+    EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);
+    EXPECT_EQ(SetErrorInfo(1, nullptr), E_INVALIDARG);
 }
 
 } // namespace

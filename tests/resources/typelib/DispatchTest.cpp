@@ -42,7 +42,13 @@ public:
         *Value = BstrFromQString(QStringLiteral("stored"));
         return S_OK;
     }
-    STDMETHODIMP OpenDocument(BSTR) override { return E_FAIL; }
+    // "refuse" leaves an error object, as the 3-D graph control does; anything else fails plainly.
+    STDMETHODIMP OpenDocument(BSTR FilePath) override
+    {
+        if (QStringFromBstr(FilePath) == u"refuse")
+            return AtlReportError(QStringLiteral("Tarvelin.GraphCtl.1"), QStringLiteral("Well I never ...!"));
+        return E_FAIL;
+    }
     STDMETHODIMP CloseActiveDocument() override
     {
         throw std::runtime_error("boom");
@@ -281,6 +287,47 @@ TEST(Dispatch, ErrorsAreReportedNotCrashed)
     EXPECT_EQ(doc.Invoke(4, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, &info, nullptr), DISP_E_EXCEPTION);
     EXPECT_EQ(QStringFromBstr(info.bstrDescription), u"boom");
     SysFreeString(info.bstrDescription);
+}
+
+TEST(Dispatch, ErrorObjectsBecomeTheExceptionOfTheCall)
+{
+    CFakeDocument doc;
+    struct Case {
+        const char* what;
+        const char* path;
+        bool staleObject;  // an error object left by some earlier call
+        HRESULT expected;
+        const char16_t* description;
+    };
+    const Case cases[] = {
+        {"refused with an error object", "refuse", false, DISP_E_EXCEPTION, u"Well I never ...!"},
+        {"plain failure", "x", false, E_FAIL, nullptr},
+        {"plain failure after a stale object", "x", true, E_FAIL, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.staleObject)
+            AtlReportError(QStringLiteral("old"), QStringLiteral("stale"));
+        for (bool withInfo : {true, false}) {
+            Args args({Str(c.path)});
+            EXCEPINFO info{};
+            EXPECT_EQ(doc.Invoke(3, IID_NULL, 0, DISPATCH_METHOD, args.Params(), nullptr, withInfo ? &info : nullptr,
+                                 nullptr),
+                      c.expected);
+            if (withInfo && c.description) {
+                EXPECT_EQ(QStringFromBstr(info.bstrSource), u"Tarvelin.GraphCtl.1");
+                EXPECT_EQ(QStringFromBstr(info.bstrDescription), c.description);
+                EXPECT_EQ(info.scode, DISP_E_EXCEPTION);
+            } else {
+                EXPECT_EQ(info.bstrDescription, nullptr);
+            }
+            SysFreeString(info.bstrSource);
+            SysFreeString(info.bstrDescription);
+            SysFreeString(info.bstrHelpFile);
+            CComPtr<IErrorInfo> left;
+            EXPECT_EQ(GetErrorInfo(0, &left), S_FALSE) << "the call took the error object";
+        }
+    }
 }
 
 TEST(Dispatch, TypeInformationDescribesTheInterface)
