@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -45,7 +46,16 @@ protected:
         tvtest::MessageBoxes().Clear();
         dir = tvtest::NewTempDir("recorder");
         recorder.SetProgramFolder(dir);
-        recorder.SetWaits({/*startup*/ 200, /*pause*/ 10, /*interrupt*/ 2000, /*kill*/ 1000});
+        recorder.SetWaits({/*startup*/ 200, /*pause*/ 10, /*interrupt*/ 10000, /*kill*/ 1000});
+    }
+    // Until the stand-in has set up its interrupt handler (a busy machine may
+    // start it slowly).
+    void WaitForStandIn()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(dir + "/started.txt") && t.elapsed() < 10000)
+            usleep(10000);
     }
     QStringList Texts()
     {
@@ -83,10 +93,7 @@ TEST_F(RecorderProcessTest, StandInGetsArgumentsAndInterrupt)
     EXPECT_NE(::getpgid(recorder.ProcessId()), ::getpgrp());
     const pid_t pid = recorder.ProcessId();
 
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(dir + "/started.txt") && t.elapsed() < 5000)
-        usleep(10000);
+    WaitForStandIn();
     recorder.StopVideoRecording();
     EXPECT_FALSE(recorder.HasProcess());
     EXPECT_FALSE(Alive(pid));
@@ -138,6 +145,7 @@ TEST_F(RecorderProcessTest, DateTimeReachesTheRecorder)
     CVideoRecordingInfo s;
     s.m_bAddDateTime = 1;
     ASSERT_TRUE(recorder.StartVideoRecording(dir + "/run.mp4", dir + "/run.tvl", s));
+    WaitForStandIn();
     recorder.StopVideoRecording();
     const QStringList args = ReadAll(dir + "/args.txt").split('\n');
     ASSERT_GE(args.size(), 8);
@@ -165,11 +173,16 @@ TEST_F(RecorderProcessTest, RealRecordingsCanBeRead)
         CVideoRecordingInfo s;
         s.m_strRecorderApp = app;
         const QString out = dir + "/" + app + " run.mp4";
-        // ffmpeg probes 10 MB of frames before it writes anything: on a small
-        // 8-bit screen that is over two seconds of frames.
-        const int pause = QString(app) == "FFMPEG" ? 2500 : 700;
-        recorder.SetWaits({500, pause, 10000, 1000});
+        recorder.SetWaits({500, 10, 10000, 1000});
         ASSERT_TRUE(recorder.StartVideoRecording(out, dir + "/run.tvl", s));
+        // ffmpeg probes its input before it writes anything (with -probesize
+        // 10M over two seconds of a small screen, longer on a busy machine):
+        // stop once the file has begun.
+        QElapsedTimer t;
+        t.start();
+        while (QFileInfo(out).size() == 0 && t.elapsed() < 60000)
+            usleep(20000);
+        usleep(300000);
         recorder.StopVideoRecording();
         ASSERT_TRUE(QFile::exists(out));
         QProcess probe;

@@ -115,6 +115,8 @@ public:
     void InvalidateView() override
     {
         const int n = ++Invalidations;
+        if (OnStep)
+            OnStep(n);
         if (StopAfter > 0 && n == StopAfter && Run)
             Run->StopSimulation(); // only sets the request: safe from the worker
     }
@@ -126,6 +128,7 @@ public:
     int ComboReads = 0;
     std::atomic<int> Invalidations{0};
     int StopAfter = 0;
+    std::function<void(int)> OnStep; // called on the worker with the step's number
     CSimulationRun* Run = nullptr;
     int Ended = 0;
 };

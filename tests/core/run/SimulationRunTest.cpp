@@ -496,17 +496,23 @@ TEST_F(SimulationRunTest, RecorderStartedAndStoppedWithTheRun)
     {
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nd=$(dirname \"$0\")\nprintf '%s\\n' \"$@\" > \"$d/args.txt\"\n"
-                "trap 'echo INT > \"$d/int.txt\"; exit 0' INT\nwhile :; do sleep 0.02; done\n");
+        f.write("#!/bin/sh\nd=$(dirname \"$0\")\ntrap 'echo INT > \"$d/int.txt\"; exit 0' INT\n"
+                "printf '%s\\n' \"$@\" > \"$d/args.txt\"\nwhile :; do sleep 0.02; done\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     run->Recorder().SetProgramFolder(dir);
-    run->Recorder().SetWaits({100, 10, 2000, 1000});
+    run->Recorder().SetWaits({100, 10, 10000, 1000});
     view.Path = dir + "/exp.tvl";
     settings.RecordSimulationAsVideoStatus = 1;
     Material().SimulationInterval = 0;
     view.StopAfter = 3;
+    // However slowly the stand-in starts, it is ready for the interrupt
+    // before the run ends.
+    view.OnStep = [&](int step) {
+        for (int i = 0; step == 1 && i < 1000 && !QFile::exists(dir + "/args.txt"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
     RunToEnd();
     EXPECT_EQ(ReadFile(dir + "/args.txt"), ("-v\ntrue\n-f\n15\n-c\n25\n-o\n" + dir + "/exp.mp4\n").toUtf8());
     EXPECT_EQ(ReadFile(dir + "/int.txt"), "INT\n");
