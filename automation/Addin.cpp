@@ -10,7 +10,7 @@ STDMETHODIMP CAddin::Uninitialize(LONG)
     return S_OK;
 }
 
-STDMETHODIMP CAddin::About(LONG)
+STDMETHODIMP CAddin::About()
 {
     return S_OK;
 }

@@ -17,5 +17,5 @@ public:
 
     STDMETHOD(Initialize)(LONG lSessionID, IMainApplication* pApp, VARIANT bFirstTime) override;
     STDMETHOD(Uninitialize)(LONG lSessionID) override;
-    STDMETHOD(About)(LONG lSessionID) override;
+    STDMETHOD(About)() override;
 };

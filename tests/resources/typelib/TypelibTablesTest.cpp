@@ -148,6 +148,8 @@ TEST(TypelibTables, ParametersKeepTheirDeclaredTypes)
     EXPECT_EQ(init.params[1].vt, VT_DISPATCH);
     EXPECT_EQ(*init.params[1].iid, IID_IMainApplication);
     EXPECT_EQ(init.params[2].vt, VT_VARIANT);
+    EXPECT_EQ(addin.funcs[1].paramCount, 1);  // Uninitialize(lSessionID)
+    EXPECT_EQ(addin.funcs[2].paramCount, 0);  // About(): the settings dialog passes nothing
 
     // Pointer parameters of methods are by-reference, not [out, retval].
     const InterfaceInfo& gl = *FindInterface(IID_IOpenGLView);
