@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CBallController, CObject)
 
@@ -351,13 +352,18 @@ void CBallController::Serialize(CArchive& ar)
     if (count < 1)
         return;
     // Sixteen bytes per axis must be there before the array is made, so a damaged
-    // count fails as a short file instead of a huge allocation.
+    // count fails as a short file instead of a huge allocation. Where the size
+    // cannot be known the axes are collected as they arrive.
     ar.RequireAvailable(16ull * static_cast<uint64_t>(count));
+    std::vector<vector> read;
+    for (int32_t i = 0; i < count; ++i) {
+        read.emplace_back();
+        read.back().Serialize(ar);
+    }
     std::unique_ptr<vector[]> axes(new (std::nothrow) vector[count]);
     if (!axes)
         AfxThrowMemoryException();
-    for (int32_t i = 0; i < count; ++i)
-        axes[i].Serialize(ar);
+    std::copy(read.begin(), read.end(), axes.get());
     m_pUserAxes = std::move(axes);
     m_nUserAxisCount = count;
 }

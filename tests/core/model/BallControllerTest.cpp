@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include <cmath>
 
 namespace {
@@ -20,6 +22,20 @@ void ExpectSameRotation(const quaternion& a, const quaternion& b, float tol = 1e
     EXPECT_NEAR(a.v.y, b.v.y, tol);
     EXPECT_NEAR(a.v.z, b.v.z, tol);
 }
+
+// A device that cannot tell its size, as a pipe would be, over another device.
+class CPipe : public QIODevice {
+public:
+    explicit CPipe(QIODevice* from) : m_From(from) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override { return m_From->read(data, maxSize); }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice* m_From;
+};
 
 class Trackball : public ::testing::Test {
 protected:
@@ -101,6 +117,14 @@ TEST(TrackballRecord, DamagedRecordsFailAsArchiveFailures)
     }
     EXPECT_EQ(back.m_nUserAxisCount, 0);
     EXPECT_EQ(Store(back).size(), 280); // what is left stays storable
+
+    // The same from a device that cannot tell its size: the axes are taken as they arrive.
+    QBuffer pipe(&huge);
+    pipe.open(QIODevice::ReadOnly);
+    CPipe sequential(&pipe);
+    CArchive ar(&sequential, CArchive::load);
+    EXPECT_THROW(back.Serialize(ar), CArchiveException);
+    EXPECT_EQ(back.m_nUserAxisCount, 0);
 }
 
 TEST(TrackballCopy, KeepsRotationsSizeColourAndAxesOnly)
