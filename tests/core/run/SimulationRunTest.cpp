@@ -370,6 +370,37 @@ TEST_F(SimulationRunTest, SwitchesChangeDuringTheRun)
     EXPECT_EQ(handler.Codes, (std::vector<int32_t>{THREADMSG_RESET_ALL, THREADMSG_ADD_OPERATION_STATUS}));
 }
 
+TEST_F(SimulationRunTest, LoggingSwitchedDuringTheRun)
+{
+    view.Path = dir + "/exp.tvl";
+    Material().SimulationInterval = 0;
+    view.StopAfter = 5;
+
+    // Switched on during a run that started without it: no file is open.
+    view.OnStep = [&](int step) {
+        if (step == 2)
+            std::atomic_ref<int32_t>(settings.LogToCSVFileStatus).store(1);
+    };
+    RunToEnd();
+    EXPECT_FALSE(QFile::exists(dir + "/exp.csv"));
+
+    // Switched off at step 2 and on again at step 4: steps 2 and 3 are missing.
+    settings.LogToCSVFileStatus = 1;
+    view.Invalidations = 0;
+    view.OnStep = [&](int step) {
+        if (step == 2 || step == 4)
+            std::atomic_ref<int32_t>(settings.LogToCSVFileStatus).store(step == 4 ? 1 : 0);
+    };
+    RunToEnd();
+    const auto steps = ExpectedSteps(settings, 5);
+    QByteArray expected = "X,Y,Z,OrgDist,CondDist,XYAngle,XYZPlAngle,Permitiviy,Permeability,RIndex\r\n";
+    for (int i : {0, 3, 4}) {
+        const QString line = CSimulationRun::FormatCsvLine(steps[i].Step, Material().ScreenMappingFactor);
+        expected += line.toLatin1().replace("\n", "\r\n");
+    }
+    EXPECT_EQ(ReadFile(dir + "/exp.csv"), expected);
+}
+
 namespace {
 
 // An add-in whose run lasts until it hears OnStopSimulation.
