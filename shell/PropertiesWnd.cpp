@@ -2,7 +2,12 @@
 
 #include "core/AddinEventSink.h"
 #include "core/SimulationManager.h"
+#include "core/TarvelinDoc.h"
+#include "core/view/TarvelinView.h"
+#include "platform/audio/AudioInputDevices.h"
 #include "platform/propertygrid/PropertyGridVariant.h"
+#include "shell/CustomDlgProp.h"
+#include "shell/MainFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +24,15 @@ constexpr int kPropListId = 2;
 constexpr int kObjectComboId = 1;
 
 } // namespace
+
+QString IPropertiesWndHost::ActiveDocumentPathName()
+{
+    if (CMainFrame* frame = CMainFrame::Get())
+        if (CTarvelinView* view = frame->ActiveSimulationView())
+            if (CTarvelinDoc* document = view->GetDocument())
+                return document->GetPathName();
+    return {};
+}
 
 CPropertiesWnd::CPropertiesWnd(QWidget* parent) : QDockWidget(parent)
 {
@@ -135,6 +149,100 @@ void CPropertiesWnd::FillVideoRecordingProperties()
 {
     m_nPaneMode = ModeVideoRecording;
     m_wndPropList.RemoveAll();
+#ifdef TV_HAS_VIDEO_RECORDING_INFO
+    const QString yes = QStringLiteral("Yes");
+    const QString no = QStringLiteral("No");
+    auto* group = new CMFCPropertyGridProperty(QStringLiteral("Video Recording Properties"));
+
+    auto* frameRate = new CMFCPropertyGridProperty(QStringLiteral("Video Frame Rate"),
+                                                   QVariant(QString::asprintf("%d", m_RecordingInfo.m_nFrameRate)),
+                                                   QStringLiteral("Select the Video Frame Rate ie Frames Per Second(FPS)"));
+    for (int rate = 5; rate <= 60; rate += 5)
+        frameRate->AddOption(QString::number(rate));
+    frameRate->AllowEdit(true);
+    group->AddSubItem(frameRate);
+
+    auto* withAudio = new CMFCPropertyGridProperty(
+        QStringLiteral("Record with Audio"), QVariant(m_RecordingInfo.m_bRecordWithAudio ? yes : no),
+        QStringLiteral("Slect this Option if you want to Record with Default Audio Input Device"));
+    withAudio->AddOption(yes);
+    withAudio->AddOption(no);
+    withAudio->AllowEdit(false);
+    group->AddSubItem(withAudio);
+
+    // The first device stands in for an empty choice; it is saved with the next change.
+    if (m_RecordingInfo.m_strAudioDevice.isEmpty())
+        GetDefaultAudioInputDevice(m_RecordingInfo.m_strAudioDevice);
+    auto* device = new CMFCPropertyGridProperty(QStringLiteral("Select Audio Device"),
+                                                QVariant(m_RecordingInfo.m_strAudioDevice),
+                                                QStringLiteral("Slect the Audio Recording Input Device"));
+    QStringList devices;
+    GetAudioInputDevices(devices);
+    for (const QString& name : devices)
+        device->AddOption(name, false);
+    device->AllowEdit(false);
+    group->AddSubItem(device);
+
+    auto* quality = new CMFCPropertyGridProperty(
+        QStringLiteral("Video Quality"), QVariant(m_RecordingInfo.m_strVideoQuality),
+        QStringLiteral("Select The Video Quality.High quality video is associated with larger video file size."));
+    for (const char* name : {"Lowest", "Low", "Medium", "High", "Highest"})
+        quality->AddOption(QString::fromLatin1(name));
+    quality->AllowEdit(false);
+    group->AddSubItem(quality);
+
+    auto* dateTime = new CMFCPropertyGridProperty(QStringLiteral("Add Date Time In File"),
+                                                  QVariant(m_RecordingInfo.m_bAddDateTime ? yes : no),
+                                                  QStringLiteral("Append Date Time In Video File Name"));
+    dateTime->AddOption(yes);
+    dateTime->AddOption(no);
+    dateTime->AllowEdit(false);
+    group->AddSubItem(dateTime);
+
+    auto* format = new CMFCPropertyGridProperty(QStringLiteral("Video Format"),
+                                                QVariant(m_RecordingInfo.m_strVideoFormat),
+                                                QStringLiteral("Select the Video Output file Format"));
+    format->AddOption(QStringLiteral("mp4"));
+    format->AllowEdit(false);
+    group->AddSubItem(format);
+
+    // The system never reports the old version that has no choice of recorder here.
+    auto* recorder = new CMFCPropertyGridProperty(
+        QStringLiteral("Screen Recording App"), QVariant(m_RecordingInfo.m_strRecorderApp),
+        QStringLiteral("Select The Screen Recording Application Framorix.exe or FFMPEG.exe. Framorix.exe is the "
+                       "native screen recoding application while FFMPEG Application is a Free Popular Screen "
+                       "Recording Tool available at https://ffmpeg.org"));
+    recorder->AddOption(QStringLiteral("Framorix"));
+    recorder->AddOption(QStringLiteral("FFMPEG"));
+    recorder->AllowEdit(false);
+    group->AddSubItem(recorder);
+
+    auto* folder = new CCustomDlgProp(QStringLiteral("Show Output Folder"), ActiveDocumentFolder());
+    folder->AllowEdit(false);
+    folder->SetDescription(QStringLiteral("Show Video Recording Folder Path"));
+    group->AddSubItem(folder);
+
+    AddGroup(group);
+#endif
+}
+
+void CPropertiesWnd::GetAudioInputDevices(QStringList& devices)
+{
+    devices.append(AudioInputDeviceNames());
+}
+
+void CPropertiesWnd::GetDefaultAudioInputDevice(QString& device)
+{
+    const QStringList devices = AudioInputDeviceNames();
+    if (!devices.isEmpty())
+        device = devices.first();
+}
+
+QString CPropertiesWnd::ActiveDocumentFolder() const
+{
+    const QString path = m_Host ? m_Host->ActiveDocumentPathName() : QString();
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash);
 }
 
 bool CPropertiesWnd::PropertyValueText(const CMFCPropertyGridProperty& property, QString& text)

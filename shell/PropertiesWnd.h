@@ -35,6 +35,9 @@ public:
     virtual CSimulationManager* ActiveSettings() = 0;
     // CTarvelinView::OnPropertyValueChanged on the active view (rebuild and redraw).
     virtual void OnPropertyValueChanged(const QString& group, const QString& property, const QString& value) = 0;
+    // The path name of the active simulation view's document (empty when it
+    // has none). The frame's default finds it through the frame itself.
+    virtual QString ActiveDocumentPathName();
 };
 
 // The pane's grid: the colour pop-up stays open where the base grid closes it.
@@ -83,8 +86,12 @@ public:
     void FillSphereProperties();
     void FillCylinderProperties();
     void FillLightSourceProperties();
-    // Mode 5 and the recording page (the page's items come with the page).
+    // Mode 5 and the page "Video Recording Properties".
     void FillVideoRecordingProperties();
+    // Names of the audio input devices, appended in device order.
+    static void GetAudioInputDevices(QStringList& devices);
+    // The first audio input device's name, when there is one; else unchanged.
+    static void GetDefaultAudioInputDevice(QString& device);
     // Shared group builders.
     void FillCoordinateProperties(const CSimulationDisplayProperty& record, bool withMappingFactor);
     void FillPolygonCrystalProperties(const CFerroElectroFluidProperty& material);
@@ -114,6 +121,8 @@ private:
     // VS.NET look, modified values marked.
     void PrepareGrid(bool removeAll);
     CMFCPropertyGridProperty* AddGroup(CMFCPropertyGridProperty* group);
+    // The folder of the active document's file; empty when it has none.
+    QString ActiveDocumentFolder() const;
 
     int32_t m_nPaneMode = ModeNone;
     QWidget* m_Client = nullptr;

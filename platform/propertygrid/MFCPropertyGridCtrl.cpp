@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -134,6 +135,18 @@ public:
         default:
             break;
         }
+        if (prop->HasButton()) {
+            auto* editor = new CButtonEditor(parent);
+            editor->m_Edit->setReadOnly(!prop->IsAllowEdit());
+            QObject::connect(editor->m_Edit, &QLineEdit::returnPressed, editor, [this, editor] { Finish(editor); });
+            const QPersistentModelIndex where(index);
+            QObject::connect(editor->m_Button, &QToolButton::clicked, editor, [this, editor, where] {
+                // The item may be gone by the time the click arrives.
+                if (CMFCPropertyGridProperty* item = where.isValid() ? PropertyOf(where) : nullptr)
+                    item->OnClickButton(editor->m_Button->mapTo(m_Grid, QPoint(0, 0)));
+            });
+            return editor;
+        }
         if (prop->GetOptionCount() > 0) {
             auto* combo = new QComboBox(parent);
             combo->addItems(prop->GetOptions());
@@ -212,6 +225,7 @@ CMFCPropertyGridCtrl::CMFCPropertyGridCtrl(QWidget* parent) : QWidget(parent)
     m_Tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_Tree->header()->setStretchLastSection(true);
     layout->addWidget(m_Tree, 1);
+    m_Tree->viewport()->installEventFilter(this);
 
     m_DescFrame = new QFrame(this);
     m_DescFrame->setFrameShape(QFrame::StyledPanel);
@@ -480,7 +494,21 @@ CMFCPropertyGridProperty* CMFCPropertyGridCtrl::PropertyAt(const QTreeWidgetItem
 void CMFCPropertyGridCtrl::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_Tree->header()->resizeSection(0, std::max(40, m_Tree->viewport()->width() / 2));
+    SplitColumns(m_Tree->viewport()->width());
+}
+
+bool CMFCPropertyGridCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list's own area gets its final size only after the grid's resize
+    // (later still while the grid is hidden): the split follows it.
+    if (watched == m_Tree->viewport() && event->type() == QEvent::Resize)
+        SplitColumns(static_cast<QResizeEvent*>(event)->size().width());
+    return QWidget::eventFilter(watched, event);
+}
+
+void CMFCPropertyGridCtrl::SplitColumns(int width)
+{
+    m_Tree->header()->resizeSection(0, std::max(40, width / 2));
 }
 
 void CMFCPropertyGridCtrl::Rebuild()
@@ -573,9 +601,12 @@ void CMFCPropertyGridCtrl::RefreshItem(CMFCPropertyGridProperty* property)
     QFont valueFont = font;
     valueFont.setBold(m_MarkModified && property->IsModified());
     item->setFont(1, valueFont);
-    item->setForeground(1, property->IsAllowEdit() || property->GetOptionCount() > 0
-                               ? m_Tree->palette().brush(QPalette::Text)
-                               : m_Tree->palette().brush(QPalette::Disabled, QPalette::Text));
+    // Editable values take the list's own text colour, which a style sheet
+    // may set apart from the palette; a value that cannot be changed is greyed.
+    if (property->IsAllowEdit() || property->GetOptionCount() > 0)
+        item->setData(1, Qt::ForegroundRole, QVariant());
+    else
+        item->setForeground(1, QBrush(QColor(0x80, 0x80, 0x80)));
 }
 
 void CMFCPropertyGridCtrl::UpdateDescription()

@@ -91,8 +91,11 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Labels take half of the list's width, values the rest.
+    void SplitColumns(int width);
     void Rebuild();
     void AddTreeItems(CMFCPropertyGridProperty* property, QTreeWidgetItem* parentItem);
     QTreeWidgetItem* MakeTreeItem(CMFCPropertyGridProperty* property);

@@ -8,6 +8,7 @@
 // a double as "%lf" (six decimals), an integer in decimal, a boolean as "True"
 // or "False"; typed text is read back by kind (TextToVar).
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -71,6 +72,12 @@ public:
     // Whether the value may be typed (option lists and buttons still work).
     void AllowEdit(bool allow = true) { m_AllowEdit = allow; }
     bool IsAllowEdit() const { return m_AllowEdit; }
+
+    // Items with a button beside the value (file, folder and colour items,
+    // and derived items that answer true) get it in their editor; a click
+    // reaches OnClickButton unless the grid handles the kind itself.
+    virtual bool HasButton() const { return false; }
+    virtual void OnClickButton(const QPoint& point) { (void)point; }
 
     void Expand(bool expand = true) { m_Expanded = expand; }
     bool IsExpanded() const { return m_Expanded; }
