@@ -238,31 +238,40 @@ bool Parse(const QByteArray& data, Node& root)
     const QList<QByteArray> lines = data.split('\n');
     if (lines.isEmpty() || lines[0].trimmed() != kHeader)
         return false;
+    // A damaged line is skipped and the rest still read, so that one bad
+    // line costs no more than itself; the values of a damaged key line have
+    // no key to go to and are skipped with it.
+    bool whole = true;
     Node* current = nullptr;
     for (qsizetype n = 1; n < lines.size(); ++n) {
         const QByteArray& line = lines[n];
         if (line == "E")
-            return true;
+            return whole;
         const QList<QByteArray> f = line.split('\t');
-        if (f[0] == "K" && f.size() == 2) {
+        if (f[0] == "K") {
             QString path;
-            if (!Decode(f[1], path))
-                return false;
+            current = nullptr;
+            if (f.size() != 2 || !Decode(f[1], path)) {
+                whole = false;
+                continue;
+            }
             current = &root;
             for (const QString& seg : path.split(u'\\', Qt::SkipEmptyParts))
                 current = current->AddChild(seg);
         } else if (f[0] == "V" && current) {
             QString name;
             RegValue v;
-            if (!ParseValue(f, name, v))
-                return false;
+            if (!ParseValue(f, name, v)) {
+                whole = false;
+                continue;
+            }
             const int i = current->ValueIndex(name);
             if (i >= 0)
                 current->values[static_cast<std::size_t>(i)].second = v;
             else
                 current->values.emplace_back(name, v);
         } else {
-            return false;
+            whole = false;
         }
     }
     return false; // no end marker: cut short

@@ -50,7 +50,8 @@ void ResetCache();
 
 // The file format, exposed for tests of damaged files.
 QByteArray Serialize(const Node& root);
-// Reads as far as the data go; false when the data were damaged or cut short.
+// Reads every readable line (a damaged line is skipped, and with a damaged
+// key line its values); false when the data were damaged or cut short.
 bool Parse(const QByteArray& data, Node& root);
 
 } // namespace tvreg

@@ -150,14 +150,22 @@ TEST_F(Registry, DamagedFileIsReadAsFarAsItGoesAndKeptAside)
         const char* label;
         QByteArray data;
         bool firstValueSurvives;
+        bool lastValueSurvives;  // "three" of Software\C, after the damage
     };
     const Case cases[] = {
-        {"cut short", QByteArray("TVREG 1\nK\tSoftware\\A\nV\tone\tdword\t1\nK\tSoftware\\B\nV\ttwo\tsz\tab"), true},
-        {"garbage line", QByteArray("TVREG 1\nK\tSoftware\\A\nV\tone\tdword\t1\n\x01\x02garbage\nV\tthree\tdword\t3\nE\n"),
-         true},
-        {"bad number", QByteArray("TVREG 1\nK\tSoftware\\A\nV\tone\tdword\t1\nV\tx\tdword\tnope\nE\n"), true},
-        {"no header", QByteArray("\x89PNG\r\n\x1a\n binary junk"), false},
-        {"empty file", QByteArray(), false},
+        {"cut short", QByteArray("TVREG 1\nK\tSoftware\\A\nV\tone\tdword\t1\nK\tSoftware\\B\nV\ttwo\tsz\tab"), true,
+         false},
+        {"garbage line",
+         QByteArray("TVREG 1\nK\tSoftware\\A\nV\tone\tdword\t1\n\x01\x02garbage\nK\tSoftware\\C\nV\tthree\tdword\t3\nE\n"),
+         true, true},
+        {"bad number",
+         QByteArray("TVREG 1\nK\tSoftware\\A\nV\tone\tdword\t1\nV\tx\tdword\tnope\nK\tSoftware\\C\nV\tthree\tdword\t3\nE\n"),
+         true, true},
+        {"damaged key line",
+         QByteArray("TVREG 1\nK\tSoftware\\A\nV\tone\tdword\t1\nK\tbad%Zkey\nV\tlost\tdword\t2\nK\tSoftware\\C\nV\tthree\tdword\t3\nE\n"),
+         true, true},
+        {"no header", QByteArray("\x89PNG\r\n\x1a\n binary junk"), false, false},
+        {"empty file", QByteArray(), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -172,7 +180,11 @@ TEST_F(Registry, DamagedFileIsReadAsFarAsItGoesAndKeptAside)
             DWORD one = 0;
             EXPECT_EQ(a.QueryDWORDValue(QStringLiteral("one"), one), ERROR_SUCCESS);
             EXPECT_EQ(one, 1u);
+            EXPECT_FALSE(a.HasValue(QStringLiteral("lost"))) << "values of a damaged key line go nowhere";
         }
+        CRegKey after;
+        EXPECT_EQ(after.Open(HKEY_CURRENT_USER, QStringLiteral("Software\\C")) == ERROR_SUCCESS, c.lastValueSurvives)
+            << "reading goes on past a damaged line";
         EXPECT_EQ(ReadFile(file + QStringLiteral(".damaged")), c.data) << "the damaged bytes are kept before any write";
 
         CRegKey n;
