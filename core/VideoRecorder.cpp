@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -28,7 +29,29 @@ QString Num(int value) { return QString::number(value); }
 // or the default one when no device is chosen.
 QString PulseSource(const QString& device) { return device.isEmpty() ? QStringLiteral("default") : device; }
 
+std::mutex g_ResolverLock;
+CVideoRecorder::AudioSourceResolver g_AudioSourceResolver;
+
+QString ResolveAudioSource(const QString& device)
+{
+    CVideoRecorder::AudioSourceResolver resolver;
+    {
+        std::lock_guard guard(g_ResolverLock);
+        resolver = g_AudioSourceResolver;
+    }
+    if (!resolver || device.isEmpty())
+        return device;
+    const QString source = resolver(device);
+    return source.isEmpty() ? device : source;
+}
+
 } // namespace
+
+void CVideoRecorder::SetAudioSourceResolver(AudioSourceResolver resolver)
+{
+    std::lock_guard guard(g_ResolverLock);
+    g_AudioSourceResolver = std::move(resolver);
+}
 
 CVideoRecorder::CVideoRecorder(StatusSink postStatus) : m_PostStatus(std::move(postStatus)) {}
 
@@ -126,7 +149,10 @@ bool CVideoRecorder::StartVideoRecording(const QString& outputPath, const QStrin
     QString display = qEnvironmentVariable("DISPLAY");
     if (display.isEmpty())
         display = QStringLiteral(":0");
-    const QStringList args = BuildArguments(settings, path, display);
+    CVideoRecordingInfo effective(settings);
+    if (effective.m_bRecordWithAudio)
+        effective.m_strAudioDevice = ResolveAudioSource(effective.m_strAudioDevice);
+    const QStringList args = BuildArguments(effective, path, display);
 
     // A start replaces the process of an earlier recording.
     m_Pid = 0;

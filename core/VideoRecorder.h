@@ -54,6 +54,13 @@ public:
     // folder of the running executable.
     void SetProgramFolder(const QString& folder) { m_strProgramFolder = folder; }
 
+    // Maps the audio device name of the settings (the name the recording
+    // page lists) to the recorder's audio input (a PulseAudio source name).
+    // The shell installs one that knows the system's devices; without one,
+    // or when it gives nothing, the name is passed as it stands.
+    using AudioSourceResolver = std::function<QString(const QString& deviceName)>;
+    static void SetAudioSourceResolver(AudioSourceResolver resolver);
+
     // The recorder selected by the settings: "Framorix" when the setting is
     // exactly that text, else "ffmpeg".
     static QString RecorderProgramName(const CVideoRecordingInfo& settings);

@@ -192,3 +192,29 @@ TEST_F(RecorderProcessTest, RealRecordingsCanBeRead)
         EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), "h264");
     }
 }
+
+TEST_F(RecorderProcessTest, AudioDeviceNameMappedToTheSystemsSource)
+{
+    WriteScript(dir + "/Framorix", kStandIn);
+    CVideoRecordingInfo s;
+    s.m_bRecordWithAudio = 1;
+    s.m_strAudioDevice = "Built-in Audio Analog Stereo";
+    CVideoRecorder::SetAudioSourceResolver([](const QString& name) {
+        return name == "Built-in Audio Analog Stereo" ? QString("alsa_input.pci-0000_00_1f.3.analog-stereo")
+                                                      : QString();
+    });
+    const QString out = dir + "/run.mp4";
+    ASSERT_TRUE(recorder.StartVideoRecording(out, dir + "/run.tvl", s));
+    WaitForStandIn();
+    recorder.StopVideoRecording();
+    EXPECT_TRUE(ReadAll(dir + "/args.txt").endsWith("-a\naudio=alsa_input.pci-0000_00_1f.3.analog-stereo\n"));
+
+    // A name the system does not know goes as it stands.
+    s.m_strAudioDevice = "USB Mic";
+    QFile::remove(dir + "/started.txt");
+    ASSERT_TRUE(recorder.StartVideoRecording(out, dir + "/run.tvl", s));
+    WaitForStandIn();
+    recorder.StopVideoRecording();
+    CVideoRecorder::SetAudioSourceResolver(nullptr);
+    EXPECT_TRUE(ReadAll(dir + "/args.txt").endsWith("-a\naudio=USB Mic\n"));
+}
