@@ -323,6 +323,16 @@ def _check(lib):
                     raise IdlError(f'{where}: a getter needs an [out, retval] value last')
             elif any(p.is_retval for p in m.params):
                 raise IdlError(f'{where}: [out, retval] only on getters')
+            # Method parameters carry no direction, pointers included; a
+            # getter's leading and a putter's parameters are plain [in].
+            for k, p in enumerate(m.params):
+                if m.kind == 'propget' and k == len(m.params) - 1:
+                    if set(p.attrs) != {'out', 'retval'}:
+                        raise IdlError(f'{where}: a getter\'s value is [out, retval] alone')
+                elif m.kind == 'method' and p.attrs:
+                    raise IdlError(f'{where}: method parameter {p.name} takes no attributes')
+                elif m.kind != 'method' and set(p.attrs) - {'in'}:
+                    raise IdlError(f'{where}: property parameter {p.name} is [in]')
             if m.kind == 'propput' and not m.params:
                 raise IdlError(f'{where}: a putter needs its value')
             key = (m.dispid, m.kind)
