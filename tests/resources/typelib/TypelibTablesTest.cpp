@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <cstdint>
 #include <cstring>
 
@@ -106,6 +108,21 @@ TEST(TypelibTables, DispidsOfNamedMembers)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DispidOf(c.itf, c.member), c.dispid) << QString::fromUtf16(c.member).toStdString();
+}
+
+TEST(TypelibTables, OpenGLMembersStandInAsciiOrderWithMap2dLast)
+{
+    const InterfaceInfo& gl = *FindInterface(IID_IOpenGLView);
+    ASSERT_EQ(gl.funcCount, 336);
+    for (int k = 0; k < gl.funcCount; ++k) {
+        EXPECT_EQ(gl.funcs[k].kind, FuncKind::Method);
+        EXPECT_EQ(gl.funcs[k].dispid, k + 1);
+    }
+    EXPECT_EQ(QStringView(gl.funcs[335].name), u"glMap2d");
+    // Capital letters sort before small ones: glIndexMask before glIndexd.
+    for (int k = 1; k < 335; ++k)
+        EXPECT_LT(std::u16string_view(gl.funcs[k - 1].name), std::u16string_view(gl.funcs[k].name))
+            << QString::fromUtf16(gl.funcs[k].name).toStdString();
 }
 
 TEST(TypelibTables, PropertyAccessorsShareTheirDispidAndStandGetFirst)
