@@ -7,9 +7,8 @@
 namespace {
 std::atomic<long> g_liveStrings{0};
 
-// Layout: [uint32 byte length][characters][two zero bytes]. The block is
-// allocated with 8 bytes in front so the string itself stays 4-byte aligned
-// and the prefix sits right before it.
+// Layout: [uint32 byte length][characters][two zero bytes]. The prefix sits
+// right before the string, which therefore stays 4-byte aligned.
 constexpr std::size_t kPrefix = 4;
 
 BSTR AllocBytes(const void* src, std::size_t bytes)
