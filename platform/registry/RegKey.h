@@ -13,9 +13,10 @@
 //
 // Every change is written at once (temporary file renamed over the old one,
 // under a lock file shared with other processes); a hive changed on disk by
-// another process is read again before the next access. A damaged file is
-// read as far as it goes and copied aside (<file>.damaged, then .damaged.1 ...)
-// before anything is written over it. Use CRegistryBatch around many changes
+// another process is read again before the next access. Of a damaged file
+// every readable line is kept (damaged lines are skipped), and the file is
+// copied aside (<file>.damaged, then .damaged.1 ...) before anything is
+// written over it. Use CRegistryBatch around many changes
 // to write each hive once.
 
 #include "platform/com/ComBase.h"
