@@ -270,7 +270,9 @@ void CTarvelinView::DrawIdleScene()
     if (m_nIdleTexture == 0) {
         QImage picture(QStringLiteral(":/bitmaps/327.bmp"));
         if (!picture.isNull()) {
-            picture = picture.convertToFormat(QImage::Format_RGB888);
+            // A bitmap's rows run bottom-up, so its first row is the bottom
+            // of the picture and lands at t = 0: the faces show it upright.
+            picture = picture.convertToFormat(QImage::Format_RGB888).mirrored(false, true);
             glGenTextures(1, &m_nIdleTexture);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             glBindTexture(GL_TEXTURE_2D, m_nIdleTexture);
@@ -425,12 +427,12 @@ std::vector<CTarvelinView::SceneLayer> CTarvelinView::SceneLayers(double outerRa
                                                                    int stackFactor)
 {
     std::vector<SceneLayer> layers;
-    // The quotient is taken in single precision, the precision of the step:
-    // a radius difference of 2 gives 25 layers.
-    const float quotient = static_cast<float>(outerRadius - innerRadius) / 0.08f;
+    // The step is the single-precision 0.08 widened, so a radius difference
+    // of 2 gives 25 layers (2 / 0.0799999982 is just above 25).
+    const double quotient = (outerRadius - innerRadius) / static_cast<double>(0.08f);
     if (!std::isfinite(quotient))
         return layers;
-    const double n = std::floor(static_cast<double>(quotient));
+    const double n = std::floor(quotient);
     if (n <= 0.0)
         return layers;
     const int count = n > 100000.0 ? 100000 : static_cast<int>(n);

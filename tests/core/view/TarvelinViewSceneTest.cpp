@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cmath>
 #include <set>
 
 using namespace tvviewtest;
@@ -103,7 +104,10 @@ TEST(SceneLayers, CountFollowsRadiiAndColoursAlternate)
         size_t layers;
     };
     for (const Case& c : {Case{3.0, 1.0, 25}, Case{1.0, 0.1, 11}, Case{1.0, 1.0, 0}, Case{1.0, 2.0, 0},
-                          Case{0.5, 0.45, 0}}) {
+                          Case{0.5, 0.45, 0},
+                          // Just below 25 steps of the widened single-precision 0.08,
+                          // though the difference rounds to 2.0 in single precision.
+                          Case{25 * static_cast<double>(0.08f) - 1e-12, 0.0, 24}}) {
         EXPECT_EQ(CTarvelinView::SceneLayers(c.R, c.r, 1).size(), c.layers) << c.R << " " << c.r;
     }
     const auto layers = CTarvelinView::SceneLayers(3.0, 1.0, 5);
@@ -186,6 +190,31 @@ TEST_F(SceneTest, PlaceholderShowsIdleCubeInYellowSphere)
                 ++bluish;
         }
     EXPECT_GT(bluish, 1000);
+}
+
+TEST_F(SceneTest, IdleCubeShowsThePictureUpright)
+{
+    // In two dimensions the cube is not turned: its z = +0.55 face looks at
+    // the viewer, 3.45 units away under a 40 degree field of view.
+    view->OnCommand(ID_BUTTON_2D_VIEW);
+    ChooseExperiment(0);
+    const QImage frame = Frame();
+    const QImage picture = QImage(QStringLiteral(":/bitmaps/327.bmp")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    const double half = 0.55 / (3.45 * std::tan(20.0 * M_PI / 180.0)) * frame.height() / 2.0;
+    const double cx = frame.width() / 2.0, cy = frame.height() / 2.0;
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 60;
+    };
+    int upright = 0, flipped = 0;
+    for (double fy = 0.1; fy < 0.9; fy += 0.02)
+        for (double fx = 0.1; fx < 0.9; fx += 0.02) {
+            const QRgb seen = frame.pixel(int(cx + (2 * fx - 1) * half), int(cy + (2 * fy - 1) * half));
+            const int px = int(fx * picture.width()), py = int(fy * picture.height());
+            upright += near(seen, picture.pixel(px, py));
+            flipped += near(seen, picture.pixel(px, picture.height() - 1 - py));
+        }
+    EXPECT_GT(upright, 2 * flipped) << upright << " " << flipped;
 }
 
 TEST_F(SceneTest, DragAndKeysTurnTheScene)
