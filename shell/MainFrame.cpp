@@ -82,16 +82,10 @@ CMainFrame* CMainFrame::Get()
 
 bool CMainFrame::OnCreate(bool loadBuiltinExperiments)
 {
-    // Tabbed document windows: a close button on each tab, no icons.
+    // Tabbed document windows (a close button on each tab, no icons) once the
+    // frame is shown.
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setObjectName(QStringLiteral("MdiArea"));
-    m_pMdiArea->setViewMode(QMdiArea::TabbedView);
-    m_pMdiArea->setDocumentMode(true);
-    m_pMdiArea->setTabsClosable(true);
-    m_pMdiArea->setTabsMovable(true);
-    m_pMdiArea->setTabShape(QTabWidget::Rounded);
-    if (auto* tabs = m_pMdiArea->findChild<QTabBar*>())
-        tabs->setExpanding(false);
     auto* central = new QWidget(this);
     auto* centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(0, 0, 0, 0);
@@ -128,7 +122,6 @@ bool CMainFrame::OnCreate(bool loadBuiltinExperiments)
         UpdateFrameTitle();
         CCommandRouter::Instance().RequestIdleUpdate();
     });
-    connect(&router, &CCommandRouter::idleUpdate, this, &CMainFrame::KeepDocumentWindowActive);
     RestoreWindowState();
 
     InstallThreadMessageWindow();
@@ -199,20 +192,20 @@ bool CMainFrame::IsSimulationActive() const
     return view && view->IsSimulationRunning();
 }
 
-void CMainFrame::KeepDocumentWindowActive()
+void CMainFrame::UseTabbedDocumentWindows()
 {
-    // While document windows exist one of them is the active one, as the
-    // commands of the view expect; the area can lose it when the frame itself
-    // is activated. The keyboard focus stays where it was.
-    if (!m_pMdiArea || m_pMdiArea->activeSubWindow() || !isActiveWindow())
+    if (!m_pMdiArea || m_pMdiArea->viewMode() == QMdiArea::TabbedView)
         return;
-    QMdiSubWindow* last = ActiveDocumentWindow();
-    if (!last)
-        return;
-    QPointer<QWidget> focus = QApplication::focusWidget();
-    m_pMdiArea->setActiveSubWindow(last);
-    if (focus && focus != QApplication::focusWidget() && !last->isAncestorOf(focus))
-        focus->setFocus();
+    // A document window added to a hidden tabbed area never becomes its active
+    // window, and the start-up makes its document before the frame is shown;
+    // so the area shows plain windows until the frame is first shown.
+    m_pMdiArea->setViewMode(QMdiArea::TabbedView);
+    m_pMdiArea->setDocumentMode(true);
+    m_pMdiArea->setTabsClosable(true);
+    m_pMdiArea->setTabsMovable(true);
+    m_pMdiArea->setTabShape(QTabWidget::Rounded);
+    if (auto* tabs = m_pMdiArea->findChild<QTabBar*>())
+        tabs->setExpanding(false);
 }
 
 void CMainFrame::UpdateFrameTitle()
@@ -419,6 +412,12 @@ void CMainFrame::OnWindowManager()
     dialog.exec();
 }
 
+void CMainFrame::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    UseTabbedDocumentWindows();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* e)
 {
     if (IsSimulationActive()) {
@@ -476,8 +475,6 @@ std::pair<uint64_t, uint64_t> EventParams(QEvent* e)
 bool CMainFrame::event(QEvent* e)
 {
     const int type = e->type();
-    if (type == QEvent::WindowActivate)
-        QTimer::singleShot(0, this, &CMainFrame::KeepDocumentWindowActive);
     const auto [wParam, lParam] = EventParams(e);
     const bool result = QMainWindow::event(e);
     AddinEvents().FireMianWndProc(type, wParam, lParam);

@@ -168,12 +168,13 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     // MainFrame.cpp
     void MapFrameCommands();
     void UpdateFrameTitle();
-    void KeepDocumentWindowActive();
+    void UseTabbedDocumentWindows();
     // The docking layout, kept in the profile between runs.
     void SaveWindowState();
     void RestoreWindowState();

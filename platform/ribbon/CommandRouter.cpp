@@ -20,7 +20,14 @@ CCommandRouter::CCommandRouter()
     m_IdleTimer.setInterval(0);
     connect(&m_IdleTimer, &QTimer::timeout, this, [this] {
         m_bDirty = false;
+        m_BusyTimer.stop();
         emit idleUpdate();
+    });
+    m_BusyTimer.setSingleShot(true);
+    m_BusyTimer.setInterval(150);
+    connect(&m_BusyTimer, &QTimer::timeout, this, [this] {
+        if (m_bDirty)
+            UpdateNow();
     });
 }
 
@@ -32,6 +39,7 @@ void CCommandRouter::AttachToEventLoop()
     if (thread() != app->thread()) {
         moveToThread(app->thread());
         m_IdleTimer.moveToThread(app->thread());
+        m_BusyTimer.moveToThread(app->thread());
     }
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread());
     if (!dispatcher)
@@ -123,6 +131,7 @@ void CCommandRouter::RequestIdleUpdate()
 void CCommandRouter::UpdateNow()
 {
     m_IdleTimer.stop();
+    m_BusyTimer.stop();
     m_bDirty = false;
     emit idleUpdate();
 }
@@ -131,6 +140,13 @@ void CCommandRouter::OnAboutToBlock()
 {
     if (m_bDirty && !m_IdleTimer.isActive())
         m_IdleTimer.start();
+}
+
+void CCommandRouter::MarkDirty()
+{
+    m_bDirty = true;
+    if (!m_BusyTimer.isActive() && QThread::currentThread() == thread())
+        m_BusyTimer.start();
 }
 
 bool CCommandRouter::eventFilter(QObject* watched, QEvent* event)
@@ -146,12 +162,12 @@ bool CCommandRouter::eventFilter(QObject* watched, QEvent* event)
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
     case QEvent::Close:
-        m_bDirty = true;
+        MarkDirty();
         break;
     default:
         // Posted events of the program (cross-thread reports and the like).
         if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser)
-            m_bDirty = true;
+            MarkDirty();
         break;
     }
     return QObject::eventFilter(watched, event);

@@ -56,11 +56,15 @@ private:
     CCommandRouter();
     void AttachToEventLoop();
     void OnAboutToBlock();
+    void MarkDirty();
 
     std::function<QList<CCmdTarget*>()> m_ActiveTargets;
     CCmdTarget* m_pFrame = nullptr;
     CCmdTarget* m_pApp = nullptr;
     QTimer m_IdleTimer;
+    // Input while the loop never gets to wait (a view drawing frame after
+    // frame) still refreshes the elements, a little later.
+    QTimer m_BusyTimer;
     bool m_bDirty = true;
     bool m_bAttached = false;
 };
