@@ -109,8 +109,10 @@ private:
                         return Fail(t, QStringLiteral("a key name"));
                 }
             }
-            if (t.text.isEmpty())
-                return Fail(t, QStringLiteral("a non-empty key name"));
+            // A name that is empty or holds a separator would address the
+            // parent itself or a key elsewhere: ForceRemove would empty it.
+            if (t.text.isEmpty() || t.text.contains(u'\\'))
+                return Fail(t, QStringLiteral("a key name without '\\'"));
             key.name = t.text;
             if (Peek().kind == Token::Equals) {
                 Next();

@@ -137,7 +137,12 @@ TEST_F(Registrar, BadScriptsChangeNothing)
         {"HKCR {\n A = d 'many' }", "line 2: expected a 32-bit number, found 'many'"},
         {"HKCR { A = s '%NOSUCH%' }", "line 1: no replacement for %NOSUCH%"},
         {"HKCR { A { val B s 'x' } }", "line 1: expected '=', found 's'"},
+        {"HKCR { NoRemove CLSID { ForceRemove '%EMPTY%' } }", "line 1: expected a key name without '\\', found ''"},
+        {"HKCR { NoRemove CLSID { ForceRemove '%SEP%' } }", "line 1: expected a key name without '\\', found '\\'"},
+        {"HKCR { 'A\\B' = s 'x' }", "line 1: expected a key name without '\\', found 'A\\B'"},
     };
+    reg.AddReplacement(QStringLiteral("EMPTY"), QString());
+    reg.AddReplacement(QStringLiteral("SEP"), QStringLiteral("\\"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         EXPECT_EQ(reg.Register(QString::fromUtf8(c.script)), E_FAIL);
