@@ -17,7 +17,8 @@
 //       }
 //       Delete Old                         removed when registering
 //   }
-// Names are bare words or 'quoted' ('' is a quote inside quotes); braces
+// Names are bare words or 'quoted' ('' is a quote inside quotes), never
+// empty and without '\' (one key level each); braces
 // stand apart by blanks, so {GUID} is a bare word. %NAME% is
 // replaced by the value given with AddReplacement, %% by %. Unregistering
 // removes the values a key's script names and then the key itself when
