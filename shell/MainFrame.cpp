@@ -357,7 +357,7 @@ void CMainFrame::SetAddinCommandHandlers(std::function<void(int)> command, std::
 QString CMainFrame::WebSiteBaseAddress()
 {
     return AfxGetAppProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("WebSiteAddress"),
-                                               QStringLiteral("https://www.tarvelin.org"));
+                                               QStringLiteral("https://www.tarvelin.example.org"));
 }
 
 void CMainFrame::OpenWebPage(const QString& page)
