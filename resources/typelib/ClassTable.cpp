@@ -169,7 +169,8 @@ HRESULT UpdateTypeLibRegistry(const QString& modulePath, bool doRegister, QStrin
         note(key.Create(HKEY_CLASSES_ROOT, libKey));
         if (key.m_hKey) {
             note(key.SetStringValue(QString(), QString::fromUtf16(lib.name)));
-            note(key.SetKeyValue(QStringLiteral("0\\win64"), modulePath));
+            // The library's locale in hex, then the platform it was built for.
+            note(key.SetKeyValue(QString::number(lib.lcid, 16) + QStringLiteral("\\win64"), modulePath));
             note(key.SetKeyValue(QStringLiteral("FLAGS"), QStringLiteral("0")));
             const qsizetype slash = modulePath.lastIndexOf(u'/');
             note(key.SetKeyValue(QStringLiteral("HELPDIR"), slash > 0 ? modulePath.left(slash) : QString()));

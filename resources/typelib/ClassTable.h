@@ -70,7 +70,7 @@ HRESULT UpdateServerRegistry(const QString& modulePath, bool doRegister, QString
 HRESULT UpdateAppIdRegistry(bool doRegister, QString* error = nullptr);
 // The 25 class scripts.
 HRESULT UpdateClassesRegistry(const QString& modulePath, bool doRegister, QString* error = nullptr);
-// The type library's keys: "TypeLib\{LIBID}\1.0" (default "Tarvelin", "0\win64"
+// The type library's keys: "TypeLib\{LIBID}\1.0" (default "Tarvelin", "409\win64"
 // = the module, "FLAGS" "0", "HELPDIR" = the module's folder) and, per
 // interface, "Interface\{IID}" (default its name, "ProxyStubClsid32" and
 // "ProxyStubClsid" the automation marshaler, "TypeLib" = the LIBID with the

@@ -104,8 +104,8 @@ TEST_F(ServerRegistration, RegistersTheTypeLibraryAndItsInterfaces)
 {
     ASSERT_EQ(UpdateServerRegistry(kModule, true), S_OK);
     const QString t = QStringLiteral("TypeLib\\{38379857-2986-4CD5-B26F-C2FED468D342}");
-    EXPECT_EQ(Dump(t), (QStringList{t, t + "\\1.0", t + "\\1.0|=Tarvelin", t + "\\1.0\\0", t + "\\1.0\\0\\win64",
-                                    t + "\\1.0\\0\\win64|=" + kModule, t + "\\1.0\\FLAGS", t + "\\1.0\\FLAGS|=0",
+    EXPECT_EQ(Dump(t), (QStringList{t, t + "\\1.0", t + "\\1.0|=Tarvelin", t + "\\1.0\\409", t + "\\1.0\\409\\win64",
+                                    t + "\\1.0\\409\\win64|=" + kModule, t + "\\1.0\\FLAGS", t + "\\1.0\\FLAGS|=0",
                                     t + "\\1.0\\HELPDIR", t + "\\1.0\\HELPDIR|=/opt/tarvelin/bin"}));
     const QString i = QStringLiteral("Interface\\{76AF030A-35A8-405B-B649-ACE818A007BC}");
     const QString ps = QStringLiteral("{00020424-0000-0000-C000-000000000046}");
