@@ -75,8 +75,8 @@ QString RibbonStyleSheet(const Look& l)
                "#RibbonPages, #RibbonPage { background: %2; }"
                "#RibbonPanel { background: %2; border: 1px solid %3; border-radius: 3px; }"
                "#RibbonPanelLabel { color: %4; font-size: 8pt; }"
-               "#RibbonPanel QCheckBox, #RibbonPanel QToolButton, #RibbonTabElements QToolButton { color: %4; }"
-               "#RibbonPanel QCheckBox:disabled, #RibbonPanel QToolButton:disabled { color: %6; }"
+               "#RibbonPanel QToolButton, #RibbonTabElements QToolButton { color: %4; }"
+               "#RibbonPanel QToolButton:disabled { color: %6; }"
                "#RibbonTabs::tab { color: %4; padding: 3px 12px; border: 1px solid transparent; "
                "  border-top-left-radius: 3px; border-top-right-radius: 3px; margin-top: 2px; }"
                "#RibbonTabs::tab:selected { background: %2; border-color: %3; border-bottom-color: %2; }"
@@ -118,6 +118,18 @@ void CMainFrame::OnApplicationLook(int id)
         app->setPalette(palette);
     }
     if (m_pRibbon) {
+        // Check boxes take their label colours from the palette, so that
+        // their check mark keeps the colour of the text in the box.
+        QPalette ribbon = QApplication::palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            ribbon.setColor(group, QPalette::WindowText, look.ribbonText);
+            ribbon.setColor(group, QPalette::ButtonText, look.ribbonText);
+        }
+        ribbon.setColor(QPalette::Disabled, QPalette::WindowText, Blend(look.ribbonText, look.ribbonPage));
+        ribbon.setColor(QPalette::Disabled, QPalette::ButtonText, Blend(look.ribbonText, look.ribbonPage));
+        ribbon.setColor(QPalette::Text, Qt::black);
+        ribbon.setColor(QPalette::Base, Qt::white);
+        m_pRibbon->setPalette(ribbon);
         m_pRibbon->setStyleSheet(RibbonStyleSheet(look));
         m_pRibbon->SetWindows7Look(id == ID_VIEW_APPLOOK_WINDOWS_7, true);
     }
