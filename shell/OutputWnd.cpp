@@ -1,9 +1,11 @@
 #include "shell/OutputWnd.h"
 
 #include "graphs/GraphCtl3d.h"
+#include "graphs/GraphCtrl2d.h"
 #include "graphs/GraphCtrl2dx.h"
 #include "platform/chartkit/ChartCtrl.h"
 #include "platform/msgbox/MessageBoxService.h"
+#include "shell/TarvelinModule.h"
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -97,6 +99,11 @@ void COutputList::contextMenuEvent(QContextMenuEvent* event)
 
 COutputWnd::COutputWnd(QWidget* parent) : QDockWidget(parent)
 {
+    // The graphs are made from the class objects the server registers at
+    // start-up (after the frame and its panes): the 2-D control's must be
+    // the real one by then.
+    CTarvelinModule::SetClassObjectSource(CLSID_GraphCtrl2d, &CGraphCtrl2d::GetClassObject);
+
     setObjectName(QStringLiteral("OutputWnd"));
     setWindowTitle(QStringLiteral("Operation Output Window"));
 
@@ -138,7 +145,14 @@ void COutputWnd::UpdateFonts()
         list->setFont(font);
 }
 
-QRect COutputWnd::GetGraphHostRect() const { return m_GraphHost->geometry(); }
+QRect COutputWnd::GetGraphHostRect() const
+{
+    // Every page is placed in the same rectangle of the tab control, hidden
+    // pages included, although only the shown page is resized at once.
+    if (QWidget* stack = m_GraphHost->parentWidget())
+        return stack->contentsRect();
+    return m_GraphHost->geometry();
+}
 
 std::vector<COutputWnd::Slot> COutputWnd::GraphSlots(int count) const
 {
@@ -332,8 +346,9 @@ void COutputWnd::contextMenuEvent(QContextMenuEvent* event)
 
 bool COutputWnd::eventFilter(QObject* watched, QEvent* event)
 {
-    // The graphs follow the size of their page.
-    if (watched == m_GraphHost && event->type() == QEvent::Resize)
+    // The graphs follow the size of their page; a page that was resized
+    // while hidden is laid out when it is shown.
+    if (watched == m_GraphHost && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         LayoutGraphs();
     return QDockWidget::eventFilter(watched, event);
 }

@@ -175,6 +175,37 @@ TEST_F(OutputWndTest, LayoutSkipsHiddenGraphsAndTheHiddenPage)
     EXPECT_EQ(pane.GetGraph(2)->x(), host.left() + 2 + w);
 }
 
+TEST_F(OutputWndTest, GraphsMadeBehindTheStatusPageTakeThePageSizeAndShowWithIt)
+{
+    // A run usually starts with the Status page in front.
+    COutputWnd pane;
+    pane.resize(1000, 360);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    const QRect page = pane.GetTabControl()->currentWidget()->geometry();
+    ASSERT_TRUE(pane.CreateGraphs(4, 0));
+    const int w = page.width() / 4 - 8;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(pane.GetGraph(i)->geometry(), QRect(page.left() + 2 + i * w, page.top(), w, page.height() - 5))
+            << i;
+        EXPECT_FALSE(pane.GetGraph(i)->isVisible());
+    }
+    // The pane grows while the graphs are out of sight; showing their page
+    // lays them out at the new size.
+    pane.resize(1200, 360);
+    QApplication::processEvents();
+    pane.GetTabControl()->setCurrentIndex(COutputWnd::GraphPage);
+    QApplication::processEvents();
+    const QRect host = pane.GetGraphHostPage()->geometry();
+    const int w2 = host.width() / 4 - 8;
+    ASSERT_GT(w2, w);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(pane.GetGraph(i)->isVisible()) << i;
+        EXPECT_EQ(pane.GetGraph(i)->geometry(), QRect(host.left() + 2 + i * w2, host.top(), w2, host.height() - 5))
+            << i;
+    }
+}
+
 TEST_F(OutputWndTest, GraphDataReachesOnlyTheGraphAtItsIndex)
 {
     CFixedOutputWnd pane;

@@ -5,6 +5,8 @@
 #include "core/ElectroFluidProperty.h"
 #include "core/GeometryCylinder.h"
 #include "core/SimulationManager.h"
+#include "platform/audio/AudioInputDevices.h"
+#include "shell/CustomDlgProp.h"
 #include "shell/PropertiesWnd.h"
 
 #include "tests/support/TestEnvironment.h"
@@ -18,6 +20,7 @@
 #include <QMap>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -43,7 +46,9 @@ public:
     {
         refreshed.push_back({g, p, v});
     }
+    QString ActiveDocumentPathName() override { return pathName; }
     CSimulationManager* settings = nullptr;
+    QString pathName;
     std::vector<Triple> refreshed;
 };
 
@@ -241,47 +246,181 @@ TEST_F(PropertiesWndTest, GeometryTypeThreeKeepsTheGridButRoutesByTheNewMode)
     EXPECT_EQ(pane.GetPaneMode(), 3);
 }
 
-TEST_F(PropertiesWndTest, VideoRecordingModeWithoutDocument)
+// A profile that keeps what is written.
+class CMemoryProfile : public IVideoRecordingProfile {
+public:
+    int GetProfileInt(const QString& s, const QString& e, int d) override { return ints.value(s + '|' + e, d); }
+    QString GetProfileString(const QString& s, const QString& e, const QString& d) override
+    {
+        return strings.value(s + '|' + e, d);
+    }
+    bool WriteProfileInt(const QString& s, const QString& e, int v) override
+    {
+        ints[s + '|' + e] = v;
+        return true;
+    }
+    bool WriteProfileString(const QString& s, const QString& e, const QString& v) override
+    {
+        strings[s + '|' + e] = v;
+        return true;
+    }
+    QMap<QString, int> ints;
+    QMap<QString, QString> strings;
+};
+
+class VideoRecordingPageTest : public PropertiesWndTest {
+protected:
+    void SetUp() override
+    {
+        SetVideoRecordingProfile(&profile);
+        SetAudioInputDeviceSource([] { return QStringList{QStringLiteral("Built-in Mic"), QStringLiteral("USB Mic")}; });
+        PropertiesWndTest::SetUp();
+        // The pane read the recording settings before the profile was ours.
+        pane.RecordingInfo() = CVideoRecordingInfo();
+        pane.RecordingInfo().LoadVideoRecordingSettings();
+    }
+    void TearDown() override
+    {
+        PropertiesWndTest::TearDown();
+        SetAudioInputDeviceSource({});
+        SetVideoRecordingProfile(nullptr);
+        CCustomDlgProp::SetOpenHandler({});
+    }
+    const QString kGroup = QString::fromLatin1(kVideoRecordingSection);
+
+    // Opens the value's list and clicks the option.
+    void Pick(CMFCPropertyGridProperty* item, const QString& option)
+    {
+        ASSERT_NE(item, nullptr);
+        Grid().SetCurSel(item);
+        QTest::mouseClick(Grid().GetTree()->viewport(), Qt::LeftButton, {}, Grid().GetValueRect(item).center());
+        QComboBox* combo = nullptr;
+        for (QComboBox* c : Grid().GetTree()->findChildren<QComboBox*>())
+            if (c->isVisible())
+                combo = c;
+        ASSERT_NE(combo, nullptr);
+        ASSERT_FALSE(combo->isEditable());
+        const int target = combo->findText(option);
+        ASSERT_GE(target, 0);
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        const QRect row = list->visualRect(list->model()->index(target, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    CMemoryProfile profile;
+};
+
+TEST_F(VideoRecordingPageTest, FirstStartShowsTheDefaultsAndTheDocumentFolder)
 {
+    host.pathName = QStringLiteral("/home/ana/runs/first.tvl");
+    pane.InitApplicationSettings();
     pane.FillVideoRecordingProperties();
     EXPECT_EQ(pane.GetPaneMode(), 5);
-    EXPECT_EQ(Grid().GetPropertyCount(), 0);
-#ifdef TV_HAS_VIDEO_RECORDING_INFO
-    // A profile that keeps what is written.
-    class CMemoryProfile : public IVideoRecordingProfile {
-    public:
-        int GetProfileInt(const QString& s, const QString& e, int d) override { return ints.value(s + e, d); }
-        QString GetProfileString(const QString& s, const QString& e, const QString& d) override
-        {
-            return strings.value(s + e, d);
+    ASSERT_EQ(Groups().size(), 1u);
+    EXPECT_EQ(Groups()[0].first, kGroup);
+
+    struct Row {
+        const char* label;
+        QString value;
+        QStringList options;
+        bool typed;
+        const char* description;
+    };
+    const Row rows[] = {
+        {"Video Frame Rate", "15", {"5", "10", "15", "20", "25", "30", "35", "40", "45", "50", "55", "60"}, true,
+         "Select the Video Frame Rate ie Frames Per Second(FPS)"},
+        {"Record with Audio", "No", {"Yes", "No"}, false,
+         "Slect this Option if you want to Record with Default Audio Input Device"},
+        {"Select Audio Device", "Built-in Mic", {"Built-in Mic", "USB Mic"}, false,
+         "Slect the Audio Recording Input Device"},
+        {"Video Quality", "Medium", {"Lowest", "Low", "Medium", "High", "Highest"}, false,
+         "Select The Video Quality.High quality video is associated with larger video file size."},
+        {"Add Date Time In File", "No", {"Yes", "No"}, false, "Append Date Time In Video File Name"},
+        {"Video Format", "mp4", {"mp4"}, false, "Select the Video Output file Format"},
+        {"Screen Recording App", "Framorix", {"Framorix", "FFMPEG"}, false, nullptr},
+        {"Show Output Folder", "/home/ana/runs", {}, false, "Show Video Recording Folder Path"},
+    };
+    CMFCPropertyGridProperty* group = Grid().GetProperty(0);
+    ASSERT_EQ(group->GetSubItemsCount(), 8);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(rows[i].label);
+        CMFCPropertyGridProperty* item = group->GetSubItem(i);
+        EXPECT_EQ(item->GetName(), QString::fromLatin1(rows[i].label));
+        EXPECT_EQ(item->GetValue().typeId(), QMetaType::QString);
+        EXPECT_EQ(item->GetValue().toString(), rows[i].value);
+        EXPECT_EQ(item->GetOptions(), rows[i].options);
+        EXPECT_EQ(item->IsAllowEdit(), rows[i].typed);
+        if (rows[i].description) {
+            EXPECT_EQ(item->GetDescription(), QString::fromLatin1(rows[i].description));
         }
-        bool WriteProfileInt(const QString& s, const QString& e, int v) override
-        {
-            ints[s + e] = v;
-            return true;
-        }
-        bool WriteProfileString(const QString& s, const QString& e, const QString& v) override
-        {
-            strings[s + e] = v;
-            return true;
-        }
-        QMap<QString, int> ints;
-        QMap<QString, QString> strings;
-    } profile;
-    SetVideoRecordingProfile(&profile);
-    auto* group = new CMFCPropertyGridProperty(QString::fromLatin1(kVideoRecordingSection));
-    auto* rate = new CMFCPropertyGridProperty(QStringLiteral("Video Frame Rate"), QVariant(int(15)));
-    group->AddSubItem(rate);
-    Grid().AddProperty(group);
-    Type(rate, QStringLiteral("25"));
-    EXPECT_EQ(sink.changes.size(), 1u);
+    }
+    EXPECT_TRUE(group->GetSubItem(6)->GetDescription().startsWith(QStringLiteral(
+        "Select The Screen Recording Application Framorix.exe or FFMPEG.exe. Framorix.exe is the native screen "
+        "recoding application while FFMPEG Application is a Free Popular Screen Recording Tool available at ")));
+    // The default device stays in memory until the next change is saved.
+    EXPECT_EQ(pane.GetRecordingInfo().m_strAudioDevice, QStringLiteral("Built-in Mic"));
+    EXPECT_TRUE(profile.strings.isEmpty());
+
+    // The folder button opens the folder.
+    QStringList opened;
+    CCustomDlgProp::SetOpenHandler([&](const QString& path) { opened << path; });
+    CMFCPropertyGridProperty* folder = group->GetSubItem(7);
+    EXPECT_TRUE(folder->HasButton());
+    Grid().SetCurSel(folder);
+    QTest::mouseClick(Grid().GetTree()->viewport(), Qt::LeftButton, {}, Grid().GetValueRect(folder).center());
+    QToolButton* button = nullptr;
+    for (QToolButton* b : Grid().GetTree()->findChildren<QToolButton*>())
+        if (b->isVisible())
+            button = b;
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/home/ana/runs")});
+}
+
+TEST_F(VideoRecordingPageTest, AnUnsavedDocumentHasNoFolderAndNoDevicesKeepTheStoredName)
+{
+    SetAudioInputDeviceSource([] { return QStringList(); });
+    pane.FillVideoRecordingProperties();
+    CMFCPropertyGridProperty* group = Grid().GetProperty(0);
+    ASSERT_EQ(group->GetSubItemsCount(), 8);
+    EXPECT_EQ(group->GetSubItem(2)->GetValue().toString(), QString());
+    EXPECT_EQ(group->GetSubItem(2)->GetOptionCount(), 0);
+    EXPECT_EQ(group->GetSubItem(7)->GetValue().toString(), QString());
+}
+
+TEST_F(VideoRecordingPageTest, ChangesUpdateTheSettingsAndWriteThemAtOnce)
+{
+    pane.FillVideoRecordingProperties();
+    // A rate that is not among the options, typed.
+    Type(Item(kGroup, QStringLiteral("Video Frame Rate")), QStringLiteral("24"));
+    EXPECT_EQ(pane.GetRecordingInfo().m_nFrameRate, 24);
+    EXPECT_EQ(profile.ints.value(kGroup + QStringLiteral("|Video Frame Rate")), 24);
+    // The default device reaches the profile with this first saved change.
+    EXPECT_EQ(profile.strings.value(kGroup + QStringLiteral("|Select Audio Device")), QStringLiteral("Built-in Mic"));
+
+    Pick(Item(kGroup, QStringLiteral("Video Quality")), QStringLiteral("Highest"));
+    EXPECT_EQ(pane.GetRecordingInfo().m_strVideoQuality, QStringLiteral("Highest"));
+    EXPECT_EQ(pane.GetRecordingInfo().m_nVideoQuality, 1);
+    EXPECT_EQ(profile.strings.value(kGroup + QStringLiteral("|Video Quality")), QStringLiteral("Highest"));
+
+    Pick(Item(kGroup, QStringLiteral("Record with Audio")), QStringLiteral("Yes"));
+    EXPECT_EQ(pane.GetRecordingInfo().m_bRecordWithAudio, 1);
+    EXPECT_EQ(profile.ints.value(kGroup + QStringLiteral("|Record with Audio")), 1);
+
+    // Every change also reached the add-ins; no document, so no view.
+    ASSERT_EQ(sink.changes.size(), 3u);
+    EXPECT_EQ(sink.changes[0], (Triple{kGroup, QStringLiteral("Video Frame Rate"), QStringLiteral("24")}));
+    EXPECT_EQ(sink.changes[2], (Triple{kGroup, QStringLiteral("Record with Audio"), QStringLiteral("Yes")}));
     EXPECT_TRUE(host.refreshed.empty());
-    EXPECT_EQ(pane.GetRecordingInfo().m_nFrameRate, 25);
-    CVideoRecordingInfo reloaded;
-    reloaded.LoadVideoRecordingSettings();
-    EXPECT_EQ(reloaded.m_nFrameRate, 25);
-    SetVideoRecordingProfile(nullptr);
-#endif
+
+    // Changes of the grid in another mode never reach the record.
+    pane.InitApplicationSettings();
+    Type(Item(QStringLiteral("Application Settings"), QStringLiteral("Undo Depth")), QStringLiteral("12"));
+    EXPECT_EQ(pane.GetRecordingInfo().m_nFrameRate, 24);
 }
 
 TEST_F(PropertiesWndTest, SortAndExpandCommands)
