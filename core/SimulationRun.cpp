@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <cstdint>
 #include <stdexcept>
 
 namespace {
@@ -365,12 +366,15 @@ void CSimulationRun::RunPolygonCrystalSimulation()
 
 void CSimulationRun::Pause(int32_t interval)
 {
-    // Taken as unsigned: -1 waits until the run is stopped.
+    // Taken as unsigned: -1 is the infinite wait, which only a stop ends.
     const auto ms = static_cast<uint32_t>(interval);
     if (ms == 0)
         return;
     std::unique_lock guard(m_StopLock);
-    m_StopSignal.wait_for(guard, std::chrono::milliseconds(ms), [this] { return StopRequested.load(); });
+    if (ms == UINT32_MAX)
+        m_StopSignal.wait(guard, [this] { return StopRequested.load(); });
+    else
+        m_StopSignal.wait_for(guard, std::chrono::milliseconds(ms), [this] { return StopRequested.load(); });
 }
 
 void CSimulationRun::ReportStep(const CFerroElectroFluidProperty& material)
