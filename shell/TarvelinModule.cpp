@@ -71,18 +71,6 @@ HRESULT PlaceholderClassObject(REFIID riid, void** ppv)
     return CComClassFactory::Create(&NotAvailable, riid, ppv);
 }
 
-QString TypeLibKeyPath()
-{
-    const tvtypelib::LibraryInfo& lib = tvtypelib::Library();
-    return QStringLiteral("TypeLib\\") + GuidToString(lib.libid);
-}
-
-QString TypeLibVersion()
-{
-    const tvtypelib::LibraryInfo& lib = tvtypelib::Library();
-    return QStringLiteral("%1.%2").arg(lib.majorVersion, 0, 16).arg(lib.minorVersion, 0, 16);
-}
-
 } // namespace
 
 void CTarvelinModule::SetClassObjectSource(REFCLSID clsid, GetClassObjectFunc source)
@@ -132,30 +120,14 @@ QString CTarvelinModule::ModulePath() const
 HRESULT CTarvelinModule::UpdateRegistryAppId(bool bRegister)
 {
     InitRegistrarResources();
-    CRegistrar registrar;
-    registrar.AddReplacement(QStringLiteral("APPID"), GuidToString(tvtypelib::APPID_Tarvelin));
-    registrar.AddReplacement(QStringLiteral("MODULE"), u'"' + ModulePath() + u'"');
-    registrar.AddReplacement(QStringLiteral("MODULE_RAW"), ModulePath());
-    const QString script = QString::fromLatin1(tvtypelib::kAppIdScript);
-    return bRegister ? registrar.RegisterResource(script) : registrar.UnregisterResource(script);
+    return tvtypelib::UpdateAppIdRegistry(bRegister);
 }
 
 HRESULT CTarvelinModule::UpdateRegistryClasses(bool bRegister)
 {
     InitRegistrarResources();
     CRegistryBatch batch; // the hive is written once, at the end
-    CRegistrar registrar;
-    registrar.AddReplacement(QStringLiteral("MODULE"), u'"' + ModulePath() + u'"');
-    registrar.AddReplacement(QStringLiteral("MODULE_RAW"), ModulePath());
-    registrar.AddReplacement(QStringLiteral("APPID"), GuidToString(tvtypelib::APPID_Tarvelin));
-    HRESULT first = S_OK;
-    for (const tvtypelib::ClassEntry& entry : tvtypelib::ClassTable()) {
-        registrar.AddReplacement(QStringLiteral("OLEMISC"), QString::number(entry.miscStatus));
-        const QString script = QString::fromLatin1(entry.script);
-        const HRESULT hr = bRegister ? registrar.RegisterResource(script) : registrar.UnregisterResource(script);
-        if (FAILED(hr) && SUCCEEDED(first))
-            first = hr;
-    }
+    const HRESULT first = tvtypelib::UpdateClassesRegistry(ModulePath(), bRegister);
     const HRESULT hr = bRegister ? RegisterTypeLib() : UnRegisterTypeLib();
     return SUCCEEDED(first) ? hr : first;
 }
@@ -164,26 +136,12 @@ HRESULT CTarvelinModule::RegisterTypeLib()
 {
     // The type library is compiled into the program: its entry names the
     // program file, as a library bound into an executable's resources does.
-    const tvtypelib::LibraryInfo& lib = tvtypelib::Library();
-    CRegKey version;
-    LONG rc = version.Create(HKEY_CLASSES_ROOT, TypeLibKeyPath() + u'\\' + TypeLibVersion());
-    if (rc != ERROR_SUCCESS)
-        return HRESULT_FROM_WIN32(rc);
-    version.SetStringValue(QString(), QString::fromUtf16(lib.name) + QStringLiteral(" Type Library"));
-    version.SetKeyValue(QStringLiteral("FLAGS"), QStringLiteral("0"));
-    version.SetKeyValue(QStringLiteral("HELPDIR"), QFileInfo(ModulePath()).absolutePath());
-    rc = version.SetKeyValue(QStringLiteral("%1\\linux64").arg(lib.lcid, 0, 16), ModulePath());
-    return rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(rc);
+    return tvtypelib::UpdateTypeLibRegistry(ModulePath(), true);
 }
 
 HRESULT CTarvelinModule::UnRegisterTypeLib()
 {
-    CRegKey root;
-    LONG rc = root.Open(HKEY_CLASSES_ROOT, QStringLiteral("TypeLib"));
-    if (rc != ERROR_SUCCESS)
-        return S_OK;
-    rc = root.RecurseDeleteKey(GuidToString(tvtypelib::Library().libid));
-    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND ? S_OK : HRESULT_FROM_WIN32(rc);
+    return tvtypelib::UpdateTypeLibRegistry(ModulePath(), false);
 }
 
 void CTarvelinModule::Lock()
