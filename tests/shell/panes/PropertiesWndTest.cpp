@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -45,7 +47,10 @@ public:
     void OnPropertyValueChanged(const QString& g, const QString& p, const QString& v) override
     {
         refreshed.push_back({g, p, v});
+        if (onRefresh)
+            onRefresh();
     }
+    std::function<void()> onRefresh;
     QString ActiveDocumentPathName() override { return pathName; }
     CSimulationManager* settings = nullptr;
     QString pathName;
@@ -119,6 +124,14 @@ TEST_F(PropertiesWndTest, StartsWithTheApplicationSettings)
     EXPECT_EQ(Groups(), (std::vector<std::pair<QString, int>>{{QStringLiteral("Application Settings"), 2}}));
     EXPECT_EQ(Item(QStringLiteral("Application Settings"), QStringLiteral("Enable Undo"))->GetValue(), QVariant(false));
     EXPECT_EQ(Item(QStringLiteral("Application Settings"), QStringLiteral("Undo Depth"))->GetValue(), QVariant(10));
+    // Both values can be read in the list, not only kept.
+    const QRect list = Grid().GetTree()->viewport()->rect();
+    for (const auto& [label, shown] : {std::pair{"Enable Undo", "False"}, std::pair{"Undo Depth", "10"}}) {
+        CMFCPropertyGridProperty* item = Item(QStringLiteral("Application Settings"), QString::fromLatin1(label));
+        EXPECT_EQ(Grid().FindTreeItem(item)->text(1), QString::fromLatin1(shown)) << label;
+        const QRect cell = Grid().GetValueRect(item);
+        EXPECT_GE(list.intersected(cell).width(), Grid().GetTree()->fontMetrics().horizontalAdvance(shown)) << label;
+    }
     EXPECT_EQ(pane.GetObjectCombo()->currentText(), QStringLiteral("Properties Window"));
     EXPECT_FALSE(pane.GetObjectCombo()->isEnabled());
     EXPECT_EQ(Grid().GetDlgCtrlID(), 2);
@@ -176,7 +189,14 @@ TEST_F(PropertiesWndTest, MagneticFluidGroups)
                   .typeId(),
               QMetaType::Int);
 
-    // Edits reach the material record through the mode-2 routing.
+    // Edits reach the material record through the mode-2 routing: the
+    // add-ins hear first, then the record changes, then the view redraws.
+    host.onRefresh = [&] {
+        EXPECT_EQ(sink.changes.size(), host.refreshed.size());
+        if (host.refreshed.back().property == QStringLiteral("Temperature")) {
+            EXPECT_EQ(settings.FluidMaterial()->Temperature, 305.0);
+        }
+    };
     Type(Item(QStringLiteral("Polygon Crystall Simulaion Properties"), QStringLiteral("Simulation Interval")),
          QStringLiteral("75"));
     Type(Item(QStringLiteral("Ferro | Electro | Other Fluid Properties"), QStringLiteral("Temperature")),
