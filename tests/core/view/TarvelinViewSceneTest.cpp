@@ -2,6 +2,8 @@
 
 #include "core/FerroElectroFluidProperty.h"
 #include "core/GeometrySphere.h"
+#include "platform/threadmsg/ThreadMessage.h"
+#include "platform/threadmsg/ThreadMessageWindow.h"
 
 #include <QMenu>
 #include <QTest>
@@ -267,6 +269,73 @@ TEST_F(SceneTest, WindowEventsReachTheAddinsWithKeyAndPoint)
     }
     EXPECT_TRUE(key);
     EXPECT_TRUE(mouse);
+}
+
+// What reaches the main frame through the cross-thread message.
+class RecordingFrame : public IThreadMessageHandler {
+public:
+    intptr_t OnThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data) override
+    {
+        if (auto* text = dynamic_cast<CThreadMsgText*>(data.get()))
+            lines << QStringLiteral("%1 %2").arg(code).arg(text->Text);
+        else if (auto* point = dynamic_cast<CThreadMsgPoint*>(data.get()))
+            lines << QStringLiteral("%1 (%2, %3)").arg(code).arg(point->x).arg(point->y);
+        return 1;
+    }
+    QStringList lines;
+};
+
+TEST_F(SceneTest, AddinExperimentHearsItsSceneEventsInOrder)
+{
+    CExperimentInfo* entry = g_ExperimentList.Add(QStringLiteral("Add-in Lens"), 0);
+    host.FillExperimentCombo();
+    const int index = host.Combo()->FindItem(entry->ExperimentName);
+    ASSERT_GT(index, 0);
+    sink.events.clear();
+    ChooseExperiment(index);
+    const QString style = QString::number(GLU_SILHOUETTE);
+    EXPECT_EQ(sink.events.mid(0, 2), (QStringList{QStringLiteral("init 0|1|") + style + QStringLiteral("|Add-in Lens"),
+                                                   QStringLiteral("predefined 0|Add-in Lens")}));
+    EXPECT_EQ(sink.events.last(), QStringLiteral("status 10001|Add-in Lens|0"));
+    sink.events.clear();
+    Frame();
+    // Every frame (a pending paint may come first) hands the drawing over.
+    EXPECT_FALSE(sink.events.isEmpty());
+    EXPECT_EQ(sink.events.count(QStringLiteral("draw 0")), sink.events.size());
+
+    // An add-in that takes over the drawing while it hears the first event.
+    sink.onInitialize = [this] { view->m_bOwnerDraw = 1; };
+    sink.events.clear();
+    view->OnCommand(ID_BUTTON_SELECT_SURFACE_GEOMETRY);
+    EXPECT_EQ(sink.events, (QStringList{QStringLiteral("init 0|1|") + style + QStringLiteral("|Add-in Lens"),
+                                        QStringLiteral("ownercreate 0"), QStringLiteral("predefined 0|Add-in Lens")}));
+    sink.events.clear();
+    Frame();
+    EXPECT_FALSE(sink.events.isEmpty());
+    EXPECT_EQ(sink.events.count(QStringLiteral("ownerdraw 0")), sink.events.size());
+    sink.onInitialize = nullptr;
+    g_ExperimentList.RemoveAll();
+}
+
+TEST_F(SceneTest, FrameHearsOwnerDrawErrorAndDragPosition)
+{
+    RecordingFrame frame;
+    CThreadMessageWindow window(&frame);
+    window.SetAsMainWindow();
+    ChooseExperiment(1);
+    view->m_bOwnerDraw = 1; // while a built-in experiment is selected
+    Frame();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.lines.contains(QStringLiteral("1 Error | Owner Draw Called in Main Routine..")));
+    view->m_bOwnerDraw = 0;
+
+    frame.lines.clear();
+    QTest::mouseMove(view.get(), QPoint(20, 30)); // no drag: nothing to report
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(50, 60));
+    QTest::mouseMove(view.get(), QPoint(70, 65));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(70, 65));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.lines, QStringList{QStringLiteral("6 (70, 65)")});
 }
 
 TEST(SceneBeforeShow, ListsAreBuiltWhenTheContextComes)

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -67,12 +68,18 @@ public:
     void FireOnInitializeSimulation(int32_t id, int32_t b3D, int32_t style, const QString& experiment) override
     {
         events << QStringLiteral("init %1|%2|%3|%4").arg(id).arg(b3D).arg(style).arg(experiment);
+        if (onInitialize)
+            onInitialize();
     }
+    // What the add-in does while it hears OnInitializeSimulation.
+    std::function<void()> onInitialize;
     void FireOnDrawPredefinedScene(int32_t id, const QString& experiment) override
     {
         events << QStringLiteral("predefined %1|%2").arg(id).arg(experiment);
     }
     void FireOnDrawSimulation(int32_t id) override { events << QStringLiteral("draw %1").arg(id); }
+    void FireOnOwnerDrawCreate(int32_t id) override { events << QStringLiteral("ownercreate %1").arg(id); }
+    void FireOnOwnerDrawSimulation(int32_t id) override { events << QStringLiteral("ownerdraw %1").arg(id); }
     void FireViewWndProc(int32_t msg, uint64_t wParam, uint64_t lParam) override
     {
         wndProc.push_back({msg, wParam, lParam});
