@@ -21,6 +21,16 @@
 int CGLEnabledView::s_bDrawing = 0;
 int CGLEnabledView::s_nInFrame = 0;
 
+namespace {
+std::function<void(QPrinter&)>& PrinterSetup()
+{
+    static std::function<void(QPrinter&)> setup;
+    return setup;
+}
+} // namespace
+
+void CGLEnabledView::SetPrinterSetup(std::function<void(QPrinter&)> setup) { PrinterSetup() = std::move(setup); }
+
 CGLEnabledView::CGLEnabledView(QWidget* parent) : QOpenGLWidget(parent)
 {
     setCursor(Qt::SizeAllCursor);
@@ -357,6 +367,8 @@ bool CGLEnabledView::OnPreparePrinting(QPrinter&) { return true; }
 void CGLEnabledView::OnFilePrint()
 {
     QPrinter printer(QPrinter::HighResolution);
+    if (PrinterSetup())
+        PrinterSetup()(printer);
     if (!OnPreparePrinting(printer))
         return;
     QPrintDialog dialog(&printer, this);
@@ -367,7 +379,9 @@ void CGLEnabledView::OnFilePrint()
 void CGLEnabledView::OnFilePrintDirect()
 {
     QPrinter printer(QPrinter::HighResolution);
-    if (printer.printerName().isEmpty()) {
+    if (PrinterSetup())
+        PrinterSetup()(printer);
+    if (printer.printerName().isEmpty() && printer.outputFileName().isEmpty()) {
         OnFilePrint();
         return;
     }
@@ -378,6 +392,8 @@ void CGLEnabledView::OnFilePrintDirect()
 void CGLEnabledView::OnFilePrintPreview()
 {
     QPrinter printer(QPrinter::HighResolution);
+    if (PrinterSetup())
+        PrinterSetup()(printer);
     if (!OnPreparePrinting(printer))
         return;
     QPrintPreviewDialog preview(&printer, this);

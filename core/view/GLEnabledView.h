@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class CGLQuadric;
 class QPainter;
@@ -78,6 +79,9 @@ public:
     // the system has no default printer).
     void OnFilePrintDirect();
     void OnFilePrintPreview();
+    // The application's printer choice (its Print Setup), applied to the
+    // printer of every print, quick print and preview; none by default.
+    static void SetPrinterSetup(std::function<void(QPrinter&)> setup);
 
     // A length in the window's logical pixels as framebuffer pixels (they
     // differ on high-density screens; glViewport takes the latter).

@@ -201,6 +201,19 @@ TEST_F(GLEnabledViewTest, PrintingToAFileUsesTheLastFrame)
     EXPECT_GT(QFileInfo(path).size(), 1000);
 }
 
+TEST_F(GLEnabledViewTest, QuickPrintUsesThePrinterChosenInPrintSetup)
+{
+    view.grabFramebuffer();
+    const QString path = tvtest::NewTempDir() + QStringLiteral("/quick.pdf");
+    CGLEnabledView::SetPrinterSetup([path](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+    });
+    view.OnFilePrintDirect(); // no dialog: straight to the chosen printer
+    CGLEnabledView::SetPrinterSetup({});
+    EXPECT_GT(QFileInfo(path).size(), 1000);
+}
+
 TEST_F(GLEnabledViewTest, OpenGLErrorIsReportedAndStopsDrawing)
 {
     int frames = 0;
