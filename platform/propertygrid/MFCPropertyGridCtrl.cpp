@@ -587,7 +587,9 @@ void CMFCPropertyGridCtrl::RefreshItem(CMFCPropertyGridProperty* property)
     if (property->IsGroup()) {
         font.setBold(true);
         item->setFont(0, font);
-        const QBrush shade = m_VSDotNetLook ? m_Tree->palette().brush(QPalette::Button) : QBrush();
+        // A tint of the list itself: the group label keeps the list's text
+        // colour, which a dark window look would hide on its button colour.
+        const QBrush shade = m_VSDotNetLook ? QBrush(m_Tree->palette().color(QPalette::Base).darker(112)) : QBrush();
         item->setBackground(0, shade);
         item->setBackground(1, shade);
         return;
