@@ -5,7 +5,6 @@
 #include "graphs/GraphCtrl2dx.h"
 #include "platform/chartkit/ChartCtrl.h"
 #include "platform/msgbox/MessageBoxService.h"
-#include "shell/TarvelinModule.h"
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -99,11 +98,6 @@ void COutputList::contextMenuEvent(QContextMenuEvent* event)
 
 COutputWnd::COutputWnd(QWidget* parent) : QDockWidget(parent)
 {
-    // The graphs are made from the class objects the server registers at
-    // start-up (after the frame and its panes): the 2-D control's must be
-    // the real one by then.
-    CTarvelinModule::SetClassObjectSource(CLSID_GraphCtrl2d, &CGraphCtrl2d::GetClassObject);
-
     setObjectName(QStringLiteral("OutputWnd"));
     setWindowTitle(QStringLiteral("Operation Output Window"));
 
