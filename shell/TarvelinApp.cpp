@@ -276,6 +276,13 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
     if (QScreen* screen = m_pMainWnd->screen())
         m_pMainWnd->setGeometry(screen->availableGeometry());
     m_pMainWnd->showMaximized();
+    // Showing the window activates it, and an activated frame re-activates
+    // its active view: the view brings the ribbon in line with its document,
+    // the experiment combo box filled above included. Only here: a view that
+    // is re-activated later would reload the notes pane from the document's
+    // last saved notes and drop what the user typed since.
+    if (CView* view = DocManager().GetActiveView())
+        view->OnActivateView(true, view, view);
 
     if (m_bSingleInstance) {
         m_pSingleInstance = std::make_unique<CSingleInstance>();
