@@ -121,8 +121,13 @@ protected:
     // window): every list and texture id of the old one is gone.
     virtual void OnContextLost();
 
-private:
+    // Asks for the pixel format of GetPixelFormatOptions. It has to come
+    // before the context is made: a view added to a window already shown
+    // gets its context before it is polished, so a derived view calls this
+    // in its constructor (otherwise it happens when the view is polished).
     void SetupPixelFormat();
+
+private:
     void DeleteStockLists();
 
     bool m_bFormatSet = false;

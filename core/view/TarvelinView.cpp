@@ -89,6 +89,8 @@ CTarvelinView::CTarvelinView(CTarvelinDoc* document, QWidget* parent)
       m_Trackball(0.8f, InitialRotation()),
       m_pDocument(document)
 {
+    // Before anything can make the context (see SetupPixelFormat).
+    SetupPixelFormat();
     CreateQuadric(m_Quadric, GLU_LINE, GLU_NONE, GLU_OUTSIDE);
     m_Trackball.m_vRimColor = vector(130.0f / 255.0f, 80.0f / 255.0f, 30.0f / 255.0f);
     m_Trackball.m_bShowGuides = 1;

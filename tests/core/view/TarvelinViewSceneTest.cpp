@@ -5,6 +5,8 @@
 #include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMessageWindow.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
 
@@ -336,6 +338,38 @@ TEST_F(SceneTest, FrameHearsOwnerDrawErrorAndDragPosition)
     QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(70, 65));
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.lines, QStringList{QStringLiteral("6 (70, 65)")});
+}
+
+QStringList g_Warnings;
+
+TEST(SceneBeforeShow, ViewAddedToAShownWindowAsksForItsPixelFormatInTime)
+{
+    // Document windows open in a tabbed area that is already on screen, next
+    // to a maximised one: the new window gets its context before it is
+    // polished.
+    QMdiArea window;
+    window.setViewMode(QMdiArea::TabbedView);
+    window.resize(320, 240);
+    window.addSubWindow(new QWidget)->showMaximized();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    g_Warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        g_Warnings << m;
+    });
+    CTarvelinDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    auto* view = new CTarvelinView(&doc);
+    auto* child = new QMdiSubWindow;
+    child->setWidget(view);
+    window.addSubWindow(child);
+    child->showMaximized();
+    QTest::qWait(50);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(view->HasContext());
+    // A format set once the context exists is ignored (and warned about).
+    for (const QString& w : g_Warnings)
+        EXPECT_FALSE(w.contains(QStringLiteral("setting the format has no effect"))) << qPrintable(w);
 }
 
 TEST(SceneBeforeShow, ListsAreBuiltWhenTheContextComes)
