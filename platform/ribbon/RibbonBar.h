@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class CCommandRouter;
 class QAction;
 class QBoxLayout;
@@ -79,6 +81,12 @@ public:
     // Asks the update handlers for every element shown (idle time, before a menu opens).
     void UpdateCommandStates();
 
+    // Entries that the owner adds to the drop-down of the element with the id
+    // each time it opens, below the element's own sub-items (the open windows
+    // of the "Windows" button). The entries added last time are removed first.
+    using MenuExtender = std::function<void(QMenu* menu)>;
+    void SetMenuExtender(int id, MenuExtender extender);
+
     // Widgets and menu entries drawing an element (tests drive them with input events).
     QWidget* ElementWidget(int id) const;
     QAction* ElementAction(int id) const;
@@ -101,7 +109,8 @@ private:
     QWidget* BuildCategoryPage(CMFCRibbonCategory* category);
     QWidget* BuildPanel(CMFCRibbonPanel* panel);
     QWidget* BuildElement(CMFCRibbonBaseElement* element, bool large, QWidget* parent);
-    QMenu* BuildMenu(const QList<CMFCRibbonBaseElement*>& items, QWidget* parent);
+    QMenu* BuildMenu(const QList<CMFCRibbonBaseElement*>& items, QWidget* parent, int ownerId = 0);
+    void ExtendMenu(QMenu* menu, int ownerId);
     void AddMenuItems(QMenu* menu, const QList<CMFCRibbonBaseElement*>& items);
     void SyncView(CMFCRibbonBaseElement* element);
     void UpdateElements(const QList<CMFCRibbonBaseElement*>& elements);
@@ -135,4 +144,5 @@ private:
     QStackedWidget* m_pPages = nullptr;
     QList<CMFCRibbonCategory*> m_TabCategories;
     QHash<const CMFCRibbonBaseElement*, QPointer<QObject>> m_Views;
+    QHash<int, MenuExtender> m_MenuExtenders;
 };

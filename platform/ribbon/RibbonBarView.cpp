@@ -6,6 +6,7 @@
 #include "platform/ribbon/CommandRouter.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -13,15 +14,18 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMetaEnum>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace {
 
 const char* const kElementProperty = "ribbonElement";
+const char* const kExtraProperty = "ribbonMenuExtra";
 constexpr int kSmallRows = 3;
 
 QString PlainText(QString text)
@@ -51,6 +55,52 @@ bool IsLargeButton(const CMFCRibbonBaseElement* element)
 {
     return element->IsAlwaysLarge() && element->GetRuntimeClassName() == QLatin1String("CMFCRibbonButton");
 }
+
+// A menu entry with a drop-down of its own whose face runs its own command
+// ("Print" of the application menu): a click on the entry runs it, while
+// resting on it opens the drop-down.
+class CDefaultCommandFilter : public QObject {
+public:
+    CDefaultCommandFilter(QMenu* menu, std::function<void(CMFCRibbonBaseElement*)> execute)
+        : QObject(menu), m_Execute(std::move(execute))
+    {
+        setObjectName(QStringLiteral("RibbonDefaultCommandFilter"));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::MouseButtonRelease)
+            return false;
+        // The open drop-down takes the mouse, so the release over the entry
+        // may reach the drop-down rather than the menu that holds the entry.
+        const QPoint global = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+        QAction* action = nullptr;
+        for (QWidget* w = qobject_cast<QMenu*>(watched); auto* menu = qobject_cast<QMenu*>(w);
+             w = menu->parentWidget())
+            if (menu->isVisible() && menu->geometry().contains(global)) {
+                action = menu->actionAt(menu->mapFromGlobal(global));
+                break;
+            }
+        if (!action || !action->menu() || !action->isEnabled())
+            return false;
+        const QVariant v = action->property(kElementProperty);
+        auto* button = v.isValid() ? dynamic_cast<CMFCRibbonButton*>(
+                                         reinterpret_cast<CMFCRibbonBaseElement*>(v.value<quintptr>()))
+                                   : nullptr;
+        if (!button || !button->IsDefaultCommand())
+            return false;
+        // The whole chain of menus closes, as after any chosen entry.
+        for (QWidget* w = qobject_cast<QMenu*>(watched); auto* open = qobject_cast<QMenu*>(w);
+             w = open->parentWidget())
+            open->hide();
+        m_Execute(button);
+        return true;
+    }
+
+private:
+    std::function<void(CMFCRibbonBaseElement*)> m_Execute;
+};
 
 } // namespace
 
@@ -264,8 +314,8 @@ QWidget* CMFCRibbonBar::BuildElement(CMFCRibbonBaseElement* element, bool large,
         } else {
             button->setIconSize(QSize(16, 16));
         }
-        if (element->HasMenu()) {
-            button->setMenu(BuildMenu(element->GetSubItems(), button));
+        if (element->HasMenu() || m_MenuExtenders.contains(element->GetID())) {
+            button->setMenu(BuildMenu(element->GetSubItems(), button, element->GetID()));
             auto* buttonElement = dynamic_cast<CMFCRibbonButton*>(element);
             button->setPopupMode(buttonElement && buttonElement->IsDefaultCommand() ? QToolButton::MenuButtonPopup
                                                                                      : QToolButton::InstantPopup);
@@ -280,17 +330,57 @@ QWidget* CMFCRibbonBar::BuildElement(CMFCRibbonBaseElement* element, bool large,
     return widget;
 }
 
-QMenu* CMFCRibbonBar::BuildMenu(const QList<CMFCRibbonBaseElement*>& items, QWidget* parent)
+QMenu* CMFCRibbonBar::BuildMenu(const QList<CMFCRibbonBaseElement*>& items, QWidget* parent, int ownerId)
 {
     auto* menu = new QMenu(parent);
     menu->setToolTipsVisible(true);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
+    // Menus are drawn on the list colours whatever the ribbon's own text
+    // colour: marks and headings take the colour of the entries' text.
+    QPalette palette = menu->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::ButtonText, palette.color(group, QPalette::Text));
+        palette.setColor(group, QPalette::WindowText, palette.color(group, QPalette::Text));
+    }
+    menu->setPalette(palette);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, ownerId] {
+        UpdateMenu(menu);
+        ExtendMenu(menu, ownerId);
+    });
     AddMenuItems(menu, items);
     return menu;
 }
 
+void CMFCRibbonBar::SetMenuExtender(int id, MenuExtender extender)
+{
+    if (extender)
+        m_MenuExtenders.insert(id, std::move(extender));
+    else
+        m_MenuExtenders.remove(id);
+}
+
+void CMFCRibbonBar::ExtendMenu(QMenu* menu, int ownerId)
+{
+    for (QAction* action : menu->actions())
+        if (action->property(kExtraProperty).toBool()) {
+            menu->removeAction(action);
+            if (action->parent() == menu)
+                action->deleteLater();
+        }
+    const auto extender = m_MenuExtenders.constFind(ownerId);
+    if (ownerId == 0 || extender == m_MenuExtenders.constEnd())
+        return;
+    const QList<QAction*> before = menu->actions();
+    (*extender)(menu);
+    for (QAction* action : menu->actions())
+        if (!before.contains(action))
+            action->setProperty(kExtraProperty, true);
+}
+
 void CMFCRibbonBar::AddMenuItems(QMenu* menu, const QList<CMFCRibbonBaseElement*>& items)
 {
+    if (!menu->findChild<QObject*>(QStringLiteral("RibbonDefaultCommandFilter"), Qt::FindDirectChildrenOnly))
+        menu->installEventFilter(
+            new CDefaultCommandFilter(menu, [this](CMFCRibbonBaseElement* element) { ExecuteElement(element); }));
     for (CMFCRibbonBaseElement* element : items) {
         const QString cls = element->GetRuntimeClassName();
         if (cls == QLatin1String("CMFCRibbonSeparator")) {
@@ -298,7 +388,21 @@ void CMFCRibbonBar::AddMenuItems(QMenu* menu, const QList<CMFCRibbonBaseElement*
             continue;
         }
         if (cls == QLatin1String("CMFCRibbonLabel")) {
-            menu->addSection(PlainText(element->GetText()));
+            // A heading over the entries; as a widget, the menu is made wide
+            // enough for the whole text.
+            auto* heading = new QWidgetAction(menu);
+            auto* label = new QLabel(PlainText(element->GetText()), menu);
+            label->setObjectName(QStringLiteral("RibbonMenuLabel"));
+            label->setContentsMargins(8, 3, 8, 3);
+            QFont bold = label->font();
+            bold.setBold(true);
+            label->setFont(bold);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::Disabled, QPalette::WindowText, palette.color(QPalette::Active, QPalette::Text));
+            label->setPalette(palette);
+            heading->setDefaultWidget(label);
+            heading->setEnabled(false);
+            menu->addAction(heading);
             continue;
         }
         QAction* action = nullptr;
@@ -342,7 +446,19 @@ void CMFCRibbonBar::SyncView(CMFCRibbonBaseElement* element)
     if (auto* action = qobject_cast<QAction*>(view)) {
         action->setText(element->GetText());
         action->setEnabled(enabled);
-        action->setCheckable(element->IsChecked() || element->IsRadio());
+        // One of a group of choices shows a radio mark, set or not.
+        if (element->IsRadioChoice() && !action->actionGroup())
+            if (auto* menu = qobject_cast<QMenu*>(action->parent())) {
+                auto* group = menu->findChild<QActionGroup*>(QStringLiteral("RibbonRadioGroup"),
+                                                             Qt::FindDirectChildrenOnly);
+                if (!group) {
+                    group = new QActionGroup(menu);
+                    group->setObjectName(QStringLiteral("RibbonRadioGroup"));
+                    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+                }
+                group->addAction(action);
+            }
+        action->setCheckable(element->IsChecked() || element->IsRadio() || element->IsRadioChoice());
         action->setChecked(element->IsChecked() || element->IsRadio());
         action->setIcon(ResolveIcon(element));
         action->setToolTip(tip);

@@ -55,9 +55,10 @@ void CMFCRibbonBaseElement::SetCheck(int check)
 
 void CMFCRibbonBaseElement::SetRadio(bool on)
 {
-    if (m_bRadio == on)
+    if (m_bRadio == on && m_bRadioChoice)
         return;
     m_bRadio = on;
+    m_bRadioChoice = true;
     NotifyChanged();
 }
 

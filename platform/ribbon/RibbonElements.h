@@ -53,6 +53,9 @@ public:
     void SetCheck(int check);
     bool IsRadio() const { return m_bRadio; }
     void SetRadio(bool on);
+    // Whether an update handler ever gave the element a radio mark: then it
+    // is drawn as one of a group of choices, marked or not.
+    bool IsRadioChoice() const { return m_bRadioChoice; }
 
     bool IsSeparator() const { return GetRuntimeClassName() == QLatin1String("CMFCRibbonSeparator"); }
 
@@ -86,6 +89,7 @@ protected:
     bool m_bDisabled = false;
     int m_nCheck = 0;
     bool m_bRadio = false;
+    bool m_bRadioChoice = false;
     QList<CMFCRibbonBaseElement*> m_arSubItems;
     CMFCRibbonBaseElement* m_pParentElement = nullptr;
     CMFCRibbonPanel* m_pParentPanel = nullptr;

@@ -9,10 +9,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWidgetAction>
 
 namespace {
 
@@ -295,6 +297,68 @@ TEST_F(RibbonTest, ApplicationMenuRunsItsEntriesAndExit)
     bar.ElementAction(ID_FILE_NEW)->trigger();
     bar.ElementAction(ID_APP_EXIT)->trigger();
     EXPECT_EQ(executed, (QList<int>{ID_FILE_NEW, ID_APP_EXIT}));
+}
+
+TEST_F(RibbonTest, PrintEntryRunsItsOwnCommandAndItsDropDownShowsItsWholeHeading)
+{
+    Handle(ID_FILE_PRINT);
+    Handle(ID_FILE_PRINT_PREVIEW);
+    QMenu* menu = bar.ApplicationButton()->menu();
+    ASSERT_TRUE(menu);
+    QAction* print = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "Print")
+            print = a;
+    ASSERT_TRUE(print && print->menu());
+    QMenu* items = print->menu();
+
+    // The heading over the drop-down's entries is wide enough for its text.
+    bool headingShown = false;
+    for (QAction* a : items->actions())
+        if (auto* heading = qobject_cast<QWidgetAction*>(a)) {
+            auto* label = qobject_cast<QLabel*>(heading->defaultWidget());
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->text(), "Preview and print the document");
+            items->popup(QPoint(200, 200));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(items));
+            EXPECT_GE(label->width(), label->sizeHint().width());
+            items->hide();
+            headingShown = true;
+        }
+    EXPECT_TRUE(headingShown);
+
+    // A click on the entry itself runs Print and closes the menu; an entry of
+    // the drop-down runs its own command.
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QPoint onPrint = menu->actionGeometry(print).center();
+    QTest::mouseMove(menu, onPrint);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, onPrint);
+    EXPECT_EQ(executed, (QList<int>{ID_FILE_PRINT}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000));
+    bar.ElementAction(ID_FILE_PRINT_PREVIEW)->trigger();
+    EXPECT_EQ(executed, (QList<int>{ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW}));
+}
+
+TEST_F(RibbonTest, MenuExtenderAddsFreshEntriesEachTimeTheDropDownOpens)
+{
+    int opened = 0;
+    bar.SetMenuExtender(ID_WINDOW_MANAGER, [&](QMenu* menu) {
+        ++opened;
+        menu->addAction(QStringLiteral("extra %1").arg(opened));
+    });
+    bar.RecalcLayout();
+    auto* windows = qobject_cast<QToolButton*>(bar.ElementWidget(ID_WINDOW_MANAGER));
+    ASSERT_TRUE(windows && windows->menu());
+    const auto texts = [&] {
+        QStringList out;
+        for (QAction* a : windows->menu()->actions())
+            out << a->text();
+        return out;
+    };
+    emit windows->menu()->aboutToShow();
+    emit windows->menu()->aboutToShow();
+    EXPECT_EQ(texts(), (QStringList{"&New Window", "extra 2"}));
 }
 
 TEST(RibbonDescriptionTest, BrokenDescriptionsAreRefused)
