@@ -358,8 +358,17 @@ TEST_F(NewUserScenario, RunsThePolygonCrystalExperimentSavesAndFindsTheValuesAga
     // Save, close, reopen: the changed values are there again.
     PressShortcut(Qt::Key_S);
     EXPECT_FALSE(View()->GetDocument()->IsModified());
-    m_App->DocManager().CloseDocument(View()->GetDocument());
-    QApplication::processEvents();
+    // The close button of the document's tab.
+    QTabBar* docTabs = m_Frame->MdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(docTabs, nullptr);
+    ASSERT_EQ(docTabs->count(), 1);
+    QWidget* closeButton = docTabs->tabButton(0, QTabBar::RightSide);
+    if (!closeButton)
+        closeButton = docTabs->tabButton(0, QTabBar::LeftSide);
+    ASSERT_NE(closeButton, nullptr);
+    QTest::mouseClick(closeButton, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_App->DocManager().Documents().isEmpty(); }, 2000));
+    EXPECT_EQ(tvtest::MessageBoxes().Count(), 0) << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
     ASSERT_EQ(m_App->DocManager().Documents().size(), 0);
     Shot(QStringLiteral("06-closed"));
 
