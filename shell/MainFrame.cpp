@@ -14,6 +14,7 @@
 #include "shell/PropertiesWnd.h"
 #include "shell/SimulationViewAdapter.h"
 #include "shell/TarvelinApp.h"
+#include "platform/docview/Document.h"
 #include "platform/docviewgui/DocManager.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -377,6 +379,32 @@ void CMainFrame::StartAddinWizard()
         AfxMessageBox(QStringLiteral("Failed to Run Plugforge Application"), MB_ICONERROR);
 }
 
+void CMainFrame::FillWindowsMenu(QMenu* menu)
+{
+    const QList<QMdiSubWindow*> windows = m_pMdiArea ? m_pMdiArea->subWindowList() : QList<QMdiSubWindow*>();
+    menu->addSeparator();
+    QMdiSubWindow* active = ActiveDocumentWindow();
+    // The first nine windows by number; the dialog reaches all of them.
+    for (int i = 0; i < windows.size() && i < 9; ++i) {
+        QMdiSubWindow* window = windows[i];
+        QString title = window->windowTitle();
+        title.remove(QStringLiteral("[*]"));
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title));
+        action->setCheckable(true);
+        action->setChecked(window == active);
+        QPointer<QMdiSubWindow> target(window);
+        connect(action, &QAction::triggered, this, [this, target] {
+            if (target && m_pMdiArea)
+                m_pMdiArea->setActiveSubWindow(target);
+        });
+    }
+    if (!windows.isEmpty())
+        menu->addSeparator();
+    QAction* manager = menu->addAction(QStringLiteral("&Windows..."));
+    connect(manager, &QAction::triggered, this, [] { CCommandRouter::Instance().Execute(ID_WINDOW_MANAGER); });
+}
+
 void CMainFrame::OnWindowManager()
 {
     QDialog dialog(this);
@@ -428,11 +456,30 @@ void CMainFrame::closeEvent(QCloseEvent* e)
     SaveSettings();
     SaveWindowState();
     ResetGraphs();
-    // Each document window asks to save its modified document; a cancel keeps
-    // that window, and with it the frame.
+    // Every modified document is offered for saving before any window
+    // closes: a cancel at any prompt keeps all documents open. A document the
+    // user chose not to save is closed without a second prompt.
+    CDocManager* manager = AfxGetApp() ? &AfxGetApp()->DocManager() : nullptr;
+    QList<CDocument*> declined;
+    if (manager) {
+        for (CDocument* doc : manager->Documents()) {
+            if (!manager->SaveModified(doc)) {
+                e->ignore();
+                return;
+            }
+            if (doc->IsModified())
+                declined.append(doc);
+        }
+        for (CDocument* doc : declined)
+            doc->SetModifiedFlag(false);
+    }
     if (m_pMdiArea) {
         m_pMdiArea->closeAllSubWindows();
         if (!m_pMdiArea->subWindowList().isEmpty()) {
+            // A window that stays (a busy view) keeps its document's changes marked.
+            for (CDocument* doc : declined)
+                if (manager->Documents().contains(doc))
+                    doc->SetModifiedFlag(true);
             e->ignore();
             return;
         }

@@ -38,6 +38,7 @@ class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 
 class CMainFrame : public QMainWindow,
                    public CCmdTarget,
@@ -180,6 +181,7 @@ private:
     void RestoreWindowState();
     void CreateAccelerators();
     void OnWindowManager();
+    void FillWindowsMenu(QMenu* menu);
     void OpenWebPage(const QString& page);
     void StartAddinWizard();
     bool IsSimulationActive() const;

@@ -80,7 +80,9 @@ bool CMainFrame::CreateDockingWindows()
     tabifyDockWidget(properties, PaneDock(ID_VIEW_NOTESWND));
     experiments->raise();
     properties->raise();
-    resizeDocks({experiments, properties}, {280, 320}, Qt::Horizontal);
+    // Side panes 400 wide, the output pane 200 high, until the user's own
+    // layout is restored.
+    resizeDocks({experiments, properties}, {400, 400}, Qt::Horizontal);
     resizeDocks({PaneDock(ID_VIEW_OUTPUTWND)}, {200}, Qt::Vertical);
     return true;
 }
@@ -135,6 +137,7 @@ void CMainFrame::CreateCaptionBar()
     layout->setContentsMargins(6, 3, 6, 3);
     auto* options = new QPushButton(QStringLiteral("Options..."), bar);
     options->setToolTip(QStringLiteral("Click here to see more options"));
+    connect(options, &QPushButton::clicked, this, [] { CCommandRouter::Instance().Execute(ID_TOOLS_OPTIONS); });
     layout->addWidget(options);
     layout->addWidget(new QLabel(QStringLiteral("This is a caption bar where a message can be presented to the user."), bar));
     auto* picture = new QLabel(bar);

@@ -25,6 +25,9 @@ void CMainFrame::CreateRibbon(bool loadBuiltinExperiments)
     InitRibbonResource();
     m_pRibbon = new CMFCRibbonBar(this);
     setMenuWidget(m_pRibbon);
+    // The "Windows" button lists the open document windows and offers the
+    // windows-management dialog below its own items.
+    m_pRibbon->SetMenuExtender(ID_WINDOW_MANAGER, [this](QMenu* menu) { FillWindowsMenu(menu); });
     // Neither the creation nor the loading is checked: a ribbon that can't be
     // read leaves an empty bar, and the program still runs.
     QString error;

@@ -8,10 +8,15 @@
 #include "shell/ExpermentNotesView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTextEdit>
@@ -218,8 +223,13 @@ TEST_F(FrameTest, StyleMenuSwitchesTheLookAndKeepsIt)
         ASSERT_TRUE(menu && menu->isVisible());
         QAction* black = Ribbon().ElementAction(ID_VIEW_APPLOOK_OFF_2007_BLACK);
         EXPECT_TRUE(black->isChecked()); // the radio mark on the current look
-        EXPECT_FALSE(Ribbon().ElementAction(ID_VIEW_APPLOOK_OFF_2007_BLUE)->isChecked());
         QAction* blue = Ribbon().ElementAction(ID_VIEW_APPLOOK_OFF_2007_BLUE);
+        EXPECT_FALSE(blue->isChecked());
+        // Drawn as choices of one group: a radio mark, set or not, on each.
+        EXPECT_TRUE(blue->isCheckable());
+        ASSERT_TRUE(black->actionGroup());
+        EXPECT_TRUE(black->actionGroup()->isExclusive());
+        EXPECT_EQ(blue->actionGroup(), black->actionGroup());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(blue).center());
     });
     QTest::mouseClick(style, Qt::LeftButton);
@@ -323,6 +333,45 @@ TEST_F(FrameTest, GeometryPageRefusesUnknownGeometries)
     frame->ShowGeometryProperties(1, 3);
     EXPECT_EQ(tvtest::MessageBoxes().Count(), 0);
     EXPECT_TRUE(frame->PaneDock(ID_VIEW_PROPERTIESWND)->isVisible());
+}
+
+TEST_F(FrameTest, WindowsButtonListsTheDocumentWindowsAndOpensTheDialog)
+{
+    Make();
+    QMdiSubWindow* first = frame->MdiArea()->addSubWindow(new QWidget);
+    first->setWindowTitle("First & one");
+    first->show();
+    QMdiSubWindow* second = frame->MdiArea()->addSubWindow(new QWidget);
+    second->setWindowTitle("Second[*]");
+    second->show();
+    frame->MdiArea()->setActiveSubWindow(second);
+
+    auto* windows = qobject_cast<QToolButton*>(Ribbon().ElementWidget(ID_WINDOW_MANAGER));
+    ASSERT_TRUE(windows && windows->menu());
+    QMenu* menu = windows->menu();
+    emit menu->aboutToShow();
+    QStringList texts;
+    QList<QAction*> entries;
+    for (QAction* a : menu->actions()) {
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isChecked() ? "*" : ""));
+        entries << a;
+    }
+    EXPECT_EQ(texts, (QStringList{"&New Window", "-", "&1 First && one", "&2 Second*", "-", "&Windows..."}));
+    entries[2]->trigger();
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow(), first);
+    // The last entry opens the windows-management dialog.
+    QString dialog;
+    QTimer::singleShot(100, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog = d->windowTitle();
+            d->reject();
+        }
+    });
+    entries.last()->trigger();
+    EXPECT_EQ(dialog, "Windows");
+    // Opened again, the list is made anew.
+    emit menu->aboutToShow();
+    EXPECT_EQ(menu->actions().size(), 6);
 }
 
 class CWndProcRecorder : public IAddinEventSink {
