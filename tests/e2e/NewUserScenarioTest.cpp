@@ -370,6 +370,10 @@ TEST_F(NewUserScenario, RunsThePolygonCrystalExperimentSavesAndFindsTheValuesAga
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_App->DocManager().Documents().isEmpty(); }, 2000));
     EXPECT_EQ(tvtest::MessageBoxes().Count(), 0) << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
     ASSERT_EQ(m_App->DocManager().Documents().size(), 0);
+    // Without a view its commands have no handler left.
+    Ribbon()->UpdateCommandStates();
+    for (int id : {ID_BUTTON_START_SIMULATION, ID_CHECK_LOG_SIMULATION_RESULTS, ID_CHECK_DISPALY_GRAPH_IN_REAL_TIME})
+        EXPECT_FALSE(Ribbon()->ElementWidget(id)->isEnabled()) << id;
     Shot(QStringLiteral("06-closed"));
 
     m_Frame->setFocus();
