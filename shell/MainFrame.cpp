@@ -95,6 +95,7 @@ bool CMainFrame::OnCreate(bool loadBuiltinExperiments)
     setCentralWidget(central);
 
     CreateRibbon(loadBuiltinExperiments);
+    RestoreQuickAccess();
     CreateStatusBar();
 
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
@@ -264,6 +265,7 @@ void CMainFrame::MapFrameCommands()
     MapCommandRange(ID_VIEW_APPLOOK_WIN_2000, ID_VIEW_APPLOOK_WINDOWS_7, [this](int id) { OnApplicationLook(id); });
     MapUpdateRange(ID_VIEW_APPLOOK_WIN_2000, ID_VIEW_APPLOOK_WINDOWS_7,
                    [this](CCmdUI* p) { p->SetRadio(p->m_nID == m_nAppLook); });
+    MapCommand(ID_TOOLS_OPTIONS, [this] { OnRibbonCustomize(); });
     MapCommand(ID_CHECK_LOAD_LAST_OPENED_FILE, [this] {
         m_bLoadLastOpenedFile = !m_bLoadLastOpenedFile;
         if (layout())

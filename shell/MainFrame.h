@@ -188,6 +188,9 @@ private:
     QList<CCmdTarget*> ActiveTargets() const;
     // MainFrameRibbon.cpp
     void CreateRibbon(bool loadBuiltinExperiments);
+    // MainFrameCustomize.cpp: the quick access commands (command 220).
+    void OnRibbonCustomize();
+    void RestoreQuickAccess();
     // MainFramePanes.cpp
     bool CreateDockingWindows();
     void SetDockingWindowIcons();

@@ -200,6 +200,35 @@ void CMFCRibbonBar::AddToQuickAccess(CMFCRibbonBaseElement* element)
         m_arQuickAccess.append(element);
 }
 
+void CMFCRibbonBar::SetQuickAccessCommands(const QList<int>& ids)
+{
+    QList<CMFCRibbonBaseElement*> buttons;
+    for (int id : ids) {
+        const CMFCRibbonBaseElement* source = FindByID(id, false, true);
+        if (!source)
+            continue;
+        auto* button = new CMFCRibbonButton(id, source->GetText(), source->GetIcon());
+        button->SetIconName(source->GetIconName());
+        button->SetDescription(source->GetDescription());
+        button->SetToolTipText(source->GetToolTipText());
+        buttons.append(button);
+    }
+    m_bBuilding = true;
+    ForgetViews();
+    qDeleteAll(m_arQuickAccess);
+    m_arQuickAccess = buttons;
+    m_bBuilding = false;
+    RecalcLayout();
+}
+
+QList<int> CMFCRibbonBar::GetQuickAccessCommands() const
+{
+    QList<int> ids;
+    for (const CMFCRibbonBaseElement* element : m_arQuickAccess)
+        ids.append(element->GetID());
+    return ids;
+}
+
 CMFCRibbonBaseElement* CMFCRibbonBar::FindByID(int id, bool bVisibleOnly, bool bExcludeQAT) const
 {
     if (id == 0)

@@ -58,6 +58,11 @@ public:
     const QList<CMFCRibbonBaseElement*>& GetTabElements() const { return m_arTabElements; }
     void AddToQuickAccess(CMFCRibbonBaseElement* element);
     const QList<CMFCRibbonBaseElement*>& GetQuickAccessElements() const { return m_arQuickAccess; }
+    // Replaces the quick access elements by buttons for the commands with
+    // these ids, text and picture taken from the bar's own element of each
+    // (an id no element has is left out), and lays the bar out again.
+    void SetQuickAccessCommands(const QList<int>& ids);
+    QList<int> GetQuickAccessCommands() const;
 
     // The first element with the id: application menu, tab-row elements,
     // quick access bar (unless excluded), then the categories (only the

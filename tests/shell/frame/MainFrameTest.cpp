@@ -15,6 +15,8 @@
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -372,6 +374,33 @@ TEST_F(FrameTest, WindowsButtonListsTheDocumentWindowsAndOpensTheDialog)
     // Opened again, the list is made anew.
     emit menu->aboutToShow();
     EXPECT_EQ(menu->actions().size(), 6);
+}
+
+TEST_F(FrameTest, OptionsCommandChoosesTheQuickAccessCommandsAndKeepsThem)
+{
+    AfxGetAppProfile().DeleteProfileSection("Workspace");
+    Make();
+    QTimer::singleShot(100, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->windowTitle(), "Customize");
+        auto* commands = dialog->findChild<QListWidget*>("Commands");
+        ASSERT_TRUE(commands);
+        const QList<QListWidgetItem*> help = commands->findItems("Help", Qt::MatchExactly);
+        ASSERT_EQ(help.size(), 1);
+        commands->setCurrentItem(help.first());
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == "&Add >>")
+                QTest::mouseClick(b, Qt::LeftButton);
+        dialog->accept();
+    });
+    CCommandRouter::Instance().Execute(ID_TOOLS_OPTIONS);
+    EXPECT_EQ(Ribbon().GetQuickAccessCommands(), QList<int>{ID_BUTTON_HELP_TOPICS});
+    EXPECT_EQ(AfxGetAppProfile().GetProfileString("Workspace", "QuickAccessCommands", ""), "32873");
+
+    Make();
+    EXPECT_EQ(Ribbon().GetQuickAccessCommands(), QList<int>{ID_BUTTON_HELP_TOPICS});
+    EXPECT_EQ(Ribbon().GetQuickAccessElements().first()->GetText(), "Help");
 }
 
 class CWndProcRecorder : public IAddinEventSink {
