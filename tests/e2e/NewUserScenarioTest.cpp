@@ -395,7 +395,7 @@ TEST_F(NewUserScenario, RunsThePolygonCrystalExperimentSavesAndFindsTheValuesAga
 
 // Start straight after the program came up, without touching the combo box:
 // the box shows its placeholder and Start asks for an experiment; once one is
-// picked the run goes.
+// picked the run goes, and the program refuses to close until it is stopped.
 TEST_F(NewUserScenario, StartBeforeAnExperimentIsPickedAsksForOne)
 {
     ShowCategory(QStringLiteral("Study"));
@@ -410,6 +410,12 @@ TEST_F(NewUserScenario, StartBeforeAnExperimentIsPickedAsksForOne)
     Click(ID_BUTTON_START_SIMULATION);
     EXPECT_TRUE(View()->IsSimulationRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return PathSize() > 2; }, 5000));
+    // Closing the program during the run is refused.
+    EXPECT_FALSE(m_Frame->close());
+    EXPECT_TRUE(m_Frame->isVisible());
+    EXPECT_EQ(tvtest::MessageBoxes().Texts(),
+              QStringList{QStringLiteral("Please Stop the Simulation before you close the Application...")});
+    tvtest::MessageBoxes().Clear();
     Click(ID_BUTTON_STOP_SIMULATION);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !View()->IsSimulationRunning(); }, 5000));
     EXPECT_EQ(tvtest::MessageBoxes().Count(), 0) << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
