@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMdiArea>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -223,6 +224,19 @@ protected:
         QApplication::processEvents();
     }
 
+    // The close button of the only document tab.
+    void ClickTabCloseButton()
+    {
+        QTabBar* docTabs = m_Frame->MdiArea()->findChild<QTabBar*>();
+        ASSERT_NE(docTabs, nullptr);
+        ASSERT_EQ(docTabs->count(), 1);
+        QWidget* closeButton = docTabs->tabButton(0, QTabBar::RightSide);
+        if (!closeButton)
+            closeButton = docTabs->tabButton(0, QTabBar::LeftSide);
+        ASSERT_NE(closeButton, nullptr);
+        QTest::mouseClick(closeButton, Qt::LeftButton);
+    }
+
     int GraphPoints(int index) const
     {
         QWidget* g = m_Frame->GetOutputPane()->GetGraph(index);
@@ -358,15 +372,7 @@ TEST_F(NewUserScenario, RunsThePolygonCrystalExperimentSavesAndFindsTheValuesAga
     // Save, close, reopen: the changed values are there again.
     PressShortcut(Qt::Key_S);
     EXPECT_FALSE(View()->GetDocument()->IsModified());
-    // The close button of the document's tab.
-    QTabBar* docTabs = m_Frame->MdiArea()->findChild<QTabBar*>();
-    ASSERT_NE(docTabs, nullptr);
-    ASSERT_EQ(docTabs->count(), 1);
-    QWidget* closeButton = docTabs->tabButton(0, QTabBar::RightSide);
-    if (!closeButton)
-        closeButton = docTabs->tabButton(0, QTabBar::LeftSide);
-    ASSERT_NE(closeButton, nullptr);
-    QTest::mouseClick(closeButton, Qt::LeftButton);
+    ClickTabCloseButton();
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_App->DocManager().Documents().isEmpty(); }, 2000));
     EXPECT_EQ(tvtest::MessageBoxes().Count(), 0) << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
     ASSERT_EQ(m_App->DocManager().Documents().size(), 0);
@@ -418,6 +424,23 @@ TEST_F(NewUserScenario, StartBeforeAnExperimentIsPickedAsksForOne)
     tvtest::MessageBoxes().Clear();
     Click(ID_BUTTON_STOP_SIMULATION);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !View()->IsSimulationRunning(); }, 5000));
+    EXPECT_EQ(tvtest::MessageBoxes().Count(), 0) << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
+}
+
+// The document's tab closed while its run goes: the run is stopped first,
+// then the window closes.
+TEST_F(NewUserScenario, ClosingTheDocumentDuringARunStopsTheRunFirst)
+{
+    ShowCategory(QStringLiteral("Study"));
+    PickExperiment(QStringLiteral("Polygon Crystal Simulation"));
+    Click(ID_BUTTON_START_SIMULATION);
+    ASSERT_TRUE(View()->IsSimulationRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PathSize() > 2; }, 5000));
+    QPointer<CTarvelinView> view = View();
+    ClickTabCloseButton();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_App->DocManager().Documents().isEmpty(); }, 5000));
+    EXPECT_TRUE(view.isNull());
+    // A run changes nothing in the document: no save prompt.
     EXPECT_EQ(tvtest::MessageBoxes().Count(), 0) << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
 }
 
