@@ -211,10 +211,9 @@ void CMainFrame::ResetExperimentListPane(const QString& title)
 {
     if (!m_pExperimentList)
         return;
+    // The title is the tree's root text; the pane's caption stays its own.
     m_pExperimentList->SetTitle(title, false);
     m_pExperimentList->ResetTree();
-    if (QDockWidget* dock = PaneDock(ID_VIEW_EXPERIMENTWND))
-        dock->setWindowTitle(title);
     m_pExperimentList->update();
 }
 

@@ -5,6 +5,7 @@
 #include "core/AddinEventSink.h"
 #include "core/ExperimentInfo.h"
 #include "platform/ribbon/CommandIds.h"
+#include "shell/ExperimentListView.h"
 #include "shell/ExpermentNotesView.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QUrl>
 
@@ -118,6 +120,16 @@ TEST_F(FrameTest, PanesWhereTheFramePlacesThem)
     EXPECT_FALSE(IsFrontTab(frame->PaneDock(ID_VIEW_FILESETTINGSWND)));
     EXPECT_TRUE(IsFrontTab(frame->PaneDock(ID_VIEW_PROPERTIESWND)));
     EXPECT_FALSE(IsFrontTab(frame->PaneDock(ID_VIEW_NOTESWND)));
+
+    // Resetting the experiment list renames its root item, not the pane.
+    frame->GetExperimentListPane()->AddExperimentItem("Group", "Experiment");
+    frame->PaneDock(ID_VIEW_EXPERIMENTWND)->hide();
+    frame->ResetExperimentListPane("Experiment List | Properties");
+    EXPECT_EQ(frame->PaneDock(ID_VIEW_EXPERIMENTWND)->windowTitle(), "Experiment View");
+    EXPECT_EQ(frame->GetExperimentListPane()->RootItem()->text(0), "Experiment List | Properties");
+    EXPECT_EQ(frame->GetExperimentListPane()->RootItem()->childCount(), 0);
+    EXPECT_TRUE(frame->PaneDock(ID_VIEW_EXPERIMENTWND)->isHidden()); // not shown by a reset
+    frame->PaneDock(ID_VIEW_EXPERIMENTWND)->show();
 
     // The notes pane keeps what the document gives it and hands it back.
     const QString rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First line\\par Caf\\'e9 \\b bold\\b0\\par}";
