@@ -123,6 +123,7 @@ bool CMainFrame::OnCreate(bool loadBuiltinExperiments)
         if (sub)
             connect(sub, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateFrameTitle, Qt::UniqueConnection);
         UpdateFrameTitle();
+        ShowCloseButtonOnActiveTab();
         CCommandRouter::Instance().RequestIdleUpdate();
     });
     RestoreWindowState();
@@ -209,6 +210,18 @@ void CMainFrame::UseTabbedDocumentWindows()
     m_pMdiArea->setTabShape(QTabWidget::Rounded);
     if (auto* tabs = m_pMdiArea->findChild<QTabBar*>())
         tabs->setExpanding(false);
+    ShowCloseButtonOnActiveTab();
+}
+
+void CMainFrame::ShowCloseButtonOnActiveTab()
+{
+    auto* tabs = m_pMdiArea ? m_pMdiArea->findChild<QTabBar*>() : nullptr;
+    if (!tabs || m_pMdiArea->viewMode() != QMdiArea::TabbedView)
+        return;
+    for (int i = 0; i < tabs->count(); ++i)
+        for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide})
+            if (QWidget* button = tabs->tabButton(i, side))
+                button->setVisible(i == tabs->currentIndex());
 }
 
 void CMainFrame::UpdateFrameTitle()

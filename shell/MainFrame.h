@@ -176,6 +176,7 @@ private:
     void MapFrameCommands();
     void UpdateFrameTitle();
     void UseTabbedDocumentWindows();
+    void ShowCloseButtonOnActiveTab();
     // The docking layout, kept in the profile between runs.
     void SaveWindowState();
     void RestoreWindowState();

@@ -359,6 +359,11 @@ TEST_F(FrameTest, WindowsButtonListsTheDocumentWindowsAndOpensTheDialog)
     second->setWindowTitle("Second[*]");
     second->show();
     frame->MdiArea()->setActiveSubWindow(second);
+    // Only the active document's tab has a close button.
+    auto* tabs = frame->MdiArea()->findChild<QTabBar*>();
+    ASSERT_TRUE(tabs && tabs->count() == 2);
+    EXPECT_FALSE(tabs->tabButton(0, QTabBar::RightSide)->isVisibleTo(tabs));
+    EXPECT_TRUE(tabs->tabButton(1, QTabBar::RightSide)->isVisibleTo(tabs));
 
     auto* windows = qobject_cast<QToolButton*>(Ribbon().ElementWidget(ID_WINDOW_MANAGER));
     ASSERT_TRUE(windows && windows->menu());
@@ -373,6 +378,8 @@ TEST_F(FrameTest, WindowsButtonListsTheDocumentWindowsAndOpensTheDialog)
     EXPECT_EQ(texts, (QStringList{"&New Window", "-", "&1 First && one", "&2 Second*", "-", "&Windows..."}));
     entries[2]->trigger();
     EXPECT_EQ(frame->MdiArea()->activeSubWindow(), first);
+    EXPECT_TRUE(tabs->tabButton(0, QTabBar::RightSide)->isVisibleTo(tabs));
+    EXPECT_FALSE(tabs->tabButton(1, QTabBar::RightSide)->isVisibleTo(tabs));
     // The last entry opens the windows-management dialog.
     QString dialog;
     QTimer::singleShot(100, [&] {
