@@ -352,6 +352,9 @@ TEST_F(FrameTest, GeometryPageRefusesUnknownGeometries)
 TEST_F(FrameTest, WindowsButtonListsTheDocumentWindowsAndOpensTheDialog)
 {
     Make();
+    Idle();
+    // With no document window, nothing to record: "Recording Settings" is off.
+    EXPECT_TRUE(Ribbon().FindByID(ID_BUTTON_RECORDING_SETTINGS, false)->IsDisabled());
     QMdiSubWindow* first = frame->MdiArea()->addSubWindow(new QWidget);
     first->setWindowTitle("First & one");
     first->show();
