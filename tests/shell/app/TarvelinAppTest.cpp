@@ -1,4 +1,5 @@
 #include "core/AddinEventSink.h"
+#include "core/SimulationManager.h"
 #include "core/TarvelinDoc.h"
 #include "core/view/TarvelinView.h"
 #include "platform/com/ComRuntime.h"
@@ -8,6 +9,8 @@
 #include "platform/registry/RegKey.h"
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/CommandRouter.h"
+#include "platform/ribbon/RibbonBar.h"
+#include "platform/ribbon/RibbonElements.h"
 #include "resources/typelib/ClassTable.h"
 #include "resources/typelib/DispatchTable.h"
 #include "shell/AboutDlg.h"
@@ -45,6 +48,11 @@ public:
     void FireOnApplicationLaunched() override { Calls << QStringLiteral("OnApplicationLaunched"); }
     void FireOnApplicationClose() override { Calls << QStringLiteral("OnApplicationClose"); }
     void FireOnDocumentOpened(const QString& path) override { Calls << QStringLiteral("OnDocumentOpened ") + path; }
+    void FireOnActivateView(int32_t active, const QString&, const QString&) override
+    {
+        if (RecordActivations)
+            Calls << QStringLiteral("OnActivateView %1").arg(active);
+    }
 
     QStringList Without(const QString& prefix) const
     {
@@ -55,6 +63,7 @@ public:
         return out;
     }
     QStringList Calls;
+    bool RecordActivations = false;
 };
 
 bool HkcrKeyExists(const QString& path)
@@ -169,6 +178,26 @@ TEST_F(TarvelinAppTest, OrdinaryStartWithoutOemFile)
     EXPECT_EQ(m_App->ExitInstance(), 0);
     m_App.reset();
     EXPECT_EQ(m_Addins.Calls, QStringList{QStringLiteral("OnApplicationClose")});
+}
+
+// Showing the window re-activates the view after the experiment combo box was
+// filled, so the box shows the document's experiment (the placeholder for a
+// new one, whose view read the box while it was still empty).
+TEST_F(TarvelinAppTest, ShownWindowReactivatesTheViewAfterTheComboBoxIsFilled)
+{
+    AfxGetAppProfile().WriteProfileInt(QStringLiteral("DefaultSettings"), QStringLiteral("LoadBuiltinExperiments"), 1);
+    m_Addins.RecordActivations = true;
+    ASSERT_TRUE(m_App->InitInstance(QStringList()));
+    const QStringList calls = m_Addins.Without(QStringLiteral("category")).mid(1);
+    ASSERT_GE(calls.size(), 3);
+    EXPECT_EQ(calls.mid(calls.size() - 3),
+              (QStringList{QStringLiteral("OnBeforeAddinControlsLoad"), QStringLiteral("OnActivateView 1"),
+                           QStringLiteral("OnApplicationLaunched")}));
+    auto* combo = dynamic_cast<CMFCRibbonComboBox*>(
+        m_App->MainFrame()->GetRibbonBar()->FindByID(ID_COMBO_SELECT_EXPERIMENT));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    EXPECT_EQ(m_App->MainFrame()->ActiveSimulationView()->Settings().ExperimentType, 0);
 }
 
 TEST_F(TarvelinAppTest, OemFileCases)
