@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QResource>
 #include <QScreen>
 #include <QUrl>
 
@@ -74,6 +75,20 @@ private:
 };
 
 } // namespace
+
+// The compiled-in resources, moved behind a resource file registered before
+// them: the first registered file that holds a path is the one read.
+static void ReregisterCompiledResources()
+{
+    Q_CLEANUP_RESOURCE(ribbon);
+    Q_INIT_RESOURCE(ribbon);
+    Q_CLEANUP_RESOURCE(view);
+    Q_INIT_RESOURCE(view);
+    Q_CLEANUP_RESOURCE(registrar);
+    Q_INIT_RESOURCE(registrar);
+    Q_CLEANUP_RESOURCE(tv_view_bitmaps);
+    Q_INIT_RESOURCE(tv_view_bitmaps);
+}
 
 CTarvelinApp* AfxGetApp()
 {
@@ -171,6 +186,18 @@ bool CTarvelinApp::ReadOEMSettings()
     return true;
 }
 
+bool CTarvelinApp::LoadOEMResources(const QString& name)
+{
+    // A resource file holds data only, so taking it from the OEM file's
+    // folder runs nothing that came with it.
+    const QString path = QDir::current().absoluteFilePath(name);
+    if (!QFileInfo(path).isFile() || !QResource::registerResource(path))
+        return false;
+    m_strOEMResourceFile = path;
+    ReregisterCompiledResources();
+    return true;
+}
+
 bool CTarvelinApp::InitInstance()
 {
     QStringList arguments = QCoreApplication::arguments();
@@ -183,9 +210,11 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
 {
     m_nStartupExitCode = 1;
 
-    // The OEM file may rename the program. Its resource file (OEMResDLL) is
-    // kept as read; the program's own resources stay in use.
-    ReadOEMSettings();
+    // The OEM file may rename the program and name a resource file that
+    // takes the place of the program's own; one that can't be loaded is
+    // passed over in silence.
+    if (ReadOEMSettings() && !m_OEMSettings.OEMResDLL.isEmpty())
+        LoadOEMResources(m_OEMSettings.OEMResDLL);
     AddinStartup().SetComponentCategory(m_OEMSettings.ComponentCategory);
     AddinStartup().SetSettingsKey(m_OEMSettings.AddinSettingsKey());
 
@@ -471,6 +500,10 @@ int CTarvelinApp::ExitInstance()
     if (m_bOleInitialized) {
         OleUninitialize();
         m_bOleInitialized = false;
+    }
+    if (!m_strOEMResourceFile.isEmpty()) {
+        QResource::unregisterResource(m_strOEMResourceFile);
+        m_strOEMResourceFile.clear();
     }
     // The documents and the frame go before the application's own services.
     if (m_pDocManager)

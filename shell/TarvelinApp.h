@@ -48,6 +48,11 @@ public:
     void PreLoadState();
     // Reads "OEM.ini" of the current directory; true when it exists.
     bool ReadOEMSettings();
+    // Makes the resource file (Qt's binary resource format; a relative name
+    // is taken from the current directory) the first place every resource is
+    // looked up; the program's own stay behind it for what it lacks. False,
+    // and nothing changed, when it can't be loaded.
+    bool LoadOEMResources(const QString& name);
 
     // Values the other parts read.
     bool m_bLoadBuiltinExperiments = false;
@@ -111,6 +116,7 @@ private:
     void RebuildActiveScene();
 
     QString m_strAppName = QStringLiteral("Tarvelin");
+    QString m_strOEMResourceFile;
     CCommandLineInfo m_CmdInfo;
     CTarvelinModule m_Module;
     std::unique_ptr<CDocManager> m_pDocManager;

@@ -236,6 +236,38 @@ TEST_F(TarvelinAppTest, OemFileCases)
     }
 }
 
+// The resource file named in "OEM.ini" comes first wherever it has a
+// resource; one that is missing leaves the program's own in use, silently.
+TEST_F(TarvelinAppTest, OemResourceFileTakesThePlaceOfTheProgramsResources)
+{
+    auto picture = [] {
+        QFile f(QStringLiteral(":/bitmaps/327.bmp"));
+        return f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
+    };
+    const QByteArray own = picture();
+    ASSERT_TRUE(own.startsWith("BM"));
+
+    WriteFile(m_Dir + QStringLiteral("/OEM.ini"), "[Options]\nOEMResDLL=missing.rcc\n");
+    ASSERT_TRUE(m_App->InitInstance(QStringList()));
+    EXPECT_EQ(picture(), own);
+    EXPECT_EQ(tvtest::MessageBoxes().Count(), 0);
+    m_App->ExitInstance();
+    m_App.reset();
+
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TV_OEM_RCC), m_Dir + QStringLiteral("/oem.rcc")));
+    WriteFile(m_Dir + QStringLiteral("/OEM.ini"), "[Options]\nOEMResDLL=oem.rcc\n");
+    m_App = std::make_unique<CTarvelinApp>();
+    m_App->SetSingleInstanceEnabled(false);
+    ASSERT_TRUE(m_App->InitInstance(QStringList()));
+    EXPECT_EQ(picture(), QByteArray("OEM picture\n"));
+    // What the file lacks still comes from the program.
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/ribbon/ribbon307.xml")));
+    EXPECT_NE(m_App->MainFrame()->GetRibbonBar()->FindByID(ID_BUTTON_START_SIMULATION), nullptr);
+    m_App->ExitInstance();
+    m_App.reset();
+    EXPECT_EQ(picture(), own);
+}
+
 TEST_F(TarvelinAppTest, OemTitleNamesTheProfileButKeepsTheMakerKey)
 {
     WriteFile(m_Dir + QStringLiteral("/OEM.ini"), "[Options]\nAppTitle=Photonix\nOEMRegistryKey=Lumaris\n");
