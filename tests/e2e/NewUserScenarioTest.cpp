@@ -217,8 +217,11 @@ protected:
         QApplication::processEvents();
     }
 
+    // Keyboard shortcuts go to the active window.
     void PressShortcut(Qt::Key key)
     {
+        m_Frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame));
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : m_Frame;
         QTest::keyClick(target, key, Qt::ControlModifier);
         QApplication::processEvents();
@@ -382,7 +385,6 @@ TEST_F(NewUserScenario, RunsThePolygonCrystalExperimentSavesAndFindsTheValuesAga
         EXPECT_FALSE(Ribbon()->ElementWidget(id)->isEnabled()) << id;
     Shot(QStringLiteral("06-closed"));
 
-    m_Frame->setFocus();
     PressShortcut(Qt::Key_O);
     ASSERT_EQ(m_App->DocManager().Documents().size(), 1);
     ASSERT_NE(View(), nullptr);
