@@ -112,6 +112,11 @@ public:
     void SetAddinSettingsDialog(std::function<void(bool showBuiltinCheck)> dialog);
     // The commands 2024 to 11024 of the add-ins' ribbon controls.
     void SetAddinCommandHandlers(std::function<void(int id)> command, std::function<void(CCmdUI*)> update);
+    // The tool tips of those commands: the description of the add-in menu
+    // record with the id (empty when none has it).
+    void SetAddinToolTipHandler(std::function<QString(int id)> tip) { m_AddinToolTip = std::move(tip); }
+    // The tool tip the frame gives a command of the add-ins (79 characters at most).
+    QString OnToolTipText(int id) const;
     // The script commands the views ask the frame for.
     void SetScriptHost(IViewHost* host) { m_pScriptHost = host; }
     // The application's part of the document host (new-file options, lock).
@@ -233,6 +238,7 @@ private:
     std::function<void(bool)> m_AddinSettingsDialog;
     std::function<void(int)> m_AddinCommand;
     std::function<void(CCmdUI*)> m_AddinUpdate;
+    std::function<QString(int)> m_AddinToolTip;
     std::function<bool()> m_SimulationActive;
     IViewHost* m_pScriptHost = nullptr;
     IDocumentHost* m_pAppDocumentHost = nullptr;

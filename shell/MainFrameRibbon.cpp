@@ -28,6 +28,12 @@ void CMainFrame::CreateRibbon(bool loadBuiltinExperiments)
     // The "Windows" button lists the open document windows and offers the
     // windows-management dialog below its own items.
     m_pRibbon->SetMenuExtender(ID_WINDOW_MANAGER, [this](QMenu* menu) { FillWindowsMenu(menu); });
+    // The add-ins' commands take their tips from the add-ins' records.
+    m_pRibbon->SetToolTipProvider([this](int id) -> std::optional<QString> {
+        if (id < ID_ADDIN_COMMAND_FIRST || id > ID_ADDIN_COMMAND_LAST)
+            return std::nullopt;
+        return OnToolTipText(id);
+    });
     // Neither the creation nor the loading is checked: a ribbon that can't be
     // read leaves an empty bar, and the program still runs.
     QString error;
@@ -72,4 +78,12 @@ void CMainFrame::FillExperimentCombo()
     for (CExperimentInfo* entry : g_ExperimentList.Entries())
         if (entry && entry->Listed != 0)
             combo->AddItem(entry->ExperimentName, DWORD_PTR(entry));
+}
+
+QString CMainFrame::OnToolTipText(int id) const
+{
+    if (id < ID_ADDIN_COMMAND_FIRST || id > ID_ADDIN_COMMAND_LAST || !m_AddinToolTip)
+        return QString();
+    // The tip buffer holds 80 characters with the terminator.
+    return m_AddinToolTip(id).left(79);
 }

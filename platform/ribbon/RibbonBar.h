@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class CCommandRouter;
 class QAction;
@@ -92,6 +93,11 @@ public:
     using MenuExtender = std::function<void(QMenu* menu)>;
     void SetMenuExtender(int id, MenuExtender extender);
 
+    // The owner's tool tip for an element's command id, asked before the
+    // element's own texts are used; no value means "use the element's".
+    using ToolTipProvider = std::function<std::optional<QString>(int id)>;
+    void SetToolTipProvider(ToolTipProvider provider) { m_ToolTipProvider = std::move(provider); }
+
     // Widgets and menu entries drawing an element (tests drive them with input events).
     QWidget* ElementWidget(int id) const;
     QAction* ElementAction(int id) const;
@@ -150,4 +156,5 @@ private:
     QList<CMFCRibbonCategory*> m_TabCategories;
     QHash<const CMFCRibbonBaseElement*, QPointer<QObject>> m_Views;
     QHash<int, MenuExtender> m_MenuExtenders;
+    ToolTipProvider m_ToolTipProvider;
 };

@@ -569,6 +569,9 @@ QString CMFCRibbonBar::ToolTipFor(const CMFCRibbonBaseElement* element) const
 {
     if (!m_bToolTips)
         return QString();
+    if (m_ToolTipProvider && element->GetID() != 0)
+        if (std::optional<QString> tip = m_ToolTipProvider(element->GetID()))
+            return *tip;
     QString title = element->GetToolTipText();
     if (title.isEmpty())
         title = PlainText(element->GetText());

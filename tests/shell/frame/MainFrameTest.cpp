@@ -425,6 +425,20 @@ TEST_F(FrameTest, OptionsCommandChoosesTheQuickAccessCommandsAndKeepsThem)
     EXPECT_EQ(Ribbon().GetQuickAccessElements().first()->GetText(), "Help");
 }
 
+TEST_F(FrameTest, AddinCommandsTakeTheirToolTipsFromTheAddinRecords)
+{
+    Make();
+    frame->SetAddinToolTipHandler([](int id) { return id == 2030 ? QString(200, QLatin1Char('d')) : QString(); });
+    CMFCRibbonPanel* panel = Ribbon().AddCategory("Addin Tab")->AddPanel("Addin Group");
+    panel->Add(new CMFCRibbonButton(2030, "Described"));
+    panel->Add(new CMFCRibbonButton(2024, "Without record"));
+    panel->Add(new CMFCRibbonButton(2023, "Outside the range"));
+    Ribbon().RecalcLayout();
+    EXPECT_EQ(Ribbon().ElementWidget(2030)->toolTip(), QString(79, QLatin1Char('d')));
+    EXPECT_EQ(Ribbon().ElementWidget(2024)->toolTip(), "");
+    EXPECT_EQ(Ribbon().ElementWidget(2023)->toolTip(), "Outside the range");
+}
+
 class CWndProcRecorder : public IAddinEventSink {
 public:
     void FireMianWndProc(int32_t msg, uint64_t, uint64_t) override { frame << msg; }
