@@ -3,6 +3,7 @@
 #include "core/AddinEventSink.h"
 #include "core/SimulationManager.h"
 #include "core/TarvelinDoc.h"
+#include "core/view/GLEnabledView.h"
 #include "core/view/TarvelinView.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/docviewgui/DocManager.h"
@@ -472,7 +473,14 @@ void CTarvelinApp::OnFilePrintSetup()
         m_pPrinter = std::make_unique<QPrinter>();
     QPrintDialog dialog(m_pPrinter.get(), m_pMainWnd);
     dialog.setWindowTitle(QStringLiteral("Print Setup"));
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // Every later print, quick print and preview of a view uses this choice.
+    CGLEnabledView::SetPrinterSetup(
+        [name = m_pPrinter->printerName(), layout = m_pPrinter->pageLayout()](QPrinter& printer) {
+            printer.setPrinterName(name);
+            printer.setPageLayout(layout);
+        });
 }
 
 void CTarvelinApp::OnAppAbout()

@@ -609,6 +609,11 @@ void CTarvelinView::ReadExperimentCombo()
     CMFCRibbonComboBox* combo = ExperimentCombo();
     if (!combo)
         return;
+    // A document read from a file before the ribbon's experiments are listed
+    // (one given on the command line) keeps its stored experiment: the empty
+    // box says nothing about it.
+    if (combo->GetCount() == 0 && m_pDocument && !m_pDocument->GetPathName().isEmpty())
+        return;
     const int sel = combo->GetCurSel();
     Settings().ExperimentType = sel;
     m_strExperimentName = combo->GetItem(sel);

@@ -471,6 +471,26 @@ TEST_F(TarvelinAppTest, FileOnTheCommandLineOpensAndAMissingOneEndsTheStart)
     EXPECT_EQ(m_App->StartupExitCode(), 1);
 }
 
+// A document given on the command line is opened before the experiment combo
+// box is filled; it keeps its experiment, and the box shows it once filled.
+TEST_F(TarvelinAppTest, FileOnTheCommandLineKeepsItsExperiment)
+{
+    AfxGetAppProfile().WriteProfileInt(QStringLiteral("DefaultSettings"), QStringLiteral("LoadBuiltinExperiments"), 1);
+    const QString path = m_Dir + QStringLiteral("/polygon.tvl");
+    {
+        CTarvelinDoc doc;
+        doc.OnNewDocument();
+        doc.SimulationSettings.ExperimentType = 1;
+        ASSERT_TRUE(doc.SaveTo(path));
+    }
+    ASSERT_TRUE(m_App->InitInstance(QStringList{path}));
+    auto* combo = dynamic_cast<CMFCRibbonComboBox*>(
+        m_App->MainFrame()->GetRibbonBar()->FindByID(ID_COMBO_SELECT_EXPERIMENT));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    EXPECT_EQ(m_App->MainFrame()->ActiveSimulationView()->Settings().ExperimentType, 1);
+}
+
 TEST_F(TarvelinAppTest, RecentFileCommandsOpenAndDropMissingEntries)
 {
     const QString path = SavedDocument(QStringLiteral("recent.tvl"));
