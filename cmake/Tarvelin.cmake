@@ -19,6 +19,13 @@ function(tv_add_subfolders)
   endforeach()
 endfunction()
 
+# GUI tests run each on a virtual X display of their own (ctest starts them
+# through this wrapper), so parallel tests never share focus or pop-up grabs.
+function(tv_gui_test_display target)
+  set_target_properties(${target} PROPERTIES
+    CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/run-on-own-display)
+endfunction()
+
 # tv_add_gtest(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [GUI])
 # One test executable; its cases are discovered when ctest runs (so listing
 # them never needs a display at build time). GUI tests get a QApplication,
@@ -30,6 +37,7 @@ function(tv_add_gtest name)
   tv_warnings(${name})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE tv_test_main_gui)
+    tv_gui_test_display(${name})
   else()
     target_link_libraries(${name} PRIVATE tv_test_main)
   endif()
