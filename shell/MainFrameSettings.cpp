@@ -115,6 +115,10 @@ void CMainFrame::OnApplicationLook(int id)
         palette.setColor(QPalette::HighlightedText, Qt::white);
         palette.setColor(QPalette::ToolTipBase, QColor("#ffffe1"));
         palette.setColor(QPalette::ToolTipText, Qt::black);
+        // Disabled items must look disabled: grey their texts against the look.
+        const QColor disabledText = look.window.lightness() < 128 ? QColor(0x8a, 0x8a, 0x8a) : QColor(0x80, 0x80, 0x80);
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(QPalette::Disabled, role, disabledText);
         app->setPalette(palette);
     }
     if (m_pRibbon) {
