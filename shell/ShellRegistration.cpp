@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -45,6 +46,23 @@ bool WriteWhole(const QString& path, const QByteArray& bytes)
         return false;
     file.write(bytes);
     return file.commit();
+}
+
+// Whether the file already holds exactly these bytes.
+bool HoldsAlready(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() == bytes.size() && file.readAll() == bytes;
+}
+
+// Makes the desktop see a changed MIME package: the shared-mime-info tool
+// rebuilds the user's MIME cache (argument vector, no shell; not waited for).
+void RefreshMimeDatabase()
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"),
+                                                        {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+    if (!tool.isEmpty())
+        QProcess::startDetached(tool, {DataHome() + QStringLiteral("/mime")});
 }
 
 } // namespace
@@ -120,17 +138,27 @@ bool CShellRegistration::RegisterDocumentType() const
                               .arg(EntryValue(m_strAppTitle), EntryValue(m_strFileTypeName),
                                    EntryValue(QuoteExecArgument(program)), MimeType());
 
-    const bool mimeOk = WriteWhole(MimePackagePath(), mime.toUtf8());
-    const bool entryOk = WriteWhole(DesktopEntryPath(), entry.toUtf8());
+    // Every start registers again; only a change is written and announced.
+    bool mimeOk = true;
+    if (!HoldsAlready(MimePackagePath(), mime.toUtf8())) {
+        mimeOk = WriteWhole(MimePackagePath(), mime.toUtf8());
+        if (mimeOk)
+            RefreshMimeDatabase();
+    }
+    const bool entryOk =
+        HoldsAlready(DesktopEntryPath(), entry.toUtf8()) || WriteWhole(DesktopEntryPath(), entry.toUtf8());
     return mimeOk && entryOk;
 }
 
 bool CShellRegistration::UnregisterDocumentType() const
 {
     bool ok = true;
+    const bool hadMime = QFile::exists(MimePackagePath());
     for (const QString& path : {DesktopEntryPath(), MimePackagePath()}) {
         if (QFile::exists(path) && !QFile::remove(path))
             ok = false;
     }
+    if (hadMime)
+        RefreshMimeDatabase();
     return ok;
 }
