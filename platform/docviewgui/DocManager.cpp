@@ -71,11 +71,9 @@ CDocument* CDocManager::OnFileNew()
     CMultiDocTemplate* t = GetDocTemplate();
     if (!t)
         return nullptr;
-    CDocument* pDocument = t->CreateNewDocument();
+    CDocument* pDocument = CreateTrackedDocument(t);
     if (!pDocument)
         return nullptr;
-    m_Documents.append(pDocument);
-    pDocument->SetCloseHandler([this](CDocument* d) { DestroyDocument(d); });
     // As the class library does: the window exists before the document is set up.
     CMDIChildWnd* pFrame = CreateFrameWithView(pDocument);
     pDocument->SetTitle(t->NextUntitledTitle());
@@ -83,10 +81,7 @@ CDocument* CDocManager::OnFileNew()
         DestroyDocument(pDocument);
         return nullptr;
     }
-    pFrame->UpdateTitle();
-    if (CView* pView = pFrame->GetActiveView())
-        pView->OnInitialUpdate();
-    ShowFrame(pFrame);
+    ShowNewFrame(pFrame);
     emit documentsChanged();
     return pDocument;
 }
@@ -116,11 +111,9 @@ CDocument* CDocManager::OpenDocumentFile(const QString& path)
         AfxMessageBox(QStringLiteral("%1\nCannot open file.").arg(full), MB_ICONEXCLAMATION);
         return nullptr;
     }
-    CDocument* pDocument = t->CreateNewDocument();
+    CDocument* pDocument = CreateTrackedDocument(t);
     if (!pDocument)
         return nullptr;
-    m_Documents.append(pDocument);
-    pDocument->SetCloseHandler([this](CDocument* d) { DestroyDocument(d); });
     CMDIChildWnd* pFrame = CreateFrameWithView(pDocument);
     if (!pDocument->OpenFrom(full)) {
         // A damaged file keeps what was read; only a file that could not be
@@ -128,10 +121,7 @@ CDocument* CDocManager::OpenDocumentFile(const QString& path)
         DestroyDocument(pDocument);
         return nullptr;
     }
-    pFrame->UpdateTitle();
-    if (CView* pView = pFrame->GetActiveView())
-        pView->OnInitialUpdate();
-    ShowFrame(pFrame);
+    ShowNewFrame(pFrame);
     AddToRecentFileList(full);
     emit documentsChanged();
     return pDocument;
@@ -263,15 +253,25 @@ CMDIChildWnd* CDocManager::CreateNewWindow(CDocument* pDocument)
     if (!pDocument || !m_Documents.contains(pDocument))
         return nullptr;
     CMDIChildWnd* pFrame = CreateFrameWithView(pDocument);
-    pFrame->UpdateTitle();
-    if (CView* pView = pFrame->GetActiveView())
-        pView->OnInitialUpdate();
-    ShowFrame(pFrame);
+    ShowNewFrame(pFrame);
     return pFrame;
 }
 
-void CDocManager::ShowFrame(CMDIChildWnd* pFrame)
+CDocument* CDocManager::CreateTrackedDocument(CMultiDocTemplate* pTemplate)
 {
+    CDocument* pDocument = pTemplate->CreateNewDocument();
+    if (!pDocument)
+        return nullptr;
+    m_Documents.append(pDocument);
+    pDocument->SetCloseHandler([this](CDocument* d) { DestroyDocument(d); });
+    return pDocument;
+}
+
+void CDocManager::ShowNewFrame(CMDIChildWnd* pFrame)
+{
+    pFrame->UpdateTitle();
+    if (CView* pView = pFrame->GetActiveView())
+        pView->OnInitialUpdate();
     // A tabbed area shows its windows maximised; a window shown while the
     // main window is still hidden would otherwise keep its tiny first size.
     if (m_pArea && m_pArea->viewMode() == QMdiArea::TabbedView)

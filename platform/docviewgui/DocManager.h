@@ -97,7 +97,10 @@ signals:
 
 private:
     CMDIChildWnd* CreateFrameWithView(CDocument* pDocument);
-    void ShowFrame(CMDIChildWnd* pFrame);
+    // Creates a document from the template and lists it; closing it destroys it.
+    CDocument* CreateTrackedDocument(CMultiDocTemplate* pTemplate);
+    // Titles the new window, lets its view do its first update, then shows it.
+    void ShowNewFrame(CMDIChildWnd* pFrame);
     void DestroyDocument(CDocument* pDocument);
     void OnSubWindowActivated(QMdiSubWindow* pWindow);
 
