@@ -2,6 +2,9 @@
 
 #include "platform/registry/RegistryStore.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 using tvreg::HiveId;
 using tvreg::KeyPath;
 using tvreg::Node;
@@ -307,64 +310,62 @@ LONG CRegKey::QueryValue(const QString& name, RegValue& value) const
     return RegQueryValueExW(m_hKey, name, &value);
 }
 
+namespace {
+
+// Reads the value; ERROR_INVALID_DATA when it holds none of the given types.
+LONG QueryOfType(const CRegKey& key, const QString& name, std::initializer_list<DWORD> types, RegValue& v)
+{
+    const LONG r = key.QueryValue(name, v);
+    if (r != ERROR_SUCCESS)
+        return r;
+    return std::find(types.begin(), types.end(), v.type) != types.end() ? ERROR_SUCCESS : ERROR_INVALID_DATA;
+}
+
+} // namespace
+
 LONG CRegKey::QueryStringValue(const QString& name, QString& value) const
 {
     RegValue v;
-    const LONG r = QueryValue(name, v);
-    if (r != ERROR_SUCCESS)
-        return r;
-    if (v.type != REG_SZ && v.type != REG_EXPAND_SZ)
-        return ERROR_INVALID_DATA;
-    value = v.text;
-    return ERROR_SUCCESS;
+    const LONG r = QueryOfType(*this, name, {REG_SZ, REG_EXPAND_SZ}, v);
+    if (r == ERROR_SUCCESS)
+        value = v.text;
+    return r;
 }
 
 LONG CRegKey::QueryDWORDValue(const QString& name, DWORD& value) const
 {
     RegValue v;
-    const LONG r = QueryValue(name, v);
-    if (r != ERROR_SUCCESS)
-        return r;
-    if (v.type != REG_DWORD)
-        return ERROR_INVALID_DATA;
-    value = static_cast<DWORD>(v.number);
-    return ERROR_SUCCESS;
+    const LONG r = QueryOfType(*this, name, {REG_DWORD}, v);
+    if (r == ERROR_SUCCESS)
+        value = static_cast<DWORD>(v.number);
+    return r;
 }
 
 LONG CRegKey::QueryQWORDValue(const QString& name, ULONGLONG& value) const
 {
     RegValue v;
-    const LONG r = QueryValue(name, v);
-    if (r != ERROR_SUCCESS)
-        return r;
-    if (v.type != REG_QWORD)
-        return ERROR_INVALID_DATA;
-    value = v.number;
-    return ERROR_SUCCESS;
+    const LONG r = QueryOfType(*this, name, {REG_QWORD}, v);
+    if (r == ERROR_SUCCESS)
+        value = v.number;
+    return r;
 }
 
 LONG CRegKey::QueryBinaryValue(const QString& name, QByteArray& value) const
 {
     RegValue v;
-    const LONG r = QueryValue(name, v);
-    if (r != ERROR_SUCCESS)
-        return r;
-    if (v.type != REG_BINARY)
-        return ERROR_INVALID_DATA;
-    value = v.bytes;
-    return ERROR_SUCCESS;
+    const LONG r = QueryOfType(*this, name, {REG_BINARY}, v);
+    if (r == ERROR_SUCCESS)
+        value = v.bytes;
+    return r;
 }
 
 LONG CRegKey::QueryMultiStringValue(const QString& name, QStringList& value) const
 {
     RegValue v;
-    const LONG r = QueryValue(name, v);
-    if (r != ERROR_SUCCESS)
-        return r;
-    if (v.type != REG_MULTI_SZ)
-        return ERROR_INVALID_DATA;
-    value = v.texts;
-    return ERROR_SUCCESS;
+    const LONG r = QueryOfType(*this, name, {REG_MULTI_SZ}, v);
+    if (r == ERROR_SUCCESS)
+        value = v.texts;
+    return r;
 }
 
 LONG CRegKey::SetValue(const QString& name, const RegValue& value)
