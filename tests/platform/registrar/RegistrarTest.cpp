@@ -4,33 +4,16 @@
 #include "platform/registrar/Registrar.h"
 
 #include "platform/registry/RegKey.h"
+#include "tests/support/RegistryDump.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-void Dump(HKEY root, const QString& path, QStringList& out)
-{
-    CRegKey key;
-    if (key.Open(root, path) != ERROR_SUCCESS)
-        return;
-    if (!path.isEmpty())
-        out << path;
-    QStringList values = key.ValueNames();
-    values.sort(Qt::CaseInsensitive);
-    for (const QString& name : values) {
-        RegValue v;
-        key.QueryValue(name, v);
-        out << path + u'|' + name + u'=' + (v.type == REG_DWORD ? QStringLiteral("#") + QString::number(v.number) : v.text);
-    }
-    for (const QString& sub : key.SubKeyNames())
-        Dump(root, path.isEmpty() ? sub : path + u'\\' + sub, out);
-}
-
 QStringList Classes()
 {
     QStringList out;
-    Dump(HKEY_CLASSES_ROOT, QString(), out);
+    tvtest::DumpRegistry(HKEY_CLASSES_ROOT, QString(), out, QStringLiteral("#"));
     return out;
 }
 

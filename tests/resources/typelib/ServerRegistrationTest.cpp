@@ -6,6 +6,7 @@
 
 #include "platform/com/Com.h"
 #include "platform/registry/RegKey.h"
+#include "tests/support/RegistryDump.h"
 
 #include <gtest/gtest.h>
 
@@ -15,31 +16,10 @@ namespace {
 
 const QString kModule = QStringLiteral("/opt/tarvelin/bin/tarvelin");
 
-// Every key below root\path as "path", every value as "path|name=data"
-// ("" names the default value), in name order.
-void Dump(HKEY root, const QString& path, QStringList& out)
-{
-    CRegKey key;
-    if (key.Open(root, path) != ERROR_SUCCESS)
-        return;
-    if (!path.isEmpty())
-        out << path;
-    QStringList values = key.ValueNames();
-    values.sort(Qt::CaseInsensitive);
-    for (const QString& name : values) {
-        RegValue v;
-        key.QueryValue(name, v);
-        const QString data = v.type == REG_DWORD ? QString::number(v.number) : v.text;
-        out << path + u'|' + name + u'=' + data;
-    }
-    for (const QString& sub : key.SubKeyNames())
-        Dump(root, path.isEmpty() ? sub : path + u'\\' + sub, out);
-}
-
 QStringList Dump(const QString& path = QString())
 {
     QStringList out;
-    Dump(HKEY_CLASSES_ROOT, path, out);
+    tvtest::DumpRegistry(HKEY_CLASSES_ROOT, path, out);
     return out;
 }
 
