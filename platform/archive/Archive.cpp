@@ -5,7 +5,7 @@
 #include <QIODevice>
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -258,23 +258,8 @@ CArchive& CArchive::operator<<(unsigned long v) { WriteLE(uint64_t(v)); return *
 CArchive& CArchive::operator<<(long long v) { WriteLE(int64_t(v)); return *this; }
 CArchive& CArchive::operator<<(unsigned long long v) { WriteLE(uint64_t(v)); return *this; }
 
-CArchive& CArchive::operator<<(float v)
-{
-    uint32_t bits;
-    static_assert(sizeof bits == sizeof v);
-    std::memcpy(&bits, &v, sizeof bits);
-    WriteLE(bits);
-    return *this;
-}
-
-CArchive& CArchive::operator<<(double v)
-{
-    uint64_t bits;
-    static_assert(sizeof bits == sizeof v);
-    std::memcpy(&bits, &v, sizeof bits);
-    WriteLE(bits);
-    return *this;
-}
+CArchive& CArchive::operator<<(float v) { WriteLE(std::bit_cast<uint32_t>(v)); return *this; }
+CArchive& CArchive::operator<<(double v) { WriteLE(std::bit_cast<uint64_t>(v)); return *this; }
 
 CArchive& CArchive::operator>>(int8_t& v) { v = ReadLE<int8_t>(); return *this; }
 CArchive& CArchive::operator>>(uint8_t& v) { v = ReadLE<uint8_t>(); return *this; }
@@ -287,19 +272,8 @@ CArchive& CArchive::operator>>(unsigned long& v) { v = (unsigned long)(ReadLE<ui
 CArchive& CArchive::operator>>(long long& v) { v = ReadLE<int64_t>(); return *this; }
 CArchive& CArchive::operator>>(unsigned long long& v) { v = ReadLE<uint64_t>(); return *this; }
 
-CArchive& CArchive::operator>>(float& v)
-{
-    const uint32_t bits = ReadLE<uint32_t>();
-    std::memcpy(&v, &bits, sizeof v);
-    return *this;
-}
-
-CArchive& CArchive::operator>>(double& v)
-{
-    const uint64_t bits = ReadLE<uint64_t>();
-    std::memcpy(&v, &bits, sizeof v);
-    return *this;
-}
+CArchive& CArchive::operator>>(float& v) { v = std::bit_cast<float>(ReadLE<uint32_t>()); return *this; }
+CArchive& CArchive::operator>>(double& v) { v = std::bit_cast<double>(ReadLE<uint64_t>()); return *this; }
 
 // ---------------------------------------------------------------------------------------------
 // Strings
