@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -150,6 +152,26 @@ HRESULT ToUnsigned(const Number& n, unsigned long long hi, unsigned long long& o
     }
     }
     return DISP_E_OVERFLOW;
+}
+
+// Stores the number into out when it lies in the range of R (the variant
+// type's own range); DISP_E_OVERFLOW leaves out as it was.
+template <typename R, typename T>
+HRESULT StoreInRange(const Number& n, T& out)
+{
+    HRESULT hr;
+    if constexpr (std::is_signed_v<R>) {
+        long long i = 0;
+        hr = ToSigned(n, std::numeric_limits<R>::min(), std::numeric_limits<R>::max(), i);
+        if (SUCCEEDED(hr))
+            out = static_cast<T>(i);
+    } else {
+        unsigned long long u = 0;
+        hr = ToUnsigned(n, std::numeric_limits<R>::max(), u);
+        if (SUCCEEDED(hr))
+            out = static_cast<T>(u);
+    }
+    return hr;
 }
 
 // Parses a number in the "C" form of locale 0x409: blanks around, a sign,
@@ -496,50 +518,32 @@ HRESULT Convert(VARIANT& dst, const VARIANT& src, USHORT flags, VARTYPE vt)
     HRESULT hr = NumberOf(src, n);
     if (FAILED(hr))
         return hr;
-    long long i = 0;
-    unsigned long long u = 0;
     switch (vt) {
     case VT_I1:
-        if (FAILED(hr = ToSigned(n, -128, 127, i)))
-            return hr;
-        dst.cVal = static_cast<CHAR>(i);
+        hr = StoreInRange<int8_t>(n, dst.cVal);
         break;
     case VT_UI1:
-        if (FAILED(hr = ToUnsigned(n, 0xFF, u)))
-            return hr;
-        dst.bVal = static_cast<BYTE>(u);
+        hr = StoreInRange<uint8_t>(n, dst.bVal);
         break;
     case VT_I2:
-        if (FAILED(hr = ToSigned(n, -32768, 32767, i)))
-            return hr;
-        dst.iVal = static_cast<SHORT>(i);
+        hr = StoreInRange<int16_t>(n, dst.iVal);
         break;
     case VT_UI2:
-        if (FAILED(hr = ToUnsigned(n, 0xFFFF, u)))
-            return hr;
-        dst.uiVal = static_cast<USHORT>(u);
+        hr = StoreInRange<uint16_t>(n, dst.uiVal);
         break;
     case VT_I4:
     case VT_INT:
-        if (FAILED(hr = ToSigned(n, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max(), i)))
-            return hr;
-        dst.lVal = static_cast<LONG>(i);
+        hr = StoreInRange<int32_t>(n, dst.lVal);
         break;
     case VT_UI4:
     case VT_UINT:
-        if (FAILED(hr = ToUnsigned(n, 0xFFFFFFFFull, u)))
-            return hr;
-        dst.ulVal = static_cast<ULONG>(u);
+        hr = StoreInRange<uint32_t>(n, dst.ulVal);
         break;
     case VT_I8:
-        if (FAILED(hr = ToSigned(n, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), i)))
-            return hr;
-        dst.llVal = i;
+        hr = StoreInRange<int64_t>(n, dst.llVal);
         break;
     case VT_UI8:
-        if (FAILED(hr = ToUnsigned(n, std::numeric_limits<unsigned long long>::max(), u)))
-            return hr;
-        dst.ullVal = u;
+        hr = StoreInRange<uint64_t>(n, dst.ullVal);
         break;
     case VT_R4: {
         const double d = n.AsDouble();
@@ -569,9 +573,7 @@ HRESULT Convert(VARIANT& dst, const VARIANT& src, USHORT flags, VARTYPE vt)
         dst.boolVal = n.AsDouble() != 0 ? VARIANT_TRUE : VARIANT_FALSE;
         break;
     case VT_ERROR:
-        if (FAILED(hr = ToSigned(n, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max(), i)))
-            return hr;
-        dst.scode = static_cast<SCODE>(i);
+        hr = StoreInRange<int32_t>(n, dst.scode);
         break;
     case VT_EMPTY:
     case VT_NULL:
@@ -579,6 +581,8 @@ HRESULT Convert(VARIANT& dst, const VARIANT& src, USHORT flags, VARTYPE vt)
     default:
         return DISP_E_BADVARTYPE;
     }
+    if (FAILED(hr))
+        return hr;
     dst.vt = vt;
     return S_OK;
 }
