@@ -8,6 +8,7 @@
 #include "core/SimulationRun.h"
 #include "core/ThreadMessageHandler.h"
 #include "platform/threadmsg/ThreadMessageWindow.h"
+#include "tests/support/NullDispatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,18 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Graph controls that take the data and drop it.
-class NullGraph : public IDispatch {
-public:
-    STDMETHOD(QueryInterface)(REFIID, void**) override { return E_NOINTERFACE; }
-    STDMETHOD_(ULONG, AddRef)() override { return 1; }
-    STDMETHOD_(ULONG, Release)() override { return 1; }
-    STDMETHOD(GetTypeInfoCount)(UINT*) override { return E_NOTIMPL; }
-    STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return S_OK; }
-};
 
 class CountingFrame : public IFrameReports, public ISimulationOutputHost {
 public:
@@ -54,7 +43,7 @@ public:
 
     int32_t Graphs = 0;
     long Messages = 0;
-    NullGraph Graph;
+    tvtest::NullDispatch Graph; // graph controls that take the data and drop it
 };
 
 long ResidentBytes()

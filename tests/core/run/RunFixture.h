@@ -10,6 +10,7 @@
 #include "core/SimulationViewHooks.h"
 #include "core/ThreadMessageHandler.h"
 #include "platform/threadmsg/ThreadMessageWindow.h"
+#include "tests/support/NullDispatch.h"
 
 #include <QStringList>
 
@@ -25,14 +26,8 @@ struct ChartData {
     std::vector<std::pair<double, double>> Rows;
 };
 
-class FakeGraph : public IDispatch {
+class FakeGraph : public tvtest::NullDispatch {
 public:
-    STDMETHOD(QueryInterface)(REFIID, void**) override { return E_NOINTERFACE; }
-    STDMETHOD_(ULONG, AddRef)() override { return 1; }
-    STDMETHOD_(ULONG, Release)() override { return 1; }
-    STDMETHOD(GetTypeInfoCount)(UINT*) override { return E_NOTIMPL; }
-    STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     STDMETHOD(Invoke)(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override;
 
     std::vector<DISPID> Calls;
