@@ -70,6 +70,18 @@ HRESULT RunScript(CRegistrar& registrar, const char* script, bool doRegister, QS
     return hr;
 }
 
+// Registering stops at the first failure; unregistering removes what it can
+// and reports the first failure. Keeps the first failure in first and says
+// whether to stop.
+bool StopAfterStep(HRESULT hr, bool doRegister, HRESULT& first)
+{
+    if (SUCCEEDED(hr))
+        return false;
+    if (SUCCEEDED(first))
+        first = hr;
+    return doRegister;
+}
+
 } // namespace
 
 QString ClassEntry::ProgID() const
@@ -138,13 +150,8 @@ HRESULT UpdateClassesRegistry(const QString& modulePath, bool doRegister, QStrin
     HRESULT first = S_OK;
     for (const ClassEntry& e : kClasses) {
         registrar.AddReplacement(QStringLiteral("OLEMISC"), QString::number(e.miscStatus));
-        const HRESULT hr = RunScript(registrar, e.script, doRegister, error);
-        if (FAILED(hr)) {
-            if (doRegister)
-                return hr;
-            if (SUCCEEDED(first))
-                first = hr;
-        }
+        if (StopAfterStep(RunScript(registrar, e.script, doRegister, error), doRegister, first))
+            return first;
     }
     return first;
 }
@@ -213,14 +220,8 @@ HRESULT UpdateServerRegistry(const QString& modulePath, bool doRegister, QString
         const HRESULT hr = step == 0 ? UpdateAppIdRegistry(doRegister, error)
             : step == 1              ? UpdateClassesRegistry(modulePath, doRegister, error)
                                      : UpdateTypeLibRegistry(modulePath, doRegister, error);
-        if (FAILED(hr)) {
-            // Registering stops at the first failure; unregistering removes
-            // what it can and reports the first failure.
-            if (doRegister)
-                return hr;
-            if (SUCCEEDED(first))
-                first = hr;
-        }
+        if (StopAfterStep(hr, doRegister, first))
+            return first;
     }
     return first;
 }
