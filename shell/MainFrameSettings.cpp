@@ -102,21 +102,22 @@ void CMainFrame::OnApplicationLook(int id)
     if (auto* app = qobject_cast<QApplication*>(QApplication::instance())) {
         if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        const bool dark = look.window.lightness() < 128;
+        const QColor windowText = dark ? QColor(Qt::white) : QColor(Qt::black);
         QPalette palette;
         palette.setColor(QPalette::Window, look.window);
-        palette.setColor(QPalette::WindowText, look.window.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black));
+        palette.setColor(QPalette::WindowText, windowText);
         palette.setColor(QPalette::Base, look.base);
         palette.setColor(QPalette::AlternateBase, look.window.lighter(105));
         palette.setColor(QPalette::Text, Qt::black);
-        palette.setColor(QPalette::Button, look.window.lightness() < 128 ? look.window.lighter(130) : look.window);
-        palette.setColor(QPalette::ButtonText,
-                         look.window.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black));
+        palette.setColor(QPalette::Button, dark ? look.window.lighter(130) : look.window);
+        palette.setColor(QPalette::ButtonText, windowText);
         palette.setColor(QPalette::Highlight, look.highlight);
         palette.setColor(QPalette::HighlightedText, Qt::white);
         palette.setColor(QPalette::ToolTipBase, QColor("#ffffe1"));
         palette.setColor(QPalette::ToolTipText, Qt::black);
         // Disabled items must look disabled: grey their texts against the look.
-        const QColor disabledText = look.window.lightness() < 128 ? QColor(0x8a, 0x8a, 0x8a) : QColor(0x80, 0x80, 0x80);
+        const QColor disabledText = dark ? QColor(0x8a, 0x8a, 0x8a) : QColor(0x80, 0x80, 0x80);
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             palette.setColor(QPalette::Disabled, role, disabledText);
         app->setPalette(palette);
