@@ -22,6 +22,7 @@
 #include "shell/PropertiesWnd.h"
 #include "shell/SimulationViewAdapter.h"
 #include "shell/TarvelinApp.h"
+#include "tests/support/AppProfileReset.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
@@ -77,10 +78,7 @@ protected:
         tvtest::MessageBoxes().SetAnswer(IDNO);
 
         // What a user who turned the built-in experiments on has in the profile.
-        CAppProfile& profile = AfxGetAppProfile();
-        profile.SetRegistryKey(QStringLiteral("Halvory"));
-        profile.SetProfileName(QStringLiteral("Tarvelin"));
-        profile.DeleteAppKey();
+        CAppProfile& profile = tvtest::EmptyAppProfile();
         profile.WriteProfileInt(QStringLiteral("DefaultSettings"), QStringLiteral("LoadBuiltinExperiments"), 1);
 
         m_App = std::make_unique<CTarvelinApp>();

@@ -19,6 +19,7 @@
 #include "shell/ShellRegistration.h"
 #include "shell/SimulationViewAdapter.h"
 #include "shell/TarvelinApp.h"
+#include "tests/support/AppProfileReset.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
@@ -95,10 +96,7 @@ protected:
         tvtest::MessageBoxes().SetAnswer(IDNO);
         SetAddinStartup(&m_Addins);
         SetAddinEventSink(&m_Addins);
-        CAppProfile& profile = AfxGetAppProfile();
-        profile.SetRegistryKey(QStringLiteral("Halvory"));
-        profile.SetProfileName(QStringLiteral("Tarvelin"));
-        profile.DeleteAppKey();
+        tvtest::EmptyAppProfile();
         m_App = std::make_unique<CTarvelinApp>();
         m_App->SetSingleInstanceEnabled(false);
     }

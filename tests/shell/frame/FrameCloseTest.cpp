@@ -6,6 +6,7 @@
 #include "platform/registry/AppProfile.h"
 #include "shell/MainFrame.h"
 #include "shell/TarvelinApp.h"
+#include "tests/support/AppProfileReset.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +37,7 @@ protected:
     {
         m_OldDir = QDir::currentPath();
         QDir::setCurrent(tvtest::NewTempDir(QStringLiteral("frameclose")));
-        CAppProfile& profile = AfxGetAppProfile();
-        profile.SetRegistryKey(QStringLiteral("Halvory"));
-        profile.SetProfileName(QStringLiteral("Tarvelin"));
-        profile.DeleteAppKey();
+        tvtest::EmptyAppProfile();
         m_App = std::make_unique<CTarvelinApp>();
         m_App->SetSingleInstanceEnabled(false);
         ASSERT_TRUE(m_App->InitInstance(QStringList{QStringLiteral("-dde")}));
