@@ -27,6 +27,14 @@ CMFCPropertyGridProperty* MakeGroup(const QString& label, std::initializer_list<
     return group;
 }
 
+// The active document's geometry record when it is a G, else null.
+template <class G>
+G* ActiveGeometry(IPropertiesWndHost* host)
+{
+    CSimulationManager* settings = host ? host->ActiveSettings() : nullptr;
+    return settings && settings->Material ? dynamic_cast<G*>(settings->Material->Geometry.get()) : nullptr;
+}
+
 } // namespace
 
 void CPropertiesWnd::FillCoordinateProperties(const CSimulationDisplayProperty& record, bool withMappingFactor)
@@ -103,10 +111,7 @@ void CPropertiesWnd::FillChargedSphereProperties()
 
 void CPropertiesWnd::FillSphereProperties()
 {
-    CSimulationManager* settings = m_Host ? m_Host->ActiveSettings() : nullptr;
-    auto* sphere = settings && settings->Material
-                       ? dynamic_cast<CGeometrySphere*>(settings->Material->Geometry.get())
-                       : nullptr;
+    auto* sphere = ActiveGeometry<CGeometrySphere>(m_Host);
     if (!sphere)
         return;
     PrepareGrid(true);
@@ -121,10 +126,7 @@ void CPropertiesWnd::FillSphereProperties()
 
 void CPropertiesWnd::FillCylinderProperties()
 {
-    CSimulationManager* settings = m_Host ? m_Host->ActiveSettings() : nullptr;
-    auto* cylinder = settings && settings->Material
-                         ? dynamic_cast<CGeometryCylinder*>(settings->Material->Geometry.get())
-                         : nullptr;
+    auto* cylinder = ActiveGeometry<CGeometryCylinder>(m_Host);
     if (!cylinder)
         return;
     PrepareGrid(true);
