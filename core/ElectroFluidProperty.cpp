@@ -36,9 +36,9 @@ std::unique_ptr<CPolygonCrystalPropertyBase> CElectroFluidProperty::Clone() cons
 
 bool CElectroFluidProperty::ApplyProperty(const QString& label, const QString& value)
 {
-    if (label == QLatin1String("Sphere Radius")) {
-        SphereRadius = ValueTextToDouble(value);
-        return true;
-    }
-    return CFerroElectroFluidProperty::ApplyProperty(label, value);
+    return ApplyLabelledDouble(label, value,
+                               {
+                                   {"Sphere Radius", &SphereRadius},
+                               })
+           || CFerroElectroFluidProperty::ApplyProperty(label, value);
 }

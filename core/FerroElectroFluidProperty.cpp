@@ -48,28 +48,19 @@ void CFerroElectroFluidProperty::CopyValuesFrom(const CFerroElectroFluidProperty
 
 bool CFerroElectroFluidProperty::ApplyProperty(const QString& label, const QString& value)
 {
-    struct Entry {
-        const char* label;
-        double CFerroElectroFluidProperty::*field;
-    };
-    static const Entry kFields[] = {
-        {"Vol Concentration", &CFerroElectroFluidProperty::VolConcentration},
-        {"Temperature", &CFerroElectroFluidProperty::Temperature},
-        {"Relative Permitivity", &CFerroElectroFluidProperty::RelativePermittivity},
-        {"Relative Permiability", &CFerroElectroFluidProperty::RelativePermeability},
-        {"Length of the Material", &CFerroElectroFluidProperty::MaterialLength},
-        {"Thickness of the Material", &CFerroElectroFluidProperty::MaterialThickness},
-        {"Conductivity", &CFerroElectroFluidProperty::Conductivity},
-        {"Current", &CFerroElectroFluidProperty::Current},
-        {"Charge Density", &CFerroElectroFluidProperty::ChargeDensity},
-        {"Magnetic Moment", &CFerroElectroFluidProperty::MagneticMoment},
-        {"Electric Polarization", &CFerroElectroFluidProperty::ElectricPolarization},
-    };
-    for (const Entry& e : kFields) {
-        if (label == QLatin1String(e.label)) {
-            this->*e.field = ValueTextToDouble(value);
-            return true;
-        }
-    }
-    return CPolygonCrystalPropertyBase::ApplyProperty(label, value);
+    return ApplyLabelledDouble(label, value,
+                               {
+                                   {"Vol Concentration", &VolConcentration},
+                                   {"Temperature", &Temperature},
+                                   {"Relative Permitivity", &RelativePermittivity},
+                                   {"Relative Permiability", &RelativePermeability},
+                                   {"Length of the Material", &MaterialLength},
+                                   {"Thickness of the Material", &MaterialThickness},
+                                   {"Conductivity", &Conductivity},
+                                   {"Current", &Current},
+                                   {"Charge Density", &ChargeDensity},
+                                   {"Magnetic Moment", &MagneticMoment},
+                                   {"Electric Polarization", &ElectricPolarization},
+                               })
+           || CPolygonCrystalPropertyBase::ApplyProperty(label, value);
 }

@@ -35,17 +35,11 @@ std::unique_ptr<CGeometryPropertyBase> CGeometryCylinder::Clone() const
 
 bool CGeometryCylinder::ApplyProperty(const QString& label, const QString& value)
 {
-    if (label == QLatin1String("Cylinder Length")) {
-        CylinderLength = ValueTextToDouble(value);
-        return true;
-    }
-    if (label == QLatin1String("Inner Cylinder Radius")) {
-        InnerCylinderRadius = ValueTextToDouble(value);
-        return true;
-    }
-    if (label == QLatin1String("Outer Cylinder Radius")) {
-        OuterCylinderRadius = ValueTextToDouble(value);
-        return true;
-    }
-    return CGeometryPropertyBase::ApplyProperty(label, value);
+    return ApplyLabelledDouble(label, value,
+                               {
+                                   {"Cylinder Length", &CylinderLength},
+                                   {"Inner Cylinder Radius", &InnerCylinderRadius},
+                                   {"Outer Cylinder Radius", &OuterCylinderRadius},
+                               })
+           || CGeometryPropertyBase::ApplyProperty(label, value);
 }

@@ -15,15 +15,12 @@ void CGeometryPropertyBase::Serialize(CArchive& ar)
 
 bool CGeometryPropertyBase::ApplyProperty(const QString& label, const QString& value)
 {
-    if (label == QLatin1String("Relative Permitivity")) {
-        RelativePermittivity = ValueTextToDouble(value);
-        return true;
-    }
-    if (label == QLatin1String("Relative Permiability")) {
-        RelativePermeability = ValueTextToDouble(value);
-        return true;
-    }
-    return CSimulationDisplayProperty::ApplyProperty(label, value);
+    return ApplyLabelledDouble(label, value,
+                               {
+                                   {"Relative Permitivity", &RelativePermittivity},
+                                   {"Relative Permiability", &RelativePermeability},
+                               })
+           || CSimulationDisplayProperty::ApplyProperty(label, value);
 }
 
 void CGeometryPropertyBase::CopyValuesFrom(const CGeometryPropertyBase& other)

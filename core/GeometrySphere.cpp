@@ -33,13 +33,10 @@ std::unique_ptr<CGeometryPropertyBase> CGeometrySphere::Clone() const
 
 bool CGeometrySphere::ApplyProperty(const QString& label, const QString& value)
 {
-    if (label == QLatin1String("Outer Sphere Radius")) {
-        OuterSphereRadius = ValueTextToDouble(value);
-        return true;
-    }
-    if (label == QLatin1String("Inner Sphere Radius")) {
-        InnerSphereRadius = ValueTextToDouble(value);
-        return true;
-    }
-    return CGeometryPropertyBase::ApplyProperty(label, value);
+    return ApplyLabelledDouble(label, value,
+                               {
+                                   {"Outer Sphere Radius", &OuterSphereRadius},
+                                   {"Inner Sphere Radius", &InnerSphereRadius},
+                               })
+           || CGeometryPropertyBase::ApplyProperty(label, value);
 }

@@ -29,9 +29,9 @@ void CLightSource::CopyValuesFrom(const CLightSource& other)
 
 bool CLightSource::ApplyProperty(const QString& label, const QString& value)
 {
-    if (label == QLatin1String("Wavelength")) {
-        Wavelength = ValueTextToDouble(value);
-        return true;
-    }
-    return CSimulationDisplayProperty::ApplyProperty(label, value);
+    return ApplyLabelledDouble(label, value,
+                               {
+                                   {"Wavelength", &Wavelength},
+                               })
+           || CSimulationDisplayProperty::ApplyProperty(label, value);
 }

@@ -43,23 +43,17 @@ void CPolygonCrystalPropertyBase::Serialize(CArchive& ar)
 
 bool CPolygonCrystalPropertyBase::ApplyProperty(const QString& label, const QString& value)
 {
-    if (label == QLatin1String("Simulation Step X")) {
-        SimulationStepX = ValueTextToDouble(value);
-        return true;
-    }
-    if (label == QLatin1String("Simulation Step Y")) {
-        SimulationStepY = ValueTextToDouble(value);
-        return true;
-    }
-    if (label == QLatin1String("Simulation Step Z")) {
-        SimulationStepZ = ValueTextToDouble(value);
-        return true;
-    }
     if (label == QLatin1String("Simulation Interval")) {
         SimulationInterval = ValueTextToInt32(value);
         return true;
     }
-    return CSimulationDisplayProperty::ApplyProperty(label, value);
+    return ApplyLabelledDouble(label, value,
+                               {
+                                   {"Simulation Step X", &SimulationStepX},
+                                   {"Simulation Step Y", &SimulationStepY},
+                                   {"Simulation Step Z", &SimulationStepZ},
+                               })
+           || CSimulationDisplayProperty::ApplyProperty(label, value);
 }
 
 void CPolygonCrystalPropertyBase::CopyValuesFrom(const CPolygonCrystalPropertyBase& o)

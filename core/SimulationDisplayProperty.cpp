@@ -20,23 +20,15 @@ void CSimulationDisplayProperty::SetProperty(const QString& /*groupLabel*/, cons
 
 bool CSimulationDisplayProperty::ApplyProperty(const QString& label, const QString& value)
 {
-    double* field = nullptr;
-    if (label == QLatin1String("Screen Mapping Factor"))
-        field = &ScreenMappingFactor;
-    else if (label == QLatin1String("X Pos"))
-        field = &XPos;
-    else if (label == QLatin1String("Y Pos"))
-        field = &YPos;
-    else if (label == QLatin1String("XY Plane Angle |t"))
-        field = &XYPlaneAngle;
-    else if (label == QLatin1String("XY Plane|Z Angle |p"))
-        field = &XYPlaneZAngle;
-    else if (label == QLatin1String("Z Pos"))
-        field = &ZPos;
-    if (!field)
-        return false;
-    *field = ValueTextToDouble(value);
-    return true;
+    return ApplyLabelledDouble(label, value,
+                               {
+                                   {"Screen Mapping Factor", &ScreenMappingFactor},
+                                   {"X Pos", &XPos},
+                                   {"Y Pos", &YPos},
+                                   {"XY Plane Angle |t", &XYPlaneAngle},
+                                   {"XY Plane|Z Angle |p", &XYPlaneZAngle},
+                                   {"Z Pos", &ZPos},
+                               });
 }
 
 void CSimulationDisplayProperty::CopyValuesFrom(const CSimulationDisplayProperty& o)

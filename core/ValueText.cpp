@@ -32,3 +32,14 @@ int32_t ValueTextToInt32(const QString& text)
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
 }
+
+bool ApplyLabelledDouble(const QString& label, const QString& value, std::initializer_list<LabelledDouble> fields)
+{
+    for (const LabelledDouble& f : fields) {
+        if (label == QLatin1String(f.label)) {
+            *f.field = ValueTextToDouble(value);
+            return true;
+        }
+    }
+    return false;
+}

@@ -8,7 +8,17 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 
 double ValueTextToDouble(const QString& text);
 // Clamped to the 32-bit range, as a 32-bit long would be.
 int32_t ValueTextToInt32(const QString& text);
+
+// A record's number field and the property label under which it takes a new value.
+struct LabelledDouble {
+    const char* label;
+    double* field;
+};
+// Sets the field whose label is label from the value text; false when no
+// field has that label.
+bool ApplyLabelledDouble(const QString& label, const QString& value, std::initializer_list<LabelledDouble> fields);
