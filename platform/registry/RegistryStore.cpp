@@ -109,24 +109,18 @@ bool Decode(const QByteArray& in, QString& out)
             continue;
         }
         flush();
+        // "%uXXXX" holds one UTF-16 unit, "%XX" one character below 256.
+        const bool wide = i + 1 < in.size() && in[i + 1] == 'u';
+        const qsizetype start = i + (wide ? 2 : 1);
+        const qsizetype digits = wide ? 4 : 2;
+        if (start + digits > in.size())
+            return false;
         bool ok = false;
-        if (i + 1 < in.size() && in[i + 1] == 'u') {
-            if (i + 6 > in.size())
-                return false;
-            const uint v = in.mid(i + 2, 4).toUInt(&ok, 16);
-            if (!ok)
-                return false;
-            s += QChar(static_cast<char16_t>(v));
-            i += 5;
-        } else {
-            if (i + 3 > in.size())
-                return false;
-            const uint v = in.mid(i + 1, 2).toUInt(&ok, 16);
-            if (!ok)
-                return false;
-            s += QChar(static_cast<char16_t>(v));
-            i += 2;
-        }
+        const uint v = in.mid(start, digits).toUInt(&ok, 16);
+        if (!ok)
+            return false;
+        s += QChar(static_cast<char16_t>(v));
+        i = start + digits - 1;
     }
     flush();
     out = s;

@@ -94,6 +94,27 @@ TEST_F(Registry, KeysAndValuesPersistAcrossReads)
     EXPECT_FALSE(QFileInfo::exists(RegistryHiveFile(HKEY_CLASSES_ROOT))) << "reading never creates a hive file";
 }
 
+TEST_F(Registry, EscapedTextsSurviveTheFile)
+{
+    // Control characters and '%' go to the file as %XX, an unpaired surrogate as %uXXXX.
+    const QString texts[] = {QStringLiteral("100%\x01\x7f"), QChar(0xD800) + QStringLiteral("x"),
+                             QStringLiteral("y") + QChar(0xDC00)};
+    {
+        CRegKey key;
+        ASSERT_EQ(key.Create(HKEY_CURRENT_USER, QStringLiteral("Software\\Escapes")), ERROR_SUCCESS);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(key.SetStringValue(QString::number(i), texts[i]), ERROR_SUCCESS);
+    }
+    RegistryResetCache();
+    CRegKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, QStringLiteral("Software\\Escapes")), ERROR_SUCCESS);
+    for (int i = 0; i < 3; ++i) {
+        QString text;
+        EXPECT_EQ(key.QueryStringValue(QString::number(i), text), ERROR_SUCCESS);
+        EXPECT_EQ(text, texts[i]) << i;
+    }
+}
+
 TEST_F(Registry, SubkeysEnumerateInNameOrderAndDelete)
 {
     CRegKey root;
