@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QResizeEvent>
 #include <QThread>
 
 #include <GL/gl.h>
@@ -52,7 +53,17 @@ bool CGLEnabledView::event(QEvent* e)
     // context, which happens when the widget is first shown.
     if (e->type() == QEvent::Polish && !m_bFormatSet)
         SetupPixelFormat();
+    // Moved into another top-level window while off screen (a document
+    // window that the main window's area takes in): the context goes, and the
+    // widget would make a new one at once, only for the next move (the area
+    // giving the window its frame) to throw it away again with all that was
+    // built in it. The context is made when the view is shown.
+    const bool holdContext = e->type() == QEvent::WindowChangeInternal && !isVisible() && !isHidden();
+    if (holdContext)
+        setAttribute(Qt::WA_WState_Hidden, true);
     const bool result = QOpenGLWidget::event(e);
+    if (holdContext)
+        setAttribute(Qt::WA_WState_Hidden, false);
     // A shown window of some size gets its context at once; when it has none
     // the window system offers no OpenGL, and nothing will be drawn.
     if (e->type() == QEvent::Show && !m_bContextFailureShown && !size().isEmpty() && window()->windowHandle()
@@ -122,10 +133,38 @@ void CGLEnabledView::OnDrawGL()
 
 void CGLEnabledView::initializeGL()
 {
-    if (m_bGLInitialised)
+    const bool again = m_bGLInitialised;
+    if (again)
         OnContextLost();
     m_bGLInitialised = true;
+    // The framebuffer comes right after, at the widget's size.
+    m_FramebufferSize = size() * devicePixelRatio();
     OnCreateGL();
+    // A context made again (the window moved) gets no resizeGL before its
+    // first frame: without the viewport and projection it would be empty.
+    if (again && width() > 0 && height() > 0)
+        resizeGL(width(), height());
+}
+
+void CGLEnabledView::resizeEvent(QResizeEvent* e)
+{
+    // A tabbed document area folds the windows of the other tabs to no
+    // height and unfolds a window when its tab comes back. Qt would then make
+    // a new framebuffer of the same size, yet keep showing the texture of the
+    // old one it deleted: the view stayed black until its size changed. With
+    // a context, an empty size is nothing to draw and the framebuffer of the
+    // right size is kept; the view that shows again is simply drawn anew.
+    if (HasContext()) {
+        const QSize deviceSize = e->size() * devicePixelRatio();
+        if (e->size().isEmpty())
+            return;
+        if (deviceSize == m_FramebufferSize) {
+            update();
+            return;
+        }
+        m_FramebufferSize = deviceSize;
+    }
+    QOpenGLWidget::resizeEvent(e);
 }
 
 void CGLEnabledView::OnContextLost()

@@ -10,6 +10,7 @@
 #include "core/view/GLMemoryDC.h"
 
 #include <QOpenGLWidget>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -116,6 +117,7 @@ protected:
     void resizeGL(int w, int h) override;
     void paintGL() override;
     bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
     // The context was replaced (the window moved to another top-level
     // window): every list and texture id of the old one is gone.
@@ -134,6 +136,8 @@ private:
     bool m_bInFrame = false;
     bool m_bContextFailureShown = false;
     bool m_bGLInitialised = false;
+    // The framebuffer's size in device pixels (empty before the first).
+    QSize m_FramebufferSize;
     static int s_bDrawing;
     static int s_nInFrame;
 };
