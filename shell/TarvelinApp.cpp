@@ -15,6 +15,7 @@
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonBar.h"
 #include "shell/AboutDlg.h"
+#include "shell/AddinHost.h"
 #include "shell/AddinStartup.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainFrame.h"
@@ -351,6 +352,7 @@ bool CTarvelinApp::CreateMainFrame()
         return false;
     }
     m_pMainWnd = frame;
+    ConnectAddinHost(frame);
     m_nAppLook = frame->GetAppLook();
     frame->SetApplicationDocumentHost(this);
     DocManager().SetMdiArea(frame->MdiArea());
