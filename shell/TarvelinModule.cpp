@@ -13,6 +13,7 @@
 #include "automation/OpenGLViewEvents.h"
 #include "automation/PropertyWindowEvents.h"
 #include "automation/RibbonToolbarEvents.h"
+#include "graphs/GraphCtl.h"
 #include "graphs/GraphCtrl2d.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registrar/Registrar.h"
@@ -56,6 +57,7 @@ std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess>& Sources()
         m[CPropertyWindowEvents::GetObjectCLSID()] = &CPropertyWindowEvents::GetClassObject;
         m[CRibbonToolbarEvents::GetObjectCLSID()] = &CRibbonToolbarEvents::GetClassObject;
         m[CGraphCtrl2d::GetObjectCLSID()] = &CGraphCtrl2d::GetClassObject;
+        m[CGraphCtl::GetObjectCLSID()] = &CGraphCtl::GetClassObject;
         return m;
     }();
     return sources;
