@@ -1,6 +1,8 @@
 #include "automation/RibbonToolbar.h"
 
 #include "automation/AddinManager.h"
+#include "automation/ApplicationRoad.h"
+#include "platform/com/WindowHandle.h"
 #include "platform/ribbon/RibbonBar.h"
 #include "shell/MainFrame.h"
 
@@ -8,7 +10,7 @@ namespace {
 
 CMFCRibbonBar* Ribbon()
 {
-    CMainFrame* frame = CMainFrame::Get();
+    CMainFrame* frame = tvauto::MainFrame();
     return frame ? frame->GetRibbonBar() : nullptr;
 }
 
@@ -102,9 +104,8 @@ STDMETHODIMP CRibbonToolbar::get_Window(VARIANT* pVal)
     if (!pVal)
         return E_POINTER;
     // Only the type word and the value field are written.
-    CMFCRibbonBar* ribbon = Ribbon();
     pVal->vt = VT_BYREF;
-    pVal->ullVal = ribbon ? ULONGLONG(ribbon->winId()) : 0;
+    pVal->ullVal = tvcom::HandleOfWindow(Ribbon());
     return S_OK;
 }
 
@@ -127,7 +128,7 @@ STDMETHODIMP CRibbonToolbar::SetControlText(BSTR CrlID, BSTR CtrlText)
 
 STDMETHODIMP CRibbonToolbar::ReLoadMainAppExperimentList()
 {
-    if (CMainFrame* frame = CMainFrame::Get())
+    if (CMainFrame* frame = tvauto::MainFrame())
         frame->FillExperimentCombo();
     return S_OK;
 }
