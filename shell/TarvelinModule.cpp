@@ -7,6 +7,7 @@
 #include "automation/ApplicationViewEvents.h"
 #include "automation/Experiment.h"
 #include "automation/ExperimentEvents.h"
+#include "automation/ExperimentTreeView.h"
 #include "automation/ExperimentTreeViewEvents.h"
 #include "automation/FileSettingsTreeViewEvents.h"
 #include "automation/MainApplication.h"
@@ -52,6 +53,7 @@ std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess>& Sources()
         m[CApplicationSettings::GetObjectCLSID()] = &CApplicationSettings::GetClassObject;
         m[CApplicationViewEvents::GetObjectCLSID()] = &CApplicationViewEvents::GetClassObject;
         m[CExperimentEvents::GetObjectCLSID()] = &CExperimentEvents::GetClassObject;
+        m[CExperimentTreeView::GetObjectCLSID()] = &CExperimentTreeView::GetClassObject;
         m[CExperimentTreeViewEvents::GetObjectCLSID()] = &CExperimentTreeViewEvents::GetClassObject;
         m[CFileSettingsTreeViewEvents::GetObjectCLSID()] = &CFileSettingsTreeViewEvents::GetClassObject;
         m[CMainApplication::GetObjectCLSID()] = &CMainApplication::GetClassObject;
