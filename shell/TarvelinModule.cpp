@@ -1,8 +1,10 @@
 #include "shell/TarvelinModule.h"
 
 #include "automation/Addin.h"
+#include "automation/ApplicationChart.h"
 #include "automation/ApplicationDocumentEvents.h"
 #include "automation/ApplicationSettings.h"
+#include "automation/ApplicationView.h"
 #include "automation/ApplicationViewEvents.h"
 #include "automation/ExperimentEvents.h"
 #include "automation/ExperimentTreeViewEvents.h"
@@ -10,6 +12,7 @@
 #include "automation/MainApplication.h"
 #include "automation/MainApplicationEvents.h"
 #include "automation/MainWindowEvents.h"
+#include "automation/OpenGLView.h"
 #include "automation/OpenGLViewEvents.h"
 #include "automation/PropertyWindowEvents.h"
 #include "automation/RibbonToolbarEvents.h"
@@ -56,6 +59,9 @@ std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess>& Sources()
         m[CPropertyWindowEvents::GetObjectCLSID()] = &CPropertyWindowEvents::GetClassObject;
         m[CRibbonToolbarEvents::GetObjectCLSID()] = &CRibbonToolbarEvents::GetClassObject;
         m[CGraphCtrl2d::GetObjectCLSID()] = &CGraphCtrl2d::GetClassObject;
+        m[CApplicationView::GetObjectCLSID()] = &CApplicationView::GetClassObject;
+        m[COpenGLView::GetObjectCLSID()] = &COpenGLView::GetClassObject;
+        m[CApplicationChart::GetObjectCLSID()] = &CApplicationChart::GetClassObject;
         return m;
     }();
     return sources;
