@@ -1,5 +1,6 @@
 #include "automation/ApplicationChart.h"
 
+#include "automation/ApplicationRoad.h"
 #include "platform/com/CallContext.h"
 #include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMsgGraphData.h"
@@ -14,7 +15,7 @@ constexpr DISPID DISPID_3D_GRAPHCTRLOBJ = 40;
 
 COutputWnd* OutputPane()
 {
-    CMainFrame* frame = CMainFrame::Get();
+    CMainFrame* frame = tvauto::MainFrame();
     return frame ? frame->GetOutputPane() : nullptr;
 }
 
@@ -29,7 +30,7 @@ STDMETHODIMP CApplicationChart::get_ChartWindowMode(LONG* pVal)
 {
     if (!pVal)
         return E_POINTER;
-    CMainFrame* frame = CMainFrame::Get();
+    CMainFrame* frame = tvauto::MainFrame();
     if (!frame)
         return E_FAIL;
     *pVal = frame->m_nChartWindowMode;
@@ -38,7 +39,7 @@ STDMETHODIMP CApplicationChart::get_ChartWindowMode(LONG* pVal)
 
 STDMETHODIMP CApplicationChart::put_ChartWindowMode(LONG newVal)
 {
-    CMainFrame* frame = CMainFrame::Get();
+    CMainFrame* frame = tvauto::MainFrame();
     if (!frame)
         return E_FAIL;
     frame->m_nChartWindowMode = newVal;
@@ -66,7 +67,7 @@ STDMETHODIMP CApplicationChart::Initialize2dChart(LONG NoOfCharts)
 STDMETHODIMP CApplicationChart::Set2dGraphInfo(LONG GraphIndex, BSTR GraphTitle, BSTR GraphXAxisTitle,
                                                BSTR GraphYAxisTitle, LONG ShowGraph)
 {
-    CMainFrame* frame = CMainFrame::Get();
+    CMainFrame* frame = tvauto::MainFrame();
     COutputWnd* pane = OutputPane();
     if (!pane)
         return E_FAIL;
@@ -88,7 +89,7 @@ STDMETHODIMP CApplicationChart::ResizeChartWindow()
 
 STDMETHODIMP CApplicationChart::Set2dChartData(LONG Index, VARIANT DataArray)
 {
-    if (!CMainFrame::Get())
+    if (!tvauto::MainFrame())
         return E_FAIL;
     // A reference from another process would be read as an address here.
     if (tvcom::IsRemoteCall() && (DataArray.vt & VT_BYREF))

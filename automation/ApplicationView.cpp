@@ -1,20 +1,16 @@
 #include "automation/ApplicationView.h"
 
+#include "automation/ApplicationRoad.h"
 #include "automation/GLCall.h"
+#include "automation/ScriptHost.h"
 #include "core/view/QuadricDrawing.h"
 #include "core/view/TarvelinView.h"
-#include "platform/com/ComRuntime.h"
-#include "shell/MainFrame.h"
 
 #include <GL/gl.h>
 
 namespace {
 
-CTarvelinView* ActiveView()
-{
-    CMainFrame* frame = CMainFrame::Get();
-    return frame ? frame->ActiveSimulationView() : nullptr;
-}
+using tvauto::ActiveView;
 
 // The active view for a member that needs it; a call from the bus gets it
 // only inside its own bracket, where the view's context is current.
@@ -34,31 +30,6 @@ void UseLinePolygonMode(LONG bFill)
 {
     if (bFill == 0)
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-}
-
-// Runs a script text in the engine of its type (0 Python, 1 VB Script,
-// 2 Java Script); any other type runs nothing. Without a script host in the
-// program no engine can be made: the answer is the host's message for an
-// engine that cannot be created.
-HRESULT RunScriptText(const QString& /*text*/, LONG scriptType, QString& result)
-{
-    static const char* const kProgIds[] = {"Python", "VBScript", "JScript"};
-    if (scriptType < 0 || scriptType > 2)
-        return S_OK;
-    const QString progId = QString::fromLatin1(kProgIds[scriptType]);
-    const QString version = QStringLiteral("64 Bit");
-    CLSID clsid{};
-    HRESULT hr = CLSIDFromProgID(progId, &clsid);
-    if (SUCCEEDED(hr))
-        hr = REGDB_E_CLASSNOTREG;
-    result = QStringLiteral("Error In Creating %1 Version of %2 Script Engine. HR returns=>%3 And GetLastError() "
-                            "Returns =>%4. Please Make Sure that the %5 Version of the %6 Scripting Engine is "
-                            "Installed in Your Machine..")
-                 .arg(version, progId)
-                 .arg(static_cast<uint32_t>(hr), 0, 16)
-                 .arg(0)
-                 .arg(version, progId);
-    return E_FAIL;
 }
 
 } // namespace
@@ -534,7 +505,7 @@ STDMETHODIMP CApplicationView::RunScript(BSTR Script, BSTR* pResult)
 STDMETHODIMP CApplicationView::RunScriptEx(BSTR Script, LONG ScriptType, BSTR* pResult)
 {
     QString result;
-    const HRESULT hr = RunScriptText(QStringFromBstr(Script), ScriptType, result);
+    const HRESULT hr = CScriptHost::RunScript(QStringFromBstr(Script), ScriptType, result);
     if (pResult)
         *pResult = BstrFromQString(result);
     return hr;

@@ -15,15 +15,23 @@ struct Bracket {
     QPointer<CTarvelinView> view;
 };
 
+void Release(Bracket& b);
+
 Bracket& Open()
 {
     static Bracket bracket;
+    // A client that leaves the bus inside its bracket leaves the view free.
+    static const int handler = tvcom::AddRemoteCallerGoneHandler([](const QString& caller) {
+        if (bracket.view && bracket.caller == caller)
+            Release(bracket);
+    });
+    (void)handler;
     return bracket;
 }
 
 QString Caller()
 {
-    return QString();
+    return tvcom::RemoteCaller();
 }
 
 bool HeldByCaller()

@@ -7,7 +7,7 @@
 #include <QTreeWidgetItem>
 
 CSettingsView::CSettingsView(QWidget* parent)
-    : CGroupedTreePane(parent, QStringLiteral("SnapshotTree"), QStringLiteral("Experiment|Simulation File Snapshots"))
+    : CGroupedTreePane(parent, QStringLiteral("SnapshotTree"), QStringLiteral("Experiment|Simulation File Snapshots"), 0)
 {
 }
 

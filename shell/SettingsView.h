@@ -23,6 +23,9 @@ public:
     {
         return AddGroupedItem(group, snapshot);
     }
+    // The item with that label, searched from the root down, gets the tree's
+    // expand action (1 collapse, 2 expand, 3 toggle); nothing when none has it.
+    void ExpandItem(const QString& label, int action) { CViewTree::Expand(Tree()->FindItemByText(label, RootItem()), action); }
 
 private:
     CTarvelinDoc* m_pDocument = nullptr;

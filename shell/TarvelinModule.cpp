@@ -2,18 +2,22 @@
 
 #include "automation/Addin.h"
 #include "automation/ApplicationChart.h"
+#include "automation/ApplicationDocument.h"
 #include "automation/ApplicationDocumentEvents.h"
 #include "automation/ApplicationSettings.h"
 #include "automation/ApplicationView.h"
 #include "automation/ApplicationViewEvents.h"
+#include "automation/Experiment.h"
 #include "automation/ExperimentEvents.h"
 #include "automation/ExperimentTreeViewEvents.h"
 #include "automation/FileSettingsTreeViewEvents.h"
 #include "automation/MainApplication.h"
 #include "automation/MainApplicationEvents.h"
+#include "automation/MainWindow.h"
 #include "automation/MainWindowEvents.h"
 #include "automation/OpenGLView.h"
 #include "automation/OpenGLViewEvents.h"
+#include "automation/PropertyWindow.h"
 #include "automation/PropertyWindowEvents.h"
 #include "automation/RibbonToolbarEvents.h"
 #include "graphs/GraphCtrl2d.h"
@@ -62,6 +66,10 @@ std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess>& Sources()
         m[CApplicationView::GetObjectCLSID()] = &CApplicationView::GetClassObject;
         m[COpenGLView::GetObjectCLSID()] = &COpenGLView::GetClassObject;
         m[CApplicationChart::GetObjectCLSID()] = &CApplicationChart::GetClassObject;
+        m[CMainWindow::GetObjectCLSID()] = &CMainWindow::GetClassObject;
+        m[CApplicationDocument::GetObjectCLSID()] = &CApplicationDocument::GetClassObject;
+        m[CExperiment::GetObjectCLSID()] = &CExperiment::GetClassObject;
+        m[CPropertyWindow::GetObjectCLSID()] = &CPropertyWindow::GetClassObject;
         return m;
     }();
     return sources;

@@ -236,6 +236,16 @@ TEST_F(ApplicationViewTest, ScriptMembers)
     EXPECT_EQ(QStringFromBstr(result), QString());
     SysFreeString(result);
 
+    // The script's last value is the result text.
+    result = nullptr;
+    EXPECT_EQ(av->RunScriptEx(CComBSTR(u"6*7"), 2, &result), S_OK);
+    EXPECT_EQ(QStringFromBstr(result), QStringLiteral("42"));
+    SysFreeString(result);
+    result = nullptr;
+    EXPECT_EQ(av->RunScript(CComBSTR(u"6*7"), &result), S_OK);
+    EXPECT_EQ(QStringFromBstr(result), QStringLiteral("42"));
+    SysFreeString(result);
+
     // RunScript always takes the Python engine, whatever the text is.
     result = nullptr;
     const HRESULT hr = av->RunScript(CComBSTR(u"Dim x\nx = 1"), &result);

@@ -230,4 +230,40 @@ TEST_F(OpenGLViewTest, CallsFromAnotherProcess)
     EXPECT_GT(tvautotest::CountColour(frame, qRgb(255, 0, 255)), 500);
 }
 
+// Each client has its own bracket: another client's calls do not act in it,
+// and a client that leaves the bus leaves the view free.
+TEST_F(OpenGLViewTest, BracketsBelongToOneClient)
+{
+    av->EndGraphicsCommands();
+    const QString a = QStringLiteral(":1.7"), b = QStringLiteral(":1.8");
+    {
+        tvcom::RemoteCallScope remote(a);
+        ASSERT_EQ(av->BeginGraphicsCommands(), S_OK);
+        gl->glClearColor(0.25f, 0, 0, 1);
+    }
+    {
+        tvcom::RemoteCallScope remote(b);
+        EXPECT_EQ(av->BeginGraphicsCommands(), S_OK);
+        gl->glClearColor(0.75f, 0, 0, 1);
+        EXPECT_EQ(av->EndGraphicsCommands(), S_OK);
+    }
+    EXPECT_FLOAT_EQ(ClearRed(), 0.25f);
+    {
+        tvcom::RemoteCallScope remote(a);
+        gl->glClearColor(0.5f, 0, 0, 1);
+    }
+    EXPECT_FLOAT_EQ(ClearRed(), 0.5f);
+
+    tvcom::NotifyRemoteCallerGone(a);
+    EXPECT_FALSE(view->IsContextCurrent());
+    {
+        tvcom::RemoteCallScope remote(a);
+        gl->glClearColor(0.125f, 0, 0, 1);
+    }
+    view->MakeContextCurrent();
+    EXPECT_FLOAT_EQ(ClearRed(), 0.5f);
+    ::glClearColor(0, 0, 0, 1);
+    view->ReleaseContext();
+}
+
 } // namespace
