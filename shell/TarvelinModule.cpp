@@ -20,6 +20,7 @@
 #include "automation/PropertyWindow.h"
 #include "automation/PropertyWindowEvents.h"
 #include "automation/RibbonToolbarEvents.h"
+#include "graphs/GraphCtl.h"
 #include "graphs/GraphCtrl2d.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registrar/Registrar.h"
@@ -66,6 +67,7 @@ std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess>& Sources()
         m[CApplicationView::GetObjectCLSID()] = &CApplicationView::GetClassObject;
         m[COpenGLView::GetObjectCLSID()] = &COpenGLView::GetClassObject;
         m[CApplicationChart::GetObjectCLSID()] = &CApplicationChart::GetClassObject;
+        m[CGraphCtl::GetObjectCLSID()] = &CGraphCtl::GetClassObject;
         m[CMainWindow::GetObjectCLSID()] = &CMainWindow::GetClassObject;
         m[CApplicationDocument::GetObjectCLSID()] = &CApplicationDocument::GetClassObject;
         m[CExperiment::GetObjectCLSID()] = &CExperiment::GetClassObject;
