@@ -111,12 +111,16 @@ TEST_F(ApplicationChartTest, IndexesOutsideTheGraphsAndOtherKinds)
     EXPECT_EQ(out, untouched);
     chart->Initialize3dChart(1);
     ASSERT_EQ(pane->GetGraphCount(), 5);
+    // For a 3-D graph, the control's own interface.
     EXPECT_EQ(chart->get_GraphCtrl3dObj(4, &out), S_OK);
-    if (out != untouched) {
-        // The 3-D graph control is in the program: its object is handed out.
-        ASSERT_NE(out, nullptr);
-        out->Release();
-    }
+    ASSERT_NE(out, untouched);
+    ASSERT_NE(out, nullptr);
+    CComPtr<IGraphCtl> control;
+    EXPECT_EQ(out->QueryInterface(IID_IGraphCtl, reinterpret_cast<void**>(&control)), S_OK);
+    out->Release();
+    ASSERT_TRUE(control);
+    OLE_COLOR colour = 0;
+    EXPECT_EQ(control->get_CaptionColor(&colour), S_OK);
 
     // Plain charts by kind; no kinds, nothing made.
     chart->DeleteAllCharts();
