@@ -12,6 +12,7 @@
 #include "platform/threadmsg/ThreadMsgGraphData.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QObject>
 #include <QThread>
 
@@ -214,6 +215,7 @@ void CSimulationRun::PrepareSimulationOutputs()
             m_LogFile.setFileName(csvPath);
             if (!m_LogFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
                 throw CSimulationTextError{kCsvFailure};
+            m_strLogFilePath = QFileInfo(csvPath).absoluteFilePath();
         }
         if (addin)
             AddinEvents().FireOnInitializeLogFileInfo(m_nAddinSessionID, m_strExperimentName);
@@ -483,4 +485,26 @@ bool CSimulationRun::IsLogOpen() const
 {
     std::lock_guard guard(m_LogLock);
     return m_LogFile.isOpen();
+}
+
+bool CSimulationRun::OpenLogFile(const QString& path)
+{
+    std::lock_guard guard(m_LogLock);
+    if (m_LogFile.isOpen()) {
+        m_LogFile.flush();
+        m_LogFile.close();
+    }
+    if (path.isEmpty())
+        return false;
+    m_LogFile.setFileName(path);
+    if (!m_LogFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return false;
+    m_strLogFilePath = QFileInfo(path).absoluteFilePath();
+    return true;
+}
+
+QString CSimulationRun::LogFilePath() const
+{
+    std::lock_guard guard(m_LogLock);
+    return m_strLogFilePath;
 }

@@ -73,6 +73,13 @@ public:
     // Writes text with each "\n" as CR LF under m_LogLock; false when no log is open.
     bool WriteLogText(const QString& text);
     bool IsLogOpen() const;
+    // Opens path as the log (created or emptied, text mode); an open log is
+    // closed first. False when it can't be opened (no log is open then).
+    bool OpenLogFile(const QString& path);
+    // Flushes and closes the log; nothing when none is open.
+    void CloseLogFile();
+    // The full path the log was last opened with; empty if it never was.
+    QString LogFilePath() const;
 
     // ---- state the view and the experiment object read ----
     const QString& ExperimentName() const { return m_strExperimentName; }
@@ -102,7 +109,6 @@ private:
     void PostStatusText(const QString& text);
     void Pause(int32_t interval);
     void FinishSimulationOutputs();
-    void CloseLogFile();
     void JoinEndedWorker();
     int32_t Switch(const int32_t& value) const;
 
@@ -120,6 +126,7 @@ private:
     mutable std::mutex m_PathLock;
     std::vector<CPCLayerPropertyInfo> m_PlotHistory;
     QFile m_LogFile;
+    QString m_strLogFilePath;
     mutable std::mutex m_LogLock;
 
     QString m_strExperimentName;

@@ -14,6 +14,7 @@
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonBar.h"
+#include "platform/scripting/ScriptEngines.h"
 #include "shell/AboutDlg.h"
 #include "shell/AddinStartup.h"
 #include "shell/ChildFrame.h"
@@ -270,9 +271,11 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
     if (m_CmdInfo.m_nShellCommand == CCommandLineInfo::AppUnregister) {
         m_Module.UpdateRegistryAppId(false);
         m_Module.UpdateRegistryClasses(false);
+        UpdateScriptEngineRegistry(false);
     } else {
         m_Module.UpdateRegistryAppId(true);
         m_Module.UpdateRegistryClasses(true);
+        UpdateScriptEngineRegistry(true);
     }
 
     if (!ProcessShellCommand())

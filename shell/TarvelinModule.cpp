@@ -1,17 +1,21 @@
 #include "shell/TarvelinModule.h"
 
 #include "automation/Addin.h"
+#include "automation/ApplicationDocument.h"
 #include "automation/ApplicationDocumentEvents.h"
 #include "automation/ApplicationSettings.h"
 #include "automation/ApplicationViewEvents.h"
+#include "automation/Experiment.h"
 #include "automation/ExperimentEvents.h"
 #include "automation/ExperimentTreeViewEvents.h"
 #include "automation/FileSettingsTreeView.h"
 #include "automation/FileSettingsTreeViewEvents.h"
 #include "automation/MainApplication.h"
 #include "automation/MainApplicationEvents.h"
+#include "automation/MainWindow.h"
 #include "automation/MainWindowEvents.h"
 #include "automation/OpenGLViewEvents.h"
+#include "automation/PropertyWindow.h"
 #include "automation/PropertyWindowEvents.h"
 #include "automation/RibbonToolbarEvents.h"
 #include "graphs/GraphCtrl2d.h"
@@ -58,6 +62,10 @@ std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess>& Sources()
         m[CPropertyWindowEvents::GetObjectCLSID()] = &CPropertyWindowEvents::GetClassObject;
         m[CRibbonToolbarEvents::GetObjectCLSID()] = &CRibbonToolbarEvents::GetClassObject;
         m[CGraphCtrl2d::GetObjectCLSID()] = &CGraphCtrl2d::GetClassObject;
+        m[CMainWindow::GetObjectCLSID()] = &CMainWindow::GetClassObject;
+        m[CApplicationDocument::GetObjectCLSID()] = &CApplicationDocument::GetClassObject;
+        m[CExperiment::GetObjectCLSID()] = &CExperiment::GetClassObject;
+        m[CPropertyWindow::GetObjectCLSID()] = &CPropertyWindow::GetClassObject;
         return m;
     }();
     return sources;
