@@ -11,6 +11,7 @@
 #include "automation/ExperimentEvents.h"
 #include "automation/ExperimentTreeView.h"
 #include "automation/ExperimentTreeViewEvents.h"
+#include "automation/FileSettingsTreeView.h"
 #include "automation/FileSettingsTreeViewEvents.h"
 #include "automation/MainApplication.h"
 #include "automation/MainApplicationEvents.h"
@@ -58,6 +59,7 @@ std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess>& Sources()
         m[CExperimentEvents::GetObjectCLSID()] = &CExperimentEvents::GetClassObject;
         m[CExperimentTreeView::GetObjectCLSID()] = &CExperimentTreeView::GetClassObject;
         m[CExperimentTreeViewEvents::GetObjectCLSID()] = &CExperimentTreeViewEvents::GetClassObject;
+        m[CFileSettingsTreeView::GetObjectCLSID()] = &CFileSettingsTreeView::GetClassObject;
         m[CFileSettingsTreeViewEvents::GetObjectCLSID()] = &CFileSettingsTreeViewEvents::GetClassObject;
         m[CMainApplication::GetObjectCLSID()] = &CMainApplication::GetClassObject;
         m[CMainApplicationEvents::GetObjectCLSID()] = &CMainApplicationEvents::GetClassObject;
