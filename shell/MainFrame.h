@@ -25,6 +25,7 @@
 #include <memory>
 
 class CExperimentListView;
+class CScriptCommands;
 class CExpermentNotesView;
 class CMFCRibbonBar;
 class CSettingsView;
@@ -241,6 +242,7 @@ private:
     std::function<QString(int)> m_AddinToolTip;
     std::function<bool()> m_SimulationActive;
     IViewHost* m_pScriptHost = nullptr;
+    std::unique_ptr<CScriptCommands> m_pScriptCommands;  // the installed script host
     IDocumentHost* m_pAppDocumentHost = nullptr;
     QString m_strWizardProgram;
     bool m_bCreated = false;

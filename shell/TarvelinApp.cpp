@@ -15,6 +15,7 @@
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonBar.h"
+#include "platform/scripting/ScriptEngines.h"
 #include "shell/AboutDlg.h"
 #include "shell/AddinStartup.h"
 #include "shell/ChildFrame.h"
@@ -280,11 +281,13 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
     if (m_CmdInfo.m_nShellCommand == CCommandLineInfo::AppUnregister) {
         m_Module.UpdateRegistryAppId(false);
         m_Module.UpdateRegistryClasses(false);
+        UpdateScriptEngineRegistry(false);
         if (m_bShellRegistration)
             CShellRegistration::UnregisterBusActivation();
     } else {
         m_Module.UpdateRegistryAppId(true);
         m_Module.UpdateRegistryClasses(true);
+        UpdateScriptEngineRegistry(true);
         // The bus starts the server for a client as the classes hive names it.
         if (m_bShellRegistration)
             CShellRegistration::RegisterBusActivation(m_Module.ModulePath());
