@@ -17,6 +17,7 @@
 #include "platform/ribbon/RibbonBar.h"
 #include "platform/scripting/ScriptEngines.h"
 #include "shell/AboutDlg.h"
+#include "shell/AddinHost.h"
 #include "shell/AddinStartup.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainFrame.h"
@@ -369,6 +370,7 @@ bool CTarvelinApp::CreateMainFrame()
         return false;
     }
     m_pMainWnd = frame;
+    ConnectAddinHost(frame);
     m_nAppLook = frame->GetAppLook();
     frame->SetApplicationDocumentHost(this);
     DocManager().SetMdiArea(frame->MdiArea());
