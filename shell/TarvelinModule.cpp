@@ -17,6 +17,7 @@
 #include "automation/PropertyWindow.h"
 #include "automation/PropertyWindowEvents.h"
 #include "automation/RibbonToolbarEvents.h"
+#include "graphs/GraphCtl.h"
 #include "graphs/GraphCtrl2d.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registrar/Registrar.h"
@@ -60,6 +61,7 @@ std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess>& Sources()
         m[CPropertyWindowEvents::GetObjectCLSID()] = &CPropertyWindowEvents::GetClassObject;
         m[CRibbonToolbarEvents::GetObjectCLSID()] = &CRibbonToolbarEvents::GetClassObject;
         m[CGraphCtrl2d::GetObjectCLSID()] = &CGraphCtrl2d::GetClassObject;
+        m[CGraphCtl::GetObjectCLSID()] = &CGraphCtl::GetClassObject;
         m[CMainWindow::GetObjectCLSID()] = &CMainWindow::GetClassObject;
         m[CApplicationDocument::GetObjectCLSID()] = &CApplicationDocument::GetClassObject;
         m[CExperiment::GetObjectCLSID()] = &CExperiment::GetClassObject;
