@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -55,6 +56,8 @@ QByteArray LogBytes(const QString& text)
     bytes.replace("\n", "\r\n");
     return bytes;
 }
+
+constexpr qsizetype kLogBufferSize = 64 * 1024;
 
 } // namespace
 
@@ -209,6 +212,8 @@ void CSimulationRun::PrepareSimulationOutputs()
             std::lock_guard guard(m_LogLock);
             if (m_LogFile.isOpen())
                 m_LogFile.close();
+            m_LogBuffer.clear();
+            m_bLogWriteFailed = false;
             if (csvPath.isEmpty())
                 throw CSimulationTextError{kCsvFailure};
             m_LogFile.setFileName(csvPath);
@@ -226,7 +231,7 @@ void CSimulationRun::PrepareSimulationOutputs()
     } else if (!addin) {
         if (m_Settings.ExperimentType == 1)
             SetupRealTimeGraphs();
-        m_PlotHistory.clear();
+        m_PlotHistory.Clear();
     } else {
         AddinEvents().FireOnInitializeSimulationGraph(m_nAddinSessionID, m_strExperimentName);
     }
@@ -262,13 +267,19 @@ void CSimulationRun::SetupRealTimeGraphs()
 void CSimulationRun::StartSimulationThreadRoutine()
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    bool failed = true;
     try {
         RunSelectedExperiment();
+        failed = false;
     } catch (const CSimulationTextError& e) {
         AfxMessageBox(e.Text);
     } catch (...) {
         AfxMessageBox(QStringLiteral("Unknown Error @ StartSimulation Thread Routine"));
     }
+    // The last lines of the log reach the file only now: a run that ended
+    // well but whose log could not be written out is a failed run.
+    if (!CloseLogFile() && !failed)
+        AfxMessageBox(QStringLiteral("Unknown Error @ StartSimulation Thread Routine"));
     FinishSimulationOutputs();
     CoUninitialize();
     m_bWorkerActive = false;
@@ -348,6 +359,7 @@ void CSimulationRun::RunPolygonCrystalSimulation()
     {
         std::lock_guard guard(m_PathLock);
         m_Path.clear();
+        ++m_nPathGeneration;
         m_Path.push_back(origin);
     }
     vector P = origin;
@@ -360,7 +372,15 @@ void CSimulationRun::RunPolygonCrystalSimulation()
         P = Q;
         m_Hooks.InvalidateView();
         ReportStep(*material);
-        Pause(std::atomic_ref<int32_t>(const_cast<int32_t&>(material->SimulationInterval)).load());
+        const int32_t interval = std::atomic_ref<int32_t>(const_cast<int32_t&>(material->SimulationInterval)).load();
+        // Lines gather in the log's buffer only while the run does not pause:
+        // at a paced run each step's line is in the file before the pause.
+        if (interval != 0) {
+            std::lock_guard guard(m_LogLock);
+            if (m_LogFile.isOpen() && !FlushLogBufferLocked())
+                throw std::runtime_error("the log file cannot be written");
+        }
+        Pause(interval);
     }
 }
 
@@ -392,17 +412,18 @@ void CSimulationRun::LogStepToCsv(const CFerroElectroFluidProperty& material)
 {
     if (Switch(m_Settings.ExperimentType) != 1)
         return;
+    const QByteArray line = LogBytes(FormatCsvLine(m_RayStep.m_StepInfo, material.ScreenMappingFactor));
     std::lock_guard guard(m_LogLock);
     if (!m_LogFile.isOpen())
         return;
-    const QByteArray line = LogBytes(FormatCsvLine(m_RayStep.m_StepInfo, material.ScreenMappingFactor));
-    if (m_LogFile.write(line) != line.size())
+    AppendLogLocked(line);
+    if (m_bLogWriteFailed)
         throw std::runtime_error("the log file cannot be written");
 }
 
 void CSimulationRun::AddPlotPoint(const CFerroElectroFluidProperty& material)
 {
-    m_PlotHistory.push_back(m_RayStep.m_StepInfo);
+    m_PlotHistory.Add(m_RayStep.m_StepInfo);
     PostStatusText(QString::asprintf("Plot Data Points Count =%d", static_cast<int>(m_PlotHistory.size())));
     UpdateRealTimeGraphs(material);
 }
@@ -412,7 +433,8 @@ void CSimulationRun::UpdateRealTimeGraphs(const CFerroElectroFluidProperty& mate
     const size_t n = m_PlotHistory.size();
     if (n < 2 || n % 10 != 0)
         return;
-    const double F = material.ScreenMappingFactor;
+    const double F = std::atomic_ref<double>(const_cast<double&>(material.ScreenMappingFactor)).load();
+    const std::vector<double>& x = m_PlotHistory.XColumn(F);
     for (int graph = 0; graph < 4; ++graph) {
         // Each graph gets an array of its own inside the block of its message.
         SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(n), 1}, {2, 1}};
@@ -422,10 +444,8 @@ void CSimulationRun::UpdateRealTimeGraphs(const CFerroElectroFluidProperty& mate
         double* data = nullptr;
         SafeArrayAccessData(array, reinterpret_cast<void**>(&data));
         // Dimension 1 (the points) varies fastest: column 1 X, column 2 Y.
-        for (size_t i = 0; i < n; ++i) {
-            data[i] = F * m_PlotHistory[i].r2;
-            data[n + i] = GraphY(m_PlotHistory[i], graph);
-        }
+        std::memcpy(data, x.data(), n * sizeof(double));
+        std::memcpy(data + n, m_PlotHistory.Y[graph].data(), n * sizeof(double));
         SafeArrayUnaccessData(array);
         auto block = std::make_unique<CThreadMsgGraphData>(graph);
         block->ChartData.vt = VT_ARRAY | VT_R8;
@@ -444,8 +464,7 @@ void CSimulationRun::FinishSimulationOutputs()
         CloseLogFile();
     } catch (...) {
     }
-    m_PlotHistory.clear();
-    m_PlotHistory.shrink_to_fit();
+    m_PlotHistory.Clear();
     if (m_bRecorderStarted) {
         m_bRecorderStarted = false;
         m_Recorder.StopVideoRecording();
@@ -453,13 +472,68 @@ void CSimulationRun::FinishSimulationOutputs()
     m_pRunMaterial.reset();
 }
 
-void CSimulationRun::CloseLogFile()
+bool CSimulationRun::CloseLogFile()
 {
     std::lock_guard guard(m_LogLock);
+    bool written = true;
     if (m_LogFile.isOpen()) {
-        m_LogFile.flush();
+        written = FlushLogBufferLocked() && m_LogFile.flush();
         m_LogFile.close();
     }
+    m_LogBuffer.clear();
+    m_LogBuffer.squeeze();
+    m_bLogWriteFailed = false;
+    return written;
+}
+
+void CSimulationRun::AppendLogLocked(const QByteArray& bytes)
+{
+    if (m_bLogWriteFailed)
+        return;
+    m_LogBuffer.append(bytes);
+    if (m_LogBuffer.size() >= kLogBufferSize)
+        FlushLogBufferLocked();
+}
+
+bool CSimulationRun::FlushLogBufferLocked()
+{
+    if (m_LogBuffer.isEmpty() || m_bLogWriteFailed)
+        return !m_bLogWriteFailed;
+    if (m_LogFile.write(m_LogBuffer) != m_LogBuffer.size())
+        m_bLogWriteFailed = true;
+    m_LogBuffer.clear();
+    return !m_bLogWriteFailed;
+}
+
+// ---- plot history ----------------------------------------------------------
+
+void CSimulationRun::PlotHistory::Add(const CPCLayerPropertyInfo& step)
+{
+    R2.push_back(step.r2);
+    for (int graph = 0; graph < 4; ++graph)
+        Y[graph].push_back(GraphY(step, graph));
+}
+
+const std::vector<double>& CSimulationRun::PlotHistory::XColumn(double factor)
+{
+    // Built anew only when the factor changed; otherwise only the new rows.
+    if (factor != XFactor || X.size() > R2.size()) {
+        X.clear();
+        XFactor = factor;
+    }
+    X.reserve(R2.capacity());
+    for (size_t i = X.size(); i < R2.size(); ++i)
+        X.push_back(factor * R2[i]);
+    return X;
+}
+
+void CSimulationRun::PlotHistory::Clear()
+{
+    for (std::vector<double>* column : {&R2, &X, &Y[0], &Y[1], &Y[2], &Y[3]}) {
+        column->clear();
+        column->shrink_to_fit();
+    }
+    XFactor = 0.0;
 }
 
 // ---- path and log access ------------------------------------------------------
@@ -470,13 +544,33 @@ std::vector<vector> CSimulationRun::PathCopy() const
     return m_Path;
 }
 
+size_t CSimulationRun::CopyPathTail(uint64_t& generation, size_t from, std::vector<float>& out) const
+{
+    out.clear();
+    std::lock_guard guard(m_PathLock);
+    if (generation != m_nPathGeneration) {
+        generation = m_nPathGeneration;
+        from = 0;
+    }
+    if (from < m_Path.size()) {
+        out.reserve((m_Path.size() - from) * 3);
+        for (size_t i = from; i < m_Path.size(); ++i) {
+            out.push_back(m_Path[i].x);
+            out.push_back(m_Path[i].y);
+            out.push_back(m_Path[i].z);
+        }
+    }
+    return m_Path.size();
+}
+
 bool CSimulationRun::WriteLogText(const QString& text)
 {
+    const QByteArray bytes = LogBytes(text);
     std::lock_guard guard(m_LogLock);
     if (!m_LogFile.isOpen())
         return false;
-    const QByteArray bytes = LogBytes(text);
-    return m_LogFile.write(bytes) == bytes.size();
+    AppendLogLocked(bytes);
+    return !m_bLogWriteFailed;
 }
 
 bool CSimulationRun::IsLogOpen() const

@@ -67,18 +67,18 @@ void CMainFrame::InstallThreadMessageWindow()
 
 void CMainFrame::SetStatusbarMessage(const QString& text)
 {
-    if (m_pStatusPane1) {
+    // Painted with the next frame of the window: a run sets this text at
+    // every step, far more often than a screen can show it.
+    if (m_pStatusPane1)
         m_pStatusPane1->setText(text);
-        m_pStatusPane1->repaint();
-    }
 }
 
 void CMainFrame::Set2ndStatusbarMessage(const QString& text)
 {
-    if (m_pStatusPane2) {
+    // Painted with the next frame of the window: a run sets this text at
+    // every step, far more often than a screen can show it.
+    if (m_pStatusPane2)
         m_pStatusPane2->setText(text);
-        m_pStatusPane2->repaint();
-    }
 }
 
 void CMainFrame::ShowMousePosition(int32_t x, int32_t y)

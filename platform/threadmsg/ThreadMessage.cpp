@@ -13,6 +13,7 @@
 // outlive the window when its pending events are discarded.
 struct CThreadMessageWindow::Shared {
     std::atomic<int> Pending{0};
+    std::atomic<long> Dropped{0};
 };
 
 namespace {
@@ -118,6 +119,7 @@ bool CThreadMessageWindow::HasMainWindow()
 }
 
 int CThreadMessageWindow::PendingCount() const { return m_Shared->Pending.load(); }
+long CThreadMessageWindow::DroppedCount() const { return m_Shared->Dropped.load(); }
 
 bool CThreadMessageWindow::event(QEvent* e)
 {
@@ -143,6 +145,7 @@ bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
     // Reserve a place first so that concurrent senders never overshoot.
     if (shared->Pending.fetch_add(1) >= kThreadMessageQueueLimit) {
         shared->Pending.fetch_sub(1);
+        shared->Dropped.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
     QCoreApplication::postEvent(window, new CThreadMsgEvent(code, std::move(data), shared, nullptr));
