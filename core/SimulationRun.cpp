@@ -17,6 +17,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <clocale>
+#include <cstdio>
+#include <locale.h>
 #include <cstring>
 #include <stdexcept>
 
@@ -99,21 +102,67 @@ QString CSimulationRun::CsvPathFor(const QString& documentPath)
     return path.replace(QLatin1String(".tvl"), QLatin1String(".csv"));
 }
 
+namespace {
+
+// The step report, formatted as the C library formats it.
+int FormatStepReportTo(char* out, size_t size, const CPCLayerPropertyInfo& s, double F)
+{
+    return std::snprintf(out, size,
+                         "Current Point (%.3f,%.3f,%.3f) | Next Point (%.3f,%.3f,%.3f) | d1 = %.3f mm | d2 = "
+                         "%.3f mm |Ur1=%f ,Ur2=%f |Er1=%.3f ,Er2=%.3f | n1=%.3f,n2=%.3f | "
+                         "(r1=%.3f,t1=%.3f,p1=%.3f) |(r2=%.3f,t2=%.3f,p2=%.3f) ",
+                         double(s.CurrentPoint.x), double(s.CurrentPoint.y), double(s.CurrentPoint.z),
+                         double(s.NextPoint.x), double(s.NextPoint.y), double(s.NextPoint.z), F * s.d1, F * s.d2,
+                         s.Ur1, s.Ur2, s.Er1, s.Er2, s.n1, s.n2, F * s.r1, s.t1, s.p1, F * s.r2, s.t2, s.p2);
+}
+
+// The CSV line with its line end as written to the file (CR LF).
+int FormatCsvLineTo(char* out, size_t size, const CPCLayerPropertyInfo& s, double F)
+{
+    return std::snprintf(out, size, "%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f\r\n", double(s.NextPoint.x),
+                         double(s.NextPoint.y), double(s.NextPoint.z), F * s.r2, F * s.d2, s.t2, s.p2, s.Er2, s.Ur2,
+                         s.n2);
+}
+
+// The C locale: the texts have a decimal point whatever the user's locale.
+locale_t ClassicLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return c;
+}
+
+// Formats into a stack buffer, or the heap for values too long for it, in
+// the C locale.
+template <class Format>
+QByteArray Formatted(Format format)
+{
+    struct ThreadLocale {
+        locale_t Previous = uselocale(ClassicLocale());
+        ~ThreadLocale() { uselocale(Previous); }
+    } cLocale;
+    char buffer[640];
+    const int n = format(buffer, sizeof(buffer));
+    if (n < 0)
+        return {};
+    if (size_t(n) < sizeof(buffer))
+        return QByteArray(buffer, n);
+    QByteArray big(n, Qt::Uninitialized);
+    format(big.data(), size_t(n) + 1);
+    return big;
+}
+
+} // namespace
+
 QString CSimulationRun::FormatStepReport(const CPCLayerPropertyInfo& s, double F)
 {
-    return QString::asprintf("Current Point (%.3f,%.3f,%.3f) | Next Point (%.3f,%.3f,%.3f) | d1 = %.3f mm | d2 = "
-                             "%.3f mm |Ur1=%f ,Ur2=%f |Er1=%.3f ,Er2=%.3f | n1=%.3f,n2=%.3f | "
-                             "(r1=%.3f,t1=%.3f,p1=%.3f) |(r2=%.3f,t2=%.3f,p2=%.3f) ",
-                             double(s.CurrentPoint.x), double(s.CurrentPoint.y), double(s.CurrentPoint.z),
-                             double(s.NextPoint.x), double(s.NextPoint.y), double(s.NextPoint.z), F * s.d1, F * s.d2,
-                             s.Ur1, s.Ur2, s.Er1, s.Er2, s.n1, s.n2, F * s.r1, s.t1, s.p1, F * s.r2, s.t2, s.p2);
+    return QString::fromLatin1(Formatted([&](char* out, size_t size) { return FormatStepReportTo(out, size, s, F); }));
 }
 
 QString CSimulationRun::FormatCsvLine(const CPCLayerPropertyInfo& s, double F)
 {
-    return QString::asprintf("%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f\n", double(s.NextPoint.x),
-                             double(s.NextPoint.y), double(s.NextPoint.z), F * s.r2, F * s.d2, s.t2, s.p2, s.Er2,
-                             s.Ur2, s.n2);
+    QByteArray line = Formatted([&](char* out, size_t size) { return FormatCsvLineTo(out, size, s, F); });
+    line.chop(2);
+    return QString::fromLatin1(line + "\n");
 }
 
 // ---- commands --------------------------------------------------------------
@@ -412,7 +461,9 @@ void CSimulationRun::LogStepToCsv(const CFerroElectroFluidProperty& material)
 {
     if (Switch(m_Settings.ExperimentType) != 1)
         return;
-    const QByteArray line = LogBytes(FormatCsvLine(m_RayStep.m_StepInfo, material.ScreenMappingFactor));
+    const CPCLayerPropertyInfo& step = m_RayStep.m_StepInfo;
+    const double F = material.ScreenMappingFactor;
+    const QByteArray line = Formatted([&](char* out, size_t size) { return FormatCsvLineTo(out, size, step, F); });
     std::lock_guard guard(m_LogLock);
     if (!m_LogFile.isOpen())
         return;
@@ -435,6 +486,7 @@ void CSimulationRun::UpdateRealTimeGraphs(const CFerroElectroFluidProperty& mate
         return;
     const double F = std::atomic_ref<double>(const_cast<double&>(material.ScreenMappingFactor)).load();
     const std::vector<double>& x = m_PlotHistory.XColumn(F);
+    std::vector<std::unique_ptr<CThreadMsgData>> blocks;
     for (int graph = 0; graph < 4; ++graph) {
         // Each graph gets an array of its own inside the block of its message.
         SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(n), 1}, {2, 1}};
@@ -450,8 +502,11 @@ void CSimulationRun::UpdateRealTimeGraphs(const CFerroElectroFluidProperty& mate
         auto block = std::make_unique<CThreadMsgGraphData>(graph);
         block->ChartData.vt = VT_ARRAY | VT_R8;
         block->ChartData.parray = array;
-        SendThreadMessage(THREADMSG_GRAPH_DATA, std::move(block));
+        blocks.push_back(std::move(block));
     }
+    // Graphs 0 to 3 in order, each sent; the four are handled in one turn of
+    // the user-interface thread.
+    SendThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks));
 }
 
 void CSimulationRun::PostStatusText(const QString& text) { PostThreadText(THREADMSG_STATUS_PANE1, text); }

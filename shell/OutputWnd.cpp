@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QTabWidget>
+#include "platform/threadmsg/FramePacer.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void COutputList::AddString(const QString& text)
     if (m_bFlushQueued)
         return;
     m_bFlushQueued = true;
-    QMetaObject::invokeMethod(const_cast<COutputList*>(this), [this] { FlushPending(); }, Qt::QueuedConnection);
+    tvpace::AtNextFrame(this, [this] { FlushPending(); });
 }
 
 void COutputList::FlushPending() const

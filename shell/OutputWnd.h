@@ -19,9 +19,10 @@ class QTabWidget;
 class COutputWnd;
 
 // One list of the pane: single-column text lines, with the menu "&Copy",
-// "&Clear", "&Hide". Lines added during one turn of the event loop reach the
+// "&Clear", "&Hide". Lines added during one frame period (tvpace) reach the
 // view together, so that a flood of status lines costs one insertion and one
-// scroll per turn; reading the list takes the waiting lines in first.
+// scroll per frame rather than per line; reading the list takes the waiting
+// lines in first.
 class COutputList : public QListView {
     Q_OBJECT
 public:

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QResizeEvent>
 #include <QThread>
+#include "platform/threadmsg/FramePacer.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -273,14 +274,17 @@ void CGLEnabledView::InvalidateView()
     // asks for one frame however many steps came meanwhile.
     if (m_bUpdatePosted.exchange(true))
         return;
+    // Painted with the next frame of the window.
     QPointer<CGLEnabledView> self(this);
     QMetaObject::invokeMethod(
         this,
         [self] {
             if (!self)
                 return;
-            self->m_bUpdatePosted = false;
-            self->update();
+            tvpace::AtNextFrame(self, [self] {
+                self->m_bUpdatePosted = false;
+                self->update();
+            });
         },
         Qt::QueuedConnection);
 }

@@ -1,5 +1,7 @@
 #include "platform/chartkit/ChartCtrl.h"
 
+#include "platform/threadmsg/FramePacer.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
@@ -73,8 +75,21 @@ void CChartCtrl::RefreshCtrl()
         m_PendingRefresh = true;
         return;
     }
-    Synchronise();
     ++m_RedrawCount;
+    // A shown chart fed many times a second (a run's graphs) is brought to
+    // the screen once per frame period; the kit's state is current at once.
+    if (m_View->isVisible()) {
+        if (!m_bDrawQueued) {
+            m_bDrawQueued = true;
+            tvpace::AtNextFrame(this, [this] {
+                m_bDrawQueued = false;
+                Synchronise();
+                m_View->viewport()->update();
+            });
+        }
+        return;
+    }
+    Synchronise();
     m_View->viewport()->update();
 }
 

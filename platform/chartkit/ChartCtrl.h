@@ -100,6 +100,7 @@ private:
     int m_RefreshCounter = 1;
     bool m_PendingRefresh = false;
     int m_RedrawCount = 0;
+    bool m_bDrawQueued = false;
     bool m_PanEnabled = true;
     bool m_ZoomEnabled = true;
     std::unique_ptr<CChartAxis> m_Axes[4];

@@ -152,6 +152,12 @@ bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
     return true;
 }
 
+long ThreadMessagesDropped()
+{
+    std::lock_guard guard(g_MainLock);
+    return g_pMainWindow ? g_pMainWindow->DroppedCount() : 0;
+}
+
 intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
 {
     auto state = std::make_shared<SendState>();
@@ -172,6 +178,31 @@ intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
     std::unique_lock wait(state->Lock);
     state->Done.wait(wait, [&] { return state->Finished; });
     return state->Result;
+}
+
+void SendThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData>> blocks)
+{
+    std::vector<std::shared_ptr<SendState>> states;
+    {
+        std::unique_lock guard(g_MainLock);
+        CThreadMessageWindow* window = g_pMainWindow;
+        if (!window)
+            return;
+        if (QThread::currentThread() == window->thread()) {
+            guard.unlock();
+            for (auto& block : blocks)
+                SendThreadMessage(code, std::move(block));
+            return;
+        }
+        for (auto& block : blocks) {
+            states.push_back(std::make_shared<SendState>());
+            QCoreApplication::postEvent(window, new CThreadMsgEvent(code, std::move(block), nullptr, states.back()));
+        }
+    }
+    for (const auto& state : states) {
+        std::unique_lock wait(state->Lock);
+        state->Done.wait(wait, [&] { return state->Finished; });
+    }
 }
 
 bool PostThreadText(int32_t code, const QString& text)
