@@ -46,3 +46,23 @@ function(tv_add_gtest name)
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        PROPERTIES TIMEOUT 300 LABELS ${name})
 endfunction()
+
+# tv_add_fuzzer(name SOURCES a.cpp ... LIBS lib1 ...)
+# A libFuzzer target, built only when configured with -DTARVELIN_FUZZ=ON (clang). To add one:
+# make a folder tests/fuzz/<name>/ holding a CMakeLists.txt that calls tv_add_fuzzer(<name> ...),
+# the .cpp with LLVMFuzzerTestOneInput, and corpus/ with a few small valid inputs as seeds.
+# The executable is bin/fuzz_<name>; scripts/test-sanitize runs every folder's target briefly
+# and bench/fuzz/run-fuzzers runs them for as long as asked. Targets that need a Qt
+# application or temporary XDG folders take them from tests/fuzz/FuzzSupport.h.
+function(tv_add_fuzzer name)
+  if(NOT TARVELIN_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  set(target fuzz_${name})
+  add_executable(${target} ${F_SOURCES})
+  tv_warnings(${target})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${target} PRIVATE tv_fuzz_support ${F_LIBS})
+  add_dependencies(tv_fuzzers ${target})
+endfunction()

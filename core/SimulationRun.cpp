@@ -12,6 +12,7 @@
 #include "platform/threadmsg/ThreadMsgGraphData.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QObject>
 #include <QThread>
 
@@ -268,6 +269,7 @@ void CSimulationRun::PrepareSimulationOutputs()
             m_LogFile.setFileName(csvPath);
             if (!m_LogFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
                 throw CSimulationTextError{kCsvFailure};
+            m_strLogFilePath = QFileInfo(csvPath).absoluteFilePath();
         }
         if (addin)
             AddinEvents().FireOnInitializeLogFileInfo(m_nAddinSessionID, m_strExperimentName);
@@ -424,9 +426,10 @@ void CSimulationRun::RunPolygonCrystalSimulation()
         const int32_t interval = std::atomic_ref<int32_t>(const_cast<int32_t&>(material->SimulationInterval)).load();
         // Lines gather in the log's buffer only while the run does not pause:
         // at a paced run each step's line is in the file before the pause.
-        if (interval != 0) {
+        {
             std::lock_guard guard(m_LogLock);
-            if (m_LogFile.isOpen() && !FlushLogBufferLocked())
+            m_bLogBatching = interval == 0;
+            if (!m_bLogBatching && m_LogFile.isOpen() && !FlushLogBufferLocked())
                 throw std::runtime_error("the log file cannot be written");
         }
         Pause(interval);
@@ -538,6 +541,7 @@ bool CSimulationRun::CloseLogFile()
     m_LogBuffer.clear();
     m_LogBuffer.squeeze();
     m_bLogWriteFailed = false;
+    m_bLogBatching = false;
     return written;
 }
 
@@ -625,6 +629,9 @@ bool CSimulationRun::WriteLogText(const QString& text)
     if (!m_LogFile.isOpen())
         return false;
     AppendLogLocked(bytes);
+    // Outside a run that steps without pause, a text is in the file at once.
+    if (!m_bLogBatching)
+        FlushLogBufferLocked();
     return !m_bLogWriteFailed;
 }
 
@@ -632,4 +639,28 @@ bool CSimulationRun::IsLogOpen() const
 {
     std::lock_guard guard(m_LogLock);
     return m_LogFile.isOpen();
+}
+
+bool CSimulationRun::OpenLogFile(const QString& path)
+{
+    std::lock_guard guard(m_LogLock);
+    if (m_LogFile.isOpen()) {
+        FlushLogBufferLocked();
+        m_LogFile.close();
+    }
+    m_LogBuffer.clear();
+    m_bLogWriteFailed = false;
+    if (path.isEmpty())
+        return false;
+    m_LogFile.setFileName(path);
+    if (!m_LogFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return false;
+    m_strLogFilePath = QFileInfo(path).absoluteFilePath();
+    return true;
+}
+
+QString CSimulationRun::LogFilePath() const
+{
+    std::lock_guard guard(m_LogLock);
+    return m_strLogFilePath;
 }

@@ -78,6 +78,14 @@ public:
     // Writes text with each "\n" as CR LF under m_LogLock; false when no log is open.
     bool WriteLogText(const QString& text);
     bool IsLogOpen() const;
+    // Opens path as the log (created or emptied, text mode); an open log is
+    // closed first. False when it can't be opened (no log is open then).
+    bool OpenLogFile(const QString& path);
+    // Writes out what is buffered and closes the log; false when some of the
+    // log's text could not be written (nothing, true, when none is open).
+    bool CloseLogFile();
+    // The full path the log was last opened with; empty if it never was.
+    QString LogFilePath() const;
 
     // ---- state the view and the experiment object read ----
     const QString& ExperimentName() const { return m_strExperimentName; }
@@ -107,9 +115,6 @@ private:
     void PostStatusText(const QString& text);
     void Pause(int32_t interval);
     void FinishSimulationOutputs();
-    // Writes out what is buffered and closes the log; false when some of the
-    // log's text could not be written.
-    bool CloseLogFile();
     // Writes out the buffered log text; false (and the log marked failed)
     // when the file does not take all of it. Called with m_LogLock held.
     bool FlushLogBufferLocked();
@@ -145,10 +150,15 @@ private:
     };
     PlotHistory m_PlotHistory;
     QFile m_LogFile;
-    // The log's lines wait here until 64 KB have gathered (or the log closes);
-    // a write that fails is remembered and ends the run at its next step.
+    // The log's lines wait here until 64 KB have gathered (or the log closes,
+    // or the run pauses); a write that fails is remembered and ends the run
+    // at its next step.
     QByteArray m_LogBuffer;
     bool m_bLogWriteFailed = false;
+    // Set while the run steps without pause: only then do texts wait in the
+    // buffer; otherwise each write reaches the file at once.
+    bool m_bLogBatching = false;
+    QString m_strLogFilePath;
     mutable std::mutex m_LogLock;
 
     QString m_strExperimentName;

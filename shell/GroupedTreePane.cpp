@@ -1,28 +1,60 @@
 #include "shell/GroupedTreePane.h"
 
-#include <QStyle>
-#include <QTreeWidget>
-#include <QVBoxLayout>
+#include <QPainter>
 
-CGroupedTreePane::CGroupedTreePane(QWidget* parent, const QString& treeName, const QString& title)
-    : QWidget(parent), m_strTitle(title), m_pTree(new QTreeWidget(this))
+#include <algorithm>
+
+CGroupedTreePane::CGroupedTreePane(QWidget* parent, const QString& treeName, const QString& title, int rootImage)
+    : QWidget(parent), m_strTitle(title), m_nRootImage(rootImage), m_pTree(new CViewTree(this))
 {
     m_pTree->setObjectName(treeName);
-    m_pTree->setHeaderHidden(true);
-    m_pTree->setRootIsDecorated(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->addWidget(m_pTree);
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(m_pTree);
+    AdjustLayout();
+}
+
+void CGroupedTreePane::SetToolBar(QWidget* toolBar)
+{
+    m_pToolBar = toolBar;
+    AdjustLayout();
+}
+
+void CGroupedTreePane::AdjustLayout()
+{
+    const QRect r = rect();
+    const int toolBarHeight = m_pToolBar ? m_pToolBar->sizeHint().height() : 0;
+    if (m_pToolBar)
+        m_pToolBar->setGeometry(r.left(), r.top(), r.width(), toolBarHeight);
+    m_pTree->setGeometry(r.left() + 1, r.top() + toolBarHeight + 1, std::max(0, r.width() - 2),
+                         std::max(0, r.height() - toolBarHeight - 2));
+}
+
+void CGroupedTreePane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    AdjustLayout();
+}
+
+void CGroupedTreePane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(m_pTree->geometry().adjusted(-1, -1, 0, 0));
+}
+
+void CGroupedTreePane::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    m_pTree->setFocus();
 }
 
 void CGroupedTreePane::ResetTree()
 {
     m_pTree->clear();
-    m_pRoot = new QTreeWidgetItem(m_pTree, QStringList{m_strTitle});
+    m_pRoot = m_pTree->InsertItem(m_strTitle, m_nRootImage, m_nRootImage, nullptr);
     QFont bold = m_pRoot->font(0);
     bold.setBold(true);
     m_pRoot->setFont(0, bold);
-    m_pRoot->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
 }
 
 void CGroupedTreePane::SetTitle(const QString& title, bool updateRoot)
@@ -36,15 +68,5 @@ QTreeWidgetItem* CGroupedTreePane::AddGroupedItem(const QString& group, const QS
 {
     if (!m_pRoot)
         ResetTree();
-    QTreeWidgetItem* groupItem = nullptr;
-    for (int i = 0; i < m_pRoot->childCount() && !groupItem; ++i)
-        if (m_pRoot->child(i)->text(0) == group)
-            groupItem = m_pRoot->child(i);
-    if (!groupItem) {
-        groupItem = new QTreeWidgetItem(m_pRoot, QStringList{group});
-        groupItem->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-    }
-    auto* item = new QTreeWidgetItem(groupItem, QStringList{leaf});
-    item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
-    return item;
+    return m_pTree->InsertGroupChildItem(group, leaf, m_pRoot);
 }

@@ -12,6 +12,7 @@
 #include "platform/threadmsg/ThreadMessageWindow.h"
 #include "shell/OutputWnd.h"
 #include "shell/PropertiesWnd.h"
+#include "shell/ScriptCommands.h"
 #include "shell/SimulationViewAdapter.h"
 #include "shell/TarvelinApp.h"
 #include "platform/docview/Document.h"
@@ -130,6 +131,8 @@ bool CMainFrame::OnCreate(bool loadBuiltinExperiments)
 
     InstallThreadMessageWindow();
     SetViewHost(this);
+    m_pScriptCommands = std::make_unique<CScriptCommands>(*this);
+    SetScriptHost(m_pScriptCommands.get());
     SetSimulationOutputHost(this);
     SetDocumentHost(this);
     m_bCreated = true;

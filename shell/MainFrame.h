@@ -25,6 +25,7 @@
 #include <memory>
 
 class CExperimentListView;
+class CScriptCommands;
 class CExpermentNotesView;
 class CMFCRibbonBar;
 class CSettingsView;
@@ -101,6 +102,8 @@ public:
     void SetupGraph(int32_t index, const QString& title, const QString& xTitle, const QString& yTitle,
                     bool show) override;
     CVideoRecordingInfo GetVideoRecordingSettings() override;
+    // The chart object's chart window mode: stored and handed back, used by nothing else.
+    int32_t m_nChartWindowMode = 0;
 
     // The address the help pages and the About box's link are opened at
     // (profile "Settings", "WebSiteAddress").
@@ -241,6 +244,7 @@ private:
     std::function<QString(int)> m_AddinToolTip;
     std::function<bool()> m_SimulationActive;
     IViewHost* m_pScriptHost = nullptr;
+    std::unique_ptr<CScriptCommands> m_pScriptCommands;  // the installed script host
     IDocumentHost* m_pAppDocumentHost = nullptr;
     QString m_strWizardProgram;
     bool m_bCreated = false;

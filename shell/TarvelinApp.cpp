@@ -14,7 +14,9 @@
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonBar.h"
+#include "platform/scripting/ScriptEngines.h"
 #include "shell/AboutDlg.h"
+#include "shell/AddinHost.h"
 #include "shell/AddinStartup.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainFrame.h"
@@ -270,9 +272,11 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
     if (m_CmdInfo.m_nShellCommand == CCommandLineInfo::AppUnregister) {
         m_Module.UpdateRegistryAppId(false);
         m_Module.UpdateRegistryClasses(false);
+        UpdateScriptEngineRegistry(false);
     } else {
         m_Module.UpdateRegistryAppId(true);
         m_Module.UpdateRegistryClasses(true);
+        UpdateScriptEngineRegistry(true);
     }
 
     if (!ProcessShellCommand())
@@ -351,6 +355,7 @@ bool CTarvelinApp::CreateMainFrame()
         return false;
     }
     m_pMainWnd = frame;
+    ConnectAddinHost(frame);
     m_nAppLook = frame->GetAppLook();
     frame->SetApplicationDocumentHost(this);
     DocManager().SetMdiArea(frame->MdiArea());

@@ -188,7 +188,7 @@ void CGLEnabledView::resizeGL(int w, int h)
 
 void CGLEnabledView::paintGL()
 {
-    if (s_bDrawing)
+    if (m_bPaintHeld || s_bDrawing)
         return;
     s_bDrawing = 1;
     ++s_nInFrame;
@@ -287,6 +287,15 @@ void CGLEnabledView::InvalidateView()
             });
         },
         Qt::QueuedConnection);
+}
+
+void CGLEnabledView::HoldPainting(bool hold)
+{
+    if (m_bPaintHeld == hold)
+        return;
+    m_bPaintHeld = hold;
+    if (!hold)
+        update();
 }
 
 // ---- drawing services ----

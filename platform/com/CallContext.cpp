@@ -1,25 +1,84 @@
 #include "platform/com/CallContext.h"
 
+#include <map>
+#include <mutex>
+#include <vector>
+
 namespace tvcom {
 
 namespace {
 thread_local bool t_bRemote = false;
+thread_local QString t_strCaller;
+
+struct GoneHandlers {
+    std::mutex lock;
+    int nextId = 1;
+    std::map<int, std::function<void(const QString&)>> handlers;
+};
+
+GoneHandlers& Handlers()
+{
+    static GoneHandlers handlers;
+    return handlers;
 }
+} // namespace
 
 bool IsRemoteCall()
 {
     return t_bRemote;
 }
 
+QString RemoteCaller()
+{
+    return t_bRemote ? t_strCaller : QString();
+}
+
 RemoteCallScope::RemoteCallScope()
-    : m_bPrevious(t_bRemote)
+    : RemoteCallScope(QString())
+{
+}
+
+RemoteCallScope::RemoteCallScope(const QString& caller)
+    : m_bPrevious(t_bRemote), m_strPrevious(t_strCaller)
 {
     t_bRemote = true;
+    t_strCaller = caller;
 }
 
 RemoteCallScope::~RemoteCallScope()
 {
     t_bRemote = m_bPrevious;
+    t_strCaller = m_strPrevious;
+}
+
+int AddRemoteCallerGoneHandler(std::function<void(const QString& caller)> handler)
+{
+    GoneHandlers& h = Handlers();
+    std::lock_guard guard(h.lock);
+    const int id = h.nextId++;
+    h.handlers.emplace(id, std::move(handler));
+    return id;
+}
+
+void RemoveRemoteCallerGoneHandler(int id)
+{
+    GoneHandlers& h = Handlers();
+    std::lock_guard guard(h.lock);
+    h.handlers.erase(id);
+}
+
+void NotifyRemoteCallerGone(const QString& caller)
+{
+    // Called without the lock held: a handler may add or remove handlers.
+    std::vector<std::function<void(const QString&)>> copy;
+    {
+        GoneHandlers& h = Handlers();
+        std::lock_guard guard(h.lock);
+        for (const auto& [id, handler] : h.handlers)
+            copy.push_back(handler);
+    }
+    for (const auto& handler : copy)
+        handler(caller);
 }
 
 } // namespace tvcom

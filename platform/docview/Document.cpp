@@ -1,10 +1,10 @@
 #include "platform/docview/Document.h"
 
 #include "platform/msgbox/MessageBoxService.h"
+#include "platform/savefile/SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 IMPLEMENT_DYNAMIC(CDocument, CObject)
 
@@ -40,8 +40,12 @@ bool CDocument::OnOpenDocument(const QString& pathName)
     DeleteContents();
     SetModifiedFlag(true); // dirty while the data come in
     try {
-        if (file.size() != 0) {
-            CArchive ar(&file, CArchive::load, pathName);
+        // One read of the whole file; the archive is parsed from memory.
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            AfxThrowArchiveException(CArchiveException::genericException, pathName);
+        if (!bytes.isEmpty()) {
+            CArchive ar(&bytes, CArchive::load, pathName);
             Serialize(ar);
         }
     } catch (const CException& e) {
@@ -59,36 +63,34 @@ bool CDocument::OnOpenDocument(const QString& pathName)
 
 bool CDocument::OnSaveDocument(const QString& pathName)
 {
-    // The data go to a temporary file beside the target, renamed over it only once all of them
-    // are written; any failure before that leaves the old file untouched.
-    QSaveFile file(pathName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // The archive is built in memory and handed to the disk in one piece, through a temporary
+    // file beside the target that replaces it only once every byte is written and synced; any
+    // failure before that leaves the old file untouched.
+    CSaveFile file(pathName);
+    if (!file.Open()) {
         ReportSaveLoadException(pathName, nullptr, true);
         return false;
     }
-    bool reported = false;
+    QByteArray bytes;
     try {
-        CArchive ar(&file, CArchive::store, pathName);
+        CArchive ar(&bytes, CArchive::store, pathName);
         Serialize(ar);
         if (ar.IsFailed()) {
             // Serialize caught and showed the failure itself.
-            file.cancelWriting();
-            reported = true;
+            file.Discard();
+            return false;
         }
+        ar.Flush();
     } catch (const CException& e) {
-        file.cancelWriting();
+        file.Discard();
         ReportSaveLoadException(pathName, &e, true);
-        reported = true;
+        return false;
     } catch (...) {
-        file.cancelWriting();
+        file.Discard();
         ReportSaveLoadException(pathName, nullptr, true);
-        reported = true;
-    }
-    if (reported) {
-        file.commit(); // discards the temporary file after cancelWriting
         return false;
     }
-    if (!file.commit()) {
+    if (!file.Commit(bytes)) {
         ReportSaveLoadException(pathName, nullptr, true);
         return false;
     }

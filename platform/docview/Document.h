@@ -3,10 +3,11 @@
 // and the modified flag, and carries out the file steps around a derived class's Serialize:
 //
 //   OnNewDocument        empties the contents and the path name, clears the modified flag.
-//   OnOpenDocument(p)    opens p for reading and loads it through Serialize only when the file
+//   OnOpenDocument(p)    reads p into memory and loads it through Serialize only when the file
 //                        is not empty (an empty file leaves the document as constructed).
-//   OnSaveDocument(p)    stores through Serialize into a temporary file in p's folder and renames
-//                        it over p, so a failed save leaves the old file as it was.
+//   OnSaveDocument(p)    stores through Serialize into memory, writes that to a temporary file in
+//                        p's folder and renames it over p once it is complete on disk, so a
+//                        failed save (a full disk, a failed sync) leaves the old file as it was.
 //   OnCloseDocument      empties the contents and hands the document to the close handler,
 //                        which destroys its windows and the document itself.
 //

@@ -3,6 +3,7 @@
 #include "core/FerroElectroFluidProperty.h"
 #include "core/GeometrySphere.h"
 #include "core/TarvelinDoc.h"
+#include "platform/savefile/SaveFile.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,14 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <ostream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 // Readable failure output.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -53,6 +60,53 @@ public:
     {
         CPluginData::Serialize(ar);
         AfxThrowArchiveException(CArchiveException::genericException, ar.GetFileName());
+    }
+};
+
+// The disk under a save, failing as a full or broken one does. Installed while it lives.
+class CFaultyDisk : public ISaveFileCalls {
+public:
+    CFaultyDisk() { SetSaveFileCalls(this); }
+    ~CFaultyDisk() override { SetSaveFileCalls(nullptr); }
+
+    ssize_t Write(int fd, const void* data, size_t size) override
+    {
+        if (chunk)
+            size = std::min(size, chunk);
+        if (room >= 0) {
+            if (room == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            size = std::min(size, size_t(room));
+        }
+        const ssize_t n = ISaveFileCalls::Write(fd, data, size);
+        if (n > 0 && room >= 0)
+            room -= n;
+        return n;
+    }
+    int DataSync(int fd) override { return Fails(syncError) ? -1 : ISaveFileCalls::DataSync(fd); }
+    int Close(int fd) override
+    {
+        const int r = ISaveFileCalls::Close(fd);
+        return Fails(closeError) ? -1 : r;
+    }
+    int Rename(const char* from, const char* to) override
+    {
+        return Fails(renameError) ? -1 : ISaveFileCalls::Rename(from, to);
+    }
+
+    qint64 room = -1;  // bytes that still fit; -1: no limit
+    size_t chunk = 0;  // the most one write takes; 0: all it is given
+    int syncError = 0; // errno of a failing call; 0: it works
+    int closeError = 0;
+    int renameError = 0;
+
+private:
+    static bool Fails(int error)
+    {
+        errno = error;
+        return error != 0;
     }
 };
 
@@ -446,6 +500,76 @@ TEST_F(TarvelinDocTest, FailedSaveLeavesTheOldFile)
     tvtest::MessageBoxes().Clear();
     EXPECT_FALSE(doc.OnOpenDocument(PathOf(QStringLiteral("missing.tvl"))));
     EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList(QStringLiteral("Failed to open document.")));
+}
+
+TEST_F(TarvelinDocTest, SaveOnAFailingDiskKeepsTheOldFileAndSaysSo)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CFaultyDisk&)> fault;
+    };
+    const Case cases[] = {
+        {"disk full from the start", [](CFaultyDisk& d) { d.room = 0; }},
+        {"disk full part-way", [](CFaultyDisk& d) { d.room = 100; }},
+        {"short writes, then full", [](CFaultyDisk& d) { d.chunk = 7; d.room = 300; }},
+        {"sync fails", [](CFaultyDisk& d) { d.syncError = EIO; }},
+        {"close fails", [](CFaultyDisk& d) { d.closeError = EIO; }},
+        {"rename fails", [](CFaultyDisk& d) { d.renameError = EIO; }},
+    };
+    const QString path = PathOf(QStringLiteral("keep.tvl"));
+    const QByteArray old = SaveRichDocument(QStringLiteral("keep.tvl"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTarvelinDoc doc;
+        doc.OnNewDocument();
+        doc.SetModifiedFlag(true);
+        tvtest::MessageBoxes().Clear();
+        Sink.Events.clear();
+        CFaultyDisk disk;
+        c.fault(disk);
+        EXPECT_FALSE(doc.OnSaveDocument(path));
+        EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList(QStringLiteral("Failed to save document.")));
+        EXPECT_EQ(ReadAll(path), old);
+        EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("keep.tvl")));
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(Sink.Events, QStringList(QStringLiteral("before:") + path));
+    }
+
+    // Writes that come back short are continued until every byte is down.
+    CTarvelinDoc doc;
+    doc.OnNewDocument();
+    const QString fresh = PathOf(QStringLiteral("fresh.tvl"));
+    ASSERT_TRUE(doc.OnSaveDocument(fresh));
+    CFaultyDisk disk;
+    disk.chunk = 5;
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_EQ(ReadAll(path), ReadAll(fresh));
+}
+
+TEST_F(TarvelinDocTest, SaveRemovesCopiesLeftByASaveThatDied)
+{
+    const QString path = PathOf(QStringLiteral("keep.tvl"));
+    SaveRichDocument(QStringLiteral("keep.tvl"));
+    const QString died = PathOf(QStringLiteral(".keep.tvl.save-Ab12cd"));
+    const QString running = PathOf(QStringLiteral(".keep.tvl.save-Zz99zz")); // another save, still writing
+    const QStringList unrelated = {QStringLiteral(".keep.tvl.save-toolong7"), QStringLiteral(".other.tvl.save-abcdef"),
+                                   QStringLiteral("keep.tvl.save-abcdef")};
+    for (const QString& name : QStringList{died, running})
+        WriteAll(name, "complete copy");
+    for (const QString& name : unrelated)
+        WriteAll(PathOf(name), "not ours to remove");
+    const int fd = ::open(QFile::encodeName(running).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    CTarvelinDoc doc;
+    doc.OnNewDocument();
+    EXPECT_TRUE(doc.OnSaveDocument(path));
+    ::close(fd);
+    QStringList expected = unrelated;
+    expected << QStringLiteral(".keep.tvl.save-Zz99zz") << QStringLiteral("keep.tvl");
+    expected.sort();
+    EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
 TEST_F(TarvelinDocTest, StoringTakesTheViewTrackball)

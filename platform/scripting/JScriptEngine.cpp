@@ -1,0 +1,357 @@
+#include "platform/scripting/JScriptEngine.h"
+
+#include "platform/scripting/ScriptValues.h"
+
+#include <QJSEngine>
+#include <QJSValueIterator>
+#include <QObject>
+
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+namespace {
+
+// The prelude: automation objects are proxies whose members resolve through
+// the wrapped object; kinds and method functions are kept per object.
+const char* const kPrelude = R"JS(
+(function (host) {
+    var wrap = function (h) {
+        var kinds = Object.create(null);
+        var methods = Object.create(null);
+        return new Proxy({}, {
+            get: function (target, name) {
+                if (typeof name !== 'string')
+                    return undefined;
+                if (name === '__dispatch')
+                    return h;
+                var k = kinds[name];
+                if (k === undefined)
+                    kinds[name] = k = h.kind(name);
+                if (k === 0)
+                    return undefined;
+                if (k === 1)
+                    return h.get(name);
+                var m = methods[name];
+                if (m === undefined) {
+                    m = methods[name] = function () {
+                        return h.call(name, Array.prototype.slice.call(arguments));
+                    };
+                }
+                return m;
+            },
+            set: function (target, name, value) {
+                h.set(String(name), value);
+                return true;
+            },
+            has: function (target, name) {
+                return typeof name === 'string' && h.kind(name) !== 0;
+            }
+        });
+    };
+    var create = function (progId) {
+        return wrap(host.create(String(progId)));
+    };
+    return [wrap, create];
+})
+)JS";
+
+class JsHost;
+
+// One automation object as the prelude's proxies see it.
+class JsDispatch : public QObject {
+    Q_OBJECT
+public:
+    JsDispatch(IDispatch* object, JsHost* host) : m_Object(object), m_Host(host) {}
+    IDispatch* Object() const { return m_Object; }
+
+    // 0 no such member, 1 property, 2 method or of unknown kind.
+    Q_INVOKABLE int kind(const QString& name);
+    Q_INVOKABLE QJSValue get(const QString& name);
+    Q_INVOKABLE void set(const QString& name, const QJSValue& value);
+    Q_INVOKABLE QJSValue call(const QString& name, const QJSValue& args);
+
+private:
+    bool Resolve(const QString& name, DISPID& dispid, MemberKind& kind);
+    QJSValue Fail(const QString& what, HRESULT hr, const QString& description);
+
+    CComPtr<IDispatch> m_Object;
+    JsHost* m_Host;
+    std::unordered_map<QString, std::pair<DISPID, MemberKind>> m_Members;
+};
+
+class JsHost : public QObject {
+    Q_OBJECT
+public:
+    QJSEngine engine;
+    QJSValue wrap;
+
+    Q_INVOKABLE QJSValue create(const QString& progId)
+    {
+        CComPtr<IDispatch> object;
+        const HRESULT hr = CreateObjectByProgID(progId, &object);
+        if (FAILED(hr) || !object) {
+            engine.throwError(DescribeFailure(QStringLiteral("Creating '%1'").arg(progId), FAILED(hr) ? hr : E_NOINTERFACE));
+            return {};
+        }
+        return engine.newQObject(new JsDispatch(object, this));
+    }
+
+    QJSValue FromVariant(const VARIANT& value)
+    {
+        if (value.vt == (VT_BYREF | VT_VARIANT))
+            return value.pvarVal ? FromVariant(*value.pvarVal) : QJSValue();
+        if (value.vt & VT_BYREF) {
+            CComVariant direct;
+            VariantCopyInd(&direct, &value);
+            return FromVariant(direct);
+        }
+        if (value.vt & VT_ARRAY) {
+            std::vector<CComVariant> items;
+            ArrayElements(value.parray, items);
+            QJSValue array = engine.newArray(uint(items.size()));
+            for (size_t i = 0; i < items.size(); ++i)
+                array.setProperty(quint32(i), FromVariant(items[i]));
+            return array;
+        }
+        switch (value.vt) {
+        case VT_EMPTY:
+            return QJSValue(QJSValue::UndefinedValue);
+        case VT_NULL:
+            return QJSValue(QJSValue::NullValue);
+        case VT_BOOL:
+            return QJSValue(value.boolVal != 0);
+        case VT_BSTR:
+            return QJSValue(QStringFromBstr(value.bstrVal));
+        case VT_DISPATCH:
+            if (!value.pdispVal)
+                return QJSValue(QJSValue::NullValue);
+            return wrap.call({engine.newQObject(new JsDispatch(value.pdispVal, this))});
+        case VT_UNKNOWN: {
+            CComPtr<IDispatch> dispatch;
+            if (value.punkVal)
+                value.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+            if (!dispatch)
+                return QJSValue(QJSValue::NullValue);
+            return wrap.call({engine.newQObject(new JsDispatch(dispatch, this))});
+        }
+        default: {
+            CComVariant number;
+            if (SUCCEEDED(VariantChangeType(&number, &value, 0, VT_R8)))
+                return QJSValue(number.dblVal);
+            CComVariant text;
+            if (SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR)))
+                return QJSValue(QStringFromBstr(text.bstrVal));
+            return QJSValue(QJSValue::UndefinedValue);
+        }
+        }
+    }
+
+    void ToVariant(const QJSValue& value, VARIANT* out, int depth = 0)
+    {
+        VariantInit(out);
+        if (value.isUndefined())
+            return;
+        if (value.isNull()) {
+            out->vt = VT_NULL;
+            return;
+        }
+        if (value.isBool()) {
+            out->vt = VT_BOOL;
+            out->boolVal = value.toBool() ? VARIANT_TRUE : VARIANT_FALSE;
+            return;
+        }
+        if (value.isNumber()) {
+            const double d = value.toNumber();
+            if (std::trunc(d) == d && d >= std::numeric_limits<LONG>::min() && d <= std::numeric_limits<LONG>::max()
+                && !(d == 0 && std::signbit(d))) {
+                out->vt = VT_I4;
+                out->lVal = LONG(d);
+            } else {
+                out->vt = VT_R8;
+                out->dblVal = d;
+            }
+            return;
+        }
+        if (value.isString()) {
+            out->vt = VT_BSTR;
+            out->bstrVal = BstrFromQString(value.toString());
+            return;
+        }
+        if (value.isObject()) {
+            if (auto* dispatch = qobject_cast<JsDispatch*>(value.property(QStringLiteral("__dispatch")).toQObject())) {
+                out->vt = VT_DISPATCH;
+                out->pdispVal = dispatch->Object();
+                out->pdispVal->AddRef();
+                return;
+            }
+            if (value.isArray() && depth < 64) {
+                const quint32 length = value.property(QStringLiteral("length")).toUInt();
+                std::vector<CComVariant> items(length);
+                for (quint32 i = 0; i < length; ++i) {
+                    items[i].Clear();
+                    ToVariant(value.property(i), &items[i], depth + 1);
+                }
+                out->parray = ArrayFromValues(items);
+                out->vt = out->parray ? VARTYPE(VT_ARRAY | VT_VARIANT) : VARTYPE(VT_EMPTY);
+                return;
+            }
+        }
+        out->vt = VT_BSTR;
+        out->bstrVal = BstrFromQString(value.toString());
+    }
+};
+
+bool JsDispatch::Resolve(const QString& name, DISPID& dispid, MemberKind& kind)
+{
+    auto found = m_Members.find(name);
+    if (found != m_Members.end()) {
+        dispid = found->second.first;
+        kind = found->second.second;
+        return true;
+    }
+    std::u16string key(reinterpret_cast<const char16_t*>(name.utf16()), size_t(name.size()));
+    LPOLESTR names[] = {key.data()};
+    if (FAILED(m_Object->GetIDsOfNames(IID_NULL, names, 1, 0, &dispid)))
+        return false;
+    kind = DispatchMemberKind(m_Object, dispid);
+    m_Members.emplace(name, std::make_pair(dispid, kind));
+    return true;
+}
+
+QJSValue JsDispatch::Fail(const QString& what, HRESULT hr, const QString& description)
+{
+    m_Host->engine.throwError(DescribeFailure(what, hr, description));
+    return {};
+}
+
+int JsDispatch::kind(const QString& name)
+{
+    DISPID dispid = 0;
+    MemberKind kind = MemberKind::Unknown;
+    if (!Resolve(name, dispid, kind))
+        return 0;
+    return kind == MemberKind::Property ? 1 : 2;
+}
+
+QJSValue JsDispatch::get(const QString& name)
+{
+    DISPID dispid = 0;
+    MemberKind kind = MemberKind::Unknown;
+    if (!Resolve(name, dispid, kind))
+        return QJSValue(QJSValue::UndefinedValue);
+    std::vector<CComVariant> args;
+    CComVariant result;
+    QString error;
+    const HRESULT hr = InvokeMember(m_Object, dispid, DISPATCH_PROPERTYGET, args, &result, &error);
+    if (FAILED(hr))
+        return Fail(QStringLiteral("Reading '%1'").arg(name), hr, error);
+    return m_Host->FromVariant(result);
+}
+
+void JsDispatch::set(const QString& name, const QJSValue& value)
+{
+    DISPID dispid = 0;
+    MemberKind kind = MemberKind::Unknown;
+    if (!Resolve(name, dispid, kind)) {
+        Fail(QStringLiteral("Setting '%1'").arg(name), DISP_E_UNKNOWNNAME, QStringLiteral("the object has no such member"));
+        return;
+    }
+    std::vector<CComVariant> args(1);
+    m_Host->ToVariant(value, &args[0]);
+    QString error;
+    const HRESULT hr = InvokeMember(m_Object, dispid, DISPATCH_PROPERTYPUT, args, nullptr, &error);
+    if (FAILED(hr))
+        Fail(QStringLiteral("Setting '%1'").arg(name), hr, error);
+}
+
+QJSValue JsDispatch::call(const QString& name, const QJSValue& list)
+{
+    DISPID dispid = 0;
+    MemberKind kind = MemberKind::Unknown;
+    if (!Resolve(name, dispid, kind))
+        return Fail(QStringLiteral("Calling '%1'").arg(name), DISP_E_UNKNOWNNAME, {});
+    const quint32 count = list.property(QStringLiteral("length")).toUInt();
+    std::vector<CComVariant> args(count);
+    for (quint32 i = 0; i < count; ++i) {
+        args[i].Clear();
+        m_Host->ToVariant(list.property(i), &args[i]);
+    }
+    CComVariant result;
+    QString error;
+    const HRESULT hr = InvokeMember(m_Object, dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &result, &error);
+    if (FAILED(hr))
+        return Fail(QStringLiteral("Calling '%1'").arg(name), hr, error);
+    return m_Host->FromVariant(result);
+}
+
+void TakeError(const QJSValue& value, ScriptError& error)
+{
+    error.description = value.toString();
+    const int line = value.property(QStringLiteral("lineNumber")).toInt();
+    error.line = line > 0 ? ULONG(line - 1) : 0;
+    error.column = -1;
+}
+
+} // namespace
+
+struct CJScriptEngine::State {
+    JsHost host;
+};
+
+CJScriptEngine::CJScriptEngine() = default;
+
+CJScriptEngine::~CJScriptEngine()
+{
+    delete m_pState;
+}
+
+CJScriptEngine::State& CJScriptEngine::Js()
+{
+    if (!m_pState) {
+        m_pState = new State;
+        JsHost& host = m_pState->host;
+        host.engine.installExtensions(QJSEngine::ConsoleExtension);
+        const QJSValue prelude = host.engine.evaluate(QString::fromUtf8(kPrelude));
+        const QJSValue made = prelude.call({host.engine.newQObject(&host)});
+        host.wrap = made.property(0);
+        host.engine.globalObject().setProperty(QStringLiteral("ActiveXObject"), made.property(1));
+        // The host object belongs to the state, not to the JavaScript heap.
+        QJSEngine::setObjectOwnership(&host, QJSEngine::CppOwnership);
+    }
+    return *m_pState;
+}
+
+HRESULT CJScriptEngine::Compile(const QString& text, ScriptError& error)
+{
+    JsHost& host = Js().host;
+    // The Function constructor parses the text as a function body alone, so
+    // nothing of it runs and it can't reach outside that body.
+    QJSValue global = host.engine.globalObject();
+    global.setProperty(QStringLiteral("__tarvelinSource"), text);
+    QStringList trace;
+    const QJSValue compiled =
+        host.engine.evaluate(QStringLiteral("new Function(__tarvelinSource)"), QStringLiteral("<script>"), 1, &trace);
+    global.deleteProperty(QStringLiteral("__tarvelinSource"));
+    if (compiled.isError()) {
+        TakeError(compiled, error);
+        return OLESCRIPT_E_SYNTAX;
+    }
+    return S_OK;
+}
+
+HRESULT CJScriptEngine::Run(const QString& text, VARIANT* result, ScriptError& error)
+{
+    JsHost& host = Js().host;
+    QStringList trace;
+    const QJSValue value = host.engine.evaluate(text, QStringLiteral("<script>"), 1, &trace);
+    if (!trace.isEmpty() || (value.isError() && host.engine.hasError())) {
+        TakeError(value, error);
+        const QString name = value.property(QStringLiteral("name")).toString();
+        return name == QLatin1String("SyntaxError") && trace.isEmpty() ? OLESCRIPT_E_SYNTAX : DISP_E_EXCEPTION;
+    }
+    host.ToVariant(value, result);
+    return S_OK;
+}
+
+#include "JScriptEngine.moc"

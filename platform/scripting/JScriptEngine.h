@@ -1,0 +1,25 @@
+#pragma once
+// The "JScript" engine over QJSEngine. A script creates automation objects
+// with `new ActiveXObject("ProgID")`; their members are read, written and
+// called late bound. A run's result is the text's completion value. Each
+// engine object has a JavaScript engine of its own.
+
+#include "platform/scripting/ScriptEngine.h"
+
+inline constexpr CLSID CLSID_JScriptEngine = GuidLiteral("2EB9DA38-3B63-46D1-B825-090AD9CB04D1");
+
+class CJScriptEngine : public CScriptEngine, public CComCoClass<CJScriptEngine, &CLSID_JScriptEngine> {
+public:
+    CJScriptEngine();
+    ~CJScriptEngine();
+
+protected:
+    QString LanguageName() const override { return QStringLiteral("JScript"); }
+    HRESULT Compile(const QString& text, ScriptError& error) override;
+    HRESULT Run(const QString& text, VARIANT* result, ScriptError& error) override;
+
+private:
+    struct State;
+    State* m_pState = nullptr;
+    State& Js();
+};

@@ -1,0 +1,573 @@
+// Python.h comes before every Qt header (Qt's `slots` macro).
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "platform/scripting/PythonEngine.h"
+
+#include "platform/scripting/ScriptValues.h"
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+// The driver: runs or compiles a text and tells errors apart.
+const char* const kDriver = R"PY(
+import ast as _ast, builtins as _builtins, traceback as _traceback
+
+def _globals():
+    import tarvelin
+    return {'__name__': '__main__', '__builtins__': _builtins, 'tarvelin': tarvelin,
+            'Dispatch': tarvelin.Dispatch}
+
+def _run(source, validate):
+    tree = _ast.parse(source, '<script>', 'exec')
+    if validate:
+        compile(tree, '<script>', 'exec')
+        return None
+    last = None
+    if tree.body and isinstance(tree.body[-1], _ast.Expr):
+        last = _ast.Expression(tree.body.pop().value)
+    g = _globals()
+    exec(compile(tree, '<script>', 'exec'), g)
+    if last is not None:
+        return eval(compile(last, '<script>', 'eval'), g)
+    return None
+
+def _describe(exc):
+    return ''.join(_traceback.format_exception_only(type(exc), exc)).strip()
+)PY";
+
+PyObject* g_Module = nullptr;   // tarvelin
+PyObject* g_Error = nullptr;    // tarvelin.Error
+PyObject* g_Run = nullptr;
+PyObject* g_Describe = nullptr;
+bool g_Ready = false;
+QString g_StartError;
+
+// ---- text ---------------------------------------------------------------------
+
+PyObject* FromText(const QString& text)
+{
+    // Lone surrogates pass through as they are.
+    return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2, "surrogatepass",
+                                 nullptr);
+}
+
+bool ToText(PyObject* object, QString& out)
+{
+    PyObject* bytes = PyUnicode_AsEncodedString(object, "utf-16-le", "surrogatepass");
+    if (!bytes)
+        return false;
+    out = QString(reinterpret_cast<const QChar*>(PyBytes_AS_STRING(bytes)), PyBytes_GET_SIZE(bytes) / 2);
+    Py_DECREF(bytes);
+    return true;
+}
+
+// ---- Dispatch objects -------------------------------------------------------------
+
+struct DispatchObject {
+    PyObject_HEAD
+    IDispatch* object;
+    std::unordered_map<std::u16string, std::pair<DISPID, MemberKind>>* members;
+};
+
+struct MethodObject {
+    PyObject_HEAD
+    PyObject* owner;  // a DispatchObject
+    DISPID dispid;
+    PyObject* name;
+};
+
+PyTypeObject* g_DispatchType = nullptr;
+PyTypeObject* g_MethodType = nullptr;
+
+PyObject* WrapDispatch(IDispatch* object)
+{
+    if (!object)
+        Py_RETURN_NONE;
+    auto* self = PyObject_New(DispatchObject, g_DispatchType);
+    if (!self)
+        return nullptr;
+    object->AddRef();
+    self->object = object;
+    self->members = new std::unordered_map<std::u16string, std::pair<DISPID, MemberKind>>;
+    return reinterpret_cast<PyObject*>(self);
+}
+
+void RaiseFailure(const QString& what, HRESULT hr, const QString& description)
+{
+    PyErr_SetString(g_Error, DescribeFailure(what, hr, description).toUtf8().constData());
+}
+
+PyObject* FromVariant(const VARIANT& value);
+
+bool ToVariant(PyObject* object, VARIANT* out)
+{
+    VariantInit(out);
+    if (object == Py_None)
+        return true;
+    if (PyBool_Check(object)) {
+        out->vt = VT_BOOL;
+        out->boolVal = object == Py_True ? VARIANT_TRUE : VARIANT_FALSE;
+        return true;
+    }
+    if (PyLong_Check(object)) {
+        int overflow = 0;
+        const long long v = PyLong_AsLongLongAndOverflow(object, &overflow);
+        if (overflow) {
+            PyErr_SetString(PyExc_OverflowError, "integer too large for an automation value");
+            return false;
+        }
+        if (v >= INT32_MIN && v <= INT32_MAX) {
+            out->vt = VT_I4;
+            out->lVal = LONG(v);
+        } else {
+            out->vt = VT_I8;
+            out->llVal = v;
+        }
+        return true;
+    }
+    if (PyFloat_Check(object)) {
+        out->vt = VT_R8;
+        out->dblVal = PyFloat_AS_DOUBLE(object);
+        return true;
+    }
+    if (PyUnicode_Check(object)) {
+        QString text;
+        if (!ToText(object, text))
+            return false;
+        out->vt = VT_BSTR;
+        out->bstrVal = BstrFromQString(text);
+        return true;
+    }
+    if (Py_IS_TYPE(object, g_DispatchType)) {
+        out->vt = VT_DISPATCH;
+        out->pdispVal = reinterpret_cast<DispatchObject*>(object)->object;
+        out->pdispVal->AddRef();
+        return true;
+    }
+    if (PyList_Check(object) || PyTuple_Check(object)) {
+        PyObject* items = PySequence_Fast(object, "");
+        if (!items)
+            return false;
+        std::vector<CComVariant> values(static_cast<size_t>(PySequence_Fast_GET_SIZE(items)));
+        for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items); ++i) {
+            VariantClear(&values[size_t(i)]);
+            if (!ToVariant(PySequence_Fast_GET_ITEM(items, i), &values[size_t(i)])) {
+                Py_DECREF(items);
+                return false;
+            }
+        }
+        Py_DECREF(items);
+        out->parray = ArrayFromValues(values);
+        out->vt = out->parray ? VARTYPE(VT_ARRAY | VT_VARIANT) : VARTYPE(VT_EMPTY);
+        return true;
+    }
+    PyErr_Format(PyExc_TypeError, "a value of type '%s' can't be passed to an automation object",
+                 Py_TYPE(object)->tp_name);
+    return false;
+}
+
+PyObject* FromVariant(const VARIANT& value)
+{
+    if (value.vt == (VT_BYREF | VT_VARIANT))
+        return value.pvarVal ? FromVariant(*value.pvarVal) : (Py_INCREF(Py_None), Py_None);
+    if (value.vt & VT_BYREF) {
+        CComVariant direct;
+        if (FAILED(VariantCopyInd(&direct, &value)))
+            Py_RETURN_NONE;
+        return FromVariant(direct);
+    }
+    if (value.vt & VT_ARRAY) {
+        std::vector<CComVariant> items;
+        if (!ArrayElements(value.parray, items))
+            Py_RETURN_NONE;
+        PyObject* tuple = PyTuple_New(Py_ssize_t(items.size()));
+        if (!tuple)
+            return nullptr;
+        for (size_t i = 0; i < items.size(); ++i) {
+            PyObject* item = FromVariant(items[i]);
+            if (!item) {
+                Py_DECREF(tuple);
+                return nullptr;
+            }
+            PyTuple_SET_ITEM(tuple, Py_ssize_t(i), item);
+        }
+        return tuple;
+    }
+    switch (value.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+        Py_RETURN_NONE;
+    case VT_BOOL:
+        return PyBool_FromLong(value.boolVal != 0);
+    case VT_I1:
+        return PyLong_FromLong(value.cVal);
+    case VT_UI1:
+        return PyLong_FromLong(value.bVal);
+    case VT_I2:
+        return PyLong_FromLong(value.iVal);
+    case VT_UI2:
+        return PyLong_FromLong(value.uiVal);
+    case VT_I4:
+    case VT_INT:
+    case VT_ERROR:
+        return PyLong_FromLong(value.lVal);
+    case VT_UI4:
+    case VT_UINT:
+        return PyLong_FromUnsignedLong(value.ulVal);
+    case VT_I8:
+        return PyLong_FromLongLong(value.llVal);
+    case VT_UI8:
+        return PyLong_FromUnsignedLongLong(value.ullVal);
+    case VT_R4:
+        return PyFloat_FromDouble(value.fltVal);
+    case VT_R8:
+    case VT_DATE:
+        return PyFloat_FromDouble(value.dblVal);
+    case VT_BSTR:
+        return FromText(QStringFromBstr(value.bstrVal));
+    case VT_DISPATCH:
+        return WrapDispatch(value.pdispVal);
+    case VT_UNKNOWN: {
+        CComPtr<IDispatch> dispatch;
+        if (value.punkVal)
+            value.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+        return WrapDispatch(dispatch);
+    }
+    default: {
+        CComVariant text;
+        if (SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR)))
+            return FromText(QStringFromBstr(text.bstrVal));
+        Py_RETURN_NONE;
+    }
+    }
+}
+
+bool ResolveMember(DispatchObject* self, PyObject* name, DISPID& dispid, MemberKind& kind)
+{
+    QString text;
+    if (!ToText(name, text))
+        return false;
+    std::u16string key(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+    auto found = self->members->find(key);
+    if (found != self->members->end()) {
+        dispid = found->second.first;
+        kind = found->second.second;
+        return true;
+    }
+    LPOLESTR names[] = {key.data()};
+    const HRESULT hr = self->object->GetIDsOfNames(IID_NULL, names, 1, 0, &dispid);
+    if (FAILED(hr)) {
+        PyErr_Format(PyExc_AttributeError, "the object has no member '%U'", name);
+        return false;
+    }
+    kind = DispatchMemberKind(self->object, dispid);
+    self->members->emplace(std::move(key), std::make_pair(dispid, kind));
+    return true;
+}
+
+PyObject* Dispatch_GetAttr(PyObject* object, PyObject* name)
+{
+    if (PyUnicode_Check(name) && PyUnicode_GetLength(name) > 0 && PyUnicode_READ_CHAR(name, 0) == '_')
+        return PyObject_GenericGetAttr(object, name);
+    auto* self = reinterpret_cast<DispatchObject*>(object);
+    DISPID dispid = 0;
+    MemberKind kind = MemberKind::Unknown;
+    if (!ResolveMember(self, name, dispid, kind))
+        return nullptr;
+    if (kind == MemberKind::Property) {
+        std::vector<CComVariant> args;
+        CComVariant result;
+        QString error;
+        const HRESULT hr = InvokeMember(self->object, dispid, DISPATCH_PROPERTYGET, args, &result, &error);
+        if (FAILED(hr)) {
+            RaiseFailure(QStringLiteral("Reading '%1'").arg(QString::fromUtf8(PyUnicode_AsUTF8(name))), hr, error);
+            return nullptr;
+        }
+        return FromVariant(result);
+    }
+    auto* method = PyObject_New(MethodObject, g_MethodType);
+    if (!method)
+        return nullptr;
+    Py_INCREF(object);
+    Py_INCREF(name);
+    method->owner = object;
+    method->dispid = dispid;
+    method->name = name;
+    return reinterpret_cast<PyObject*>(method);
+}
+
+int Dispatch_SetAttr(PyObject* object, PyObject* name, PyObject* value)
+{
+    auto* self = reinterpret_cast<DispatchObject*>(object);
+    if (!value) {
+        PyErr_SetString(PyExc_AttributeError, "members of automation objects can't be deleted");
+        return -1;
+    }
+    DISPID dispid = 0;
+    MemberKind kind = MemberKind::Unknown;
+    if (!ResolveMember(self, name, dispid, kind))
+        return -1;
+    std::vector<CComVariant> args(1);
+    if (!ToVariant(value, &args[0]))
+        return -1;
+    QString error;
+    const HRESULT hr = InvokeMember(self->object, dispid, DISPATCH_PROPERTYPUT, args, nullptr, &error);
+    if (FAILED(hr)) {
+        RaiseFailure(QStringLiteral("Setting '%1'").arg(QString::fromUtf8(PyUnicode_AsUTF8(name))), hr, error);
+        return -1;
+    }
+    return 0;
+}
+
+void Dispatch_Dealloc(PyObject* object)
+{
+    auto* self = reinterpret_cast<DispatchObject*>(object);
+    if (self->object)
+        self->object->Release();
+    delete self->members;
+    PyTypeObject* type = Py_TYPE(object);
+    PyObject_Free(object);
+    Py_DECREF(type);
+}
+
+PyObject* Method_Call(PyObject* object, PyObject* args, PyObject* kwargs)
+{
+    auto* self = reinterpret_cast<MethodObject*>(object);
+    if (kwargs && PyDict_Size(kwargs) > 0) {
+        PyErr_SetString(PyExc_TypeError, "automation members take no keyword arguments");
+        return nullptr;
+    }
+    const Py_ssize_t count = PyTuple_GET_SIZE(args);
+    std::vector<CComVariant> values(static_cast<size_t>(count));
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        if (!ToVariant(PyTuple_GET_ITEM(args, i), &values[size_t(i)]))
+            return nullptr;
+    }
+    CComVariant result;
+    QString error;
+    auto* owner = reinterpret_cast<DispatchObject*>(self->owner);
+    const HRESULT hr =
+        InvokeMember(owner->object, self->dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, values, &result, &error);
+    if (FAILED(hr)) {
+        RaiseFailure(QStringLiteral("Calling '%1'").arg(QString::fromUtf8(PyUnicode_AsUTF8(self->name))), hr, error);
+        return nullptr;
+    }
+    return FromVariant(result);
+}
+
+void Method_Dealloc(PyObject* object)
+{
+    auto* self = reinterpret_cast<MethodObject*>(object);
+    Py_XDECREF(self->owner);
+    Py_XDECREF(self->name);
+    PyTypeObject* type = Py_TYPE(object);
+    PyObject_Free(object);
+    Py_DECREF(type);
+}
+
+PyObject* Module_Dispatch(PyObject*, PyObject* args)
+{
+    PyObject* what = nullptr;
+    if (!PyArg_ParseTuple(args, "O:Dispatch", &what))
+        return nullptr;
+    if (Py_IS_TYPE(what, g_DispatchType)) {
+        Py_INCREF(what);
+        return what;
+    }
+    QString progId;
+    if (!PyUnicode_Check(what) || !ToText(what, progId)) {
+        PyErr_SetString(PyExc_TypeError, "Dispatch() takes a ProgID");
+        return nullptr;
+    }
+    CComPtr<IDispatch> object;
+    const HRESULT hr = CreateObjectByProgID(progId, &object);
+    if (FAILED(hr) || !object) {
+        RaiseFailure(QStringLiteral("Creating '%1'").arg(progId), FAILED(hr) ? hr : E_NOINTERFACE, {});
+        return nullptr;
+    }
+    return WrapDispatch(object);
+}
+
+PyMethodDef ModuleMethods[] = {
+    {"Dispatch", Module_Dispatch, METH_VARARGS, "Dispatch(progid) -> the automation object created by ProgID"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef ModuleDef = {PyModuleDef_HEAD_INIT, "tarvelin", "The program's automation objects.", -1, ModuleMethods,
+                         nullptr, nullptr, nullptr, nullptr};
+
+PyObject* InitModule()
+{
+    static PyType_Slot dispatchSlots[] = {
+        {Py_tp_getattro, reinterpret_cast<void*>(Dispatch_GetAttr)},
+        {Py_tp_setattro, reinterpret_cast<void*>(Dispatch_SetAttr)},
+        {Py_tp_dealloc, reinterpret_cast<void*>(Dispatch_Dealloc)},
+        {Py_tp_doc, const_cast<char*>("An automation object.")},
+        {0, nullptr},
+    };
+    static PyType_Spec dispatchSpec = {"tarvelin.DispatchObject", int(sizeof(DispatchObject)), 0, Py_TPFLAGS_DEFAULT,
+                                       dispatchSlots};
+    static PyType_Slot methodSlots[] = {
+        {Py_tp_call, reinterpret_cast<void*>(Method_Call)},
+        {Py_tp_dealloc, reinterpret_cast<void*>(Method_Dealloc)},
+        {0, nullptr},
+    };
+    static PyType_Spec methodSpec = {"tarvelin.DispatchMethod", int(sizeof(MethodObject)), 0, Py_TPFLAGS_DEFAULT,
+                                     methodSlots};
+    if (!g_DispatchType)
+        g_DispatchType = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&dispatchSpec));
+    if (!g_MethodType)
+        g_MethodType = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&methodSpec));
+    if (!g_DispatchType || !g_MethodType)
+        return nullptr;
+    PyObject* module = PyModule_Create(&ModuleDef);
+    if (!module)
+        return nullptr;
+    g_Error = PyErr_NewException("tarvelin.Error", PyExc_RuntimeError, nullptr);
+    Py_XINCREF(g_Error);
+    if (!g_Error || PyModule_AddObject(module, "Error", g_Error) < 0) {
+        Py_DECREF(module);
+        return nullptr;
+    }
+    return module;
+}
+
+PyMODINIT_FUNC PyInit_tarvelin()
+{
+    return InitModule();
+}
+
+// Starts the interpreter once; false (g_StartError says why) when it can't be.
+bool EnsurePython()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const bool ours = !Py_IsInitialized();
+        if (ours) {
+            PyImport_AppendInittab("tarvelin", &PyInit_tarvelin);
+            PyConfig config;
+            PyConfig_InitIsolatedConfig(&config);
+            config.install_signal_handlers = 0;
+            const PyStatus status = Py_InitializeFromConfig(&config);
+            PyConfig_Clear(&config);
+            if (PyStatus_Exception(status)) {
+                g_StartError = QStringLiteral("The Python interpreter could not be started: %1")
+                                   .arg(QString::fromUtf8(status.err_msg ? status.err_msg : ""));
+                return;
+            }
+        }
+        PyGILState_STATE gil = PyGILState_Ensure();
+        g_Module = PyImport_ImportModule("tarvelin");
+        if (!g_Module) {
+            PyErr_Clear();
+            g_Module = InitModule();
+            if (g_Module)
+                PyDict_SetItemString(PyImport_GetModuleDict(), "tarvelin", g_Module);
+        }
+        PyObject* driver = PyModule_New("_tarvelin_driver");
+        if (g_Module && driver) {
+            PyObject* dict = PyModule_GetDict(driver);
+            PyDict_SetItemString(dict, "__builtins__", PyEval_GetBuiltins());
+            PyObject* done = PyRun_String(kDriver, Py_file_input, dict, dict);
+            Py_XDECREF(done);
+            g_Run = PyDict_GetItemString(dict, "_run");
+            g_Describe = PyDict_GetItemString(dict, "_describe");
+            Py_XINCREF(g_Run);
+            Py_XINCREF(g_Describe);
+        }
+        g_Ready = g_Run && g_Describe;
+        if (!g_Ready) {
+            PyErr_Clear();
+            g_StartError = QStringLiteral("The Python interpreter could not be set up.");
+        }
+        PyGILState_Release(gil);
+        if (ours)
+            PyEval_SaveThread(); // the interpreter is entered per run through PyGILState_Ensure
+    });
+    return g_Ready;
+}
+
+// Takes the pending Python exception into error; true when it was a syntax error.
+bool TakeError(ScriptError& error)
+{
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    const bool syntax = type && PyErr_GivenExceptionMatches(type, PyExc_SyntaxError);
+    error.description = QStringLiteral("Python error");
+    if (value) {
+        if (PyObject* text = PyObject_CallOneArg(g_Describe, value)) {
+            ToText(text, error.description);
+            Py_DECREF(text);
+        }
+        PyErr_Clear();
+        if (syntax) {
+            if (PyObject* line = PyObject_GetAttrString(value, "lineno")) {
+                const long n = PyLong_Check(line) ? PyLong_AsLong(line) : 0;
+                error.line = n > 0 ? ULONG(n - 1) : 0;
+                Py_DECREF(line);
+            }
+            if (PyObject* offset = PyObject_GetAttrString(value, "offset")) {
+                const long n = PyLong_Check(offset) ? PyLong_AsLong(offset) : 0;
+                error.column = n > 0 ? LONG(n - 1) : -1;
+                Py_DECREF(offset);
+            }
+            PyErr_Clear();
+        }
+    }
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+    return syntax;
+}
+
+HRESULT Execute(const QString& text, bool validate, VARIANT* result, ScriptError& error)
+{
+    if (!EnsurePython()) {
+        error.description = g_StartError;
+        return E_FAIL;
+    }
+    PyGILState_STATE gil = PyGILState_Ensure();
+    HRESULT hr = S_OK;
+    PyObject* source = FromText(text);
+    PyObject* value = source ? PyObject_CallFunction(g_Run, "OO", source, validate ? Py_True : Py_False) : nullptr;
+    Py_XDECREF(source);
+    if (!value) {
+        hr = TakeError(error) ? OLESCRIPT_E_SYNTAX : DISP_E_EXCEPTION;
+    } else if (result && value != Py_None) {
+        if (!ToVariant(value, result)) {
+            // A value without an automation form gives its text.
+            PyErr_Clear();
+            VariantInit(result);
+            QString shown;
+            if (PyObject* str = PyObject_Str(value)) {
+                ToText(str, shown);
+                Py_DECREF(str);
+            }
+            PyErr_Clear();
+            result->vt = VT_BSTR;
+            result->bstrVal = BstrFromQString(shown);
+        }
+    }
+    Py_XDECREF(value);
+    PyGILState_Release(gil);
+    return hr;
+}
+
+} // namespace
+
+HRESULT CPythonEngine::Compile(const QString& text, ScriptError& error)
+{
+    return Execute(text, true, nullptr, error);
+}
+
+HRESULT CPythonEngine::Run(const QString& text, VARIANT* result, ScriptError& error)
+{
+    return Execute(text, false, result, error);
+}

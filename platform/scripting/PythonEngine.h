@@ -1,0 +1,18 @@
+#pragma once
+// The "Python" engine: embedded CPython. A script reaches automation objects
+// with Dispatch("ProgID"), a function of the module `tarvelin` that every
+// script also has without importing it; attribute reads, writes and calls go
+// through GetIDsOfNames and Invoke. A run's result is the value of the
+// text's last statement when that is an expression. Each run gets fresh
+// globals; the interpreter lives for the rest of the process.
+
+#include "platform/scripting/ScriptEngine.h"
+
+inline constexpr CLSID CLSID_PythonScriptEngine = GuidLiteral("4033B015-55B4-4C37-B4C5-418262B7C247");
+
+class CPythonEngine : public CScriptEngine, public CComCoClass<CPythonEngine, &CLSID_PythonScriptEngine> {
+protected:
+    QString LanguageName() const override { return QStringLiteral("Python"); }
+    HRESULT Compile(const QString& text, ScriptError& error) override;
+    HRESULT Run(const QString& text, VARIANT* result, ScriptError& error) override;
+};
