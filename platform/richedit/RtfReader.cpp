@@ -11,6 +11,13 @@ namespace richedit {
 
 namespace {
 
+// Control characters other than the tab, and the characters a text document
+// keeps for its own structure, are not text of the notes.
+bool IsTextChar(char16_t c)
+{
+    return (c >= 0x20 || c == u'\t') && c != 0x7F && c != 0xFDD0 && c != 0xFDD1 && c != 0xFFFE && c != 0xFFFF;
+}
+
 enum class Destination { Text, FontTable, ColorTable, Skip };
 
 struct GroupState {
@@ -464,9 +471,7 @@ private:
             NewParagraph();
             return;
         }
-        // Control characters other than the tab, and the characters a text
-        // document keeps for its own frames, are not text.
-        if ((c < 0x20 && c != u'\t') || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFE || c == 0xFFFF)
+        if (!IsTextChar(c))
             return;
         // Every change of format flushes the pending text first.
         if (m_PendingText.isEmpty())
@@ -537,15 +542,30 @@ CRichTextDocument CRtfReader::FromPlainText(const QString& text)
     CRichTextDocument document;
     if (text.isEmpty())
         return document;
-    QString normalised = text;
-    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    normalised.replace(u'\r', u'\n');
-    for (const QString& line : normalised.split(u'\n')) {
+    QString line;
+    auto endLine = [&] {
         CRichTextParagraph paragraph;
         if (!line.isEmpty())
             paragraph.runs.append(CRichTextRun{line, CRichTextFormat()});
         document.paragraphs.append(paragraph);
+        line.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\r' || c == u'\n' || c == 0x2029) {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            endLine();
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            line += text[i];
+            line += text[++i];
+        } else if (QChar::isSurrogate(c)) {
+            line += QChar(0xFFFD);
+        } else if (IsTextChar(c)) {
+            line += QChar(c);
+        }
     }
+    endLine();
     return document;
 }
 
