@@ -1,5 +1,7 @@
 #include "automation/MainApplication.h"
 
+#include "automation/AddinManager.h"
+
 namespace {
 
 CMainApplication::AddInInfoReader& Reader()
@@ -18,11 +20,25 @@ void CMainApplication::SetAddInInfoReader(AddInInfoReader reader)
 STDMETHODIMP CMainApplication::SetAddInInfo(LONG lSessionID, LONGLONG lInstanceHandle,
                                             BSTR strXMLMenuToolbarIDCmdInfo, LONGLONG lToobarRes, BSTR Reserved)
 {
-    const AddInInfoReader& reader = Reader();
-    if (!reader)
-        return S_OK;
-    return reader(lSessionID, lInstanceHandle, QStringFromBstr(strXMLMenuToolbarIDCmdInfo), lToobarRes,
-                  QStringFromBstr(Reserved));
+    if (const AddInInfoReader& reader = Reader())
+        return reader(lSessionID, lInstanceHandle, QStringFromBstr(strXMLMenuToolbarIDCmdInfo), lToobarRes,
+                      QStringFromBstr(Reserved));
+    CAddinInfo info;
+    try {
+        info = theAddinManager.GetAddinInfo(lSessionID);
+    } catch (...) {
+        return E_INVALIDARG;
+    }
+    info.m_lInstanceHandle = lInstanceHandle;
+    info.m_lToolbarRes = lToobarRes;
+    const BOOL read = ParseAddinXML(QStringFromBstr(strXMLMenuToolbarIDCmdInfo), info);
+    // Written back whether or not the reading succeeded.
+    try {
+        theAddinManager.SetAddinInfo(lSessionID, info);
+    } catch (...) {
+        return E_INVALIDARG;
+    }
+    return read ? S_OK : E_FAIL;
 }
 
 STDMETHODIMP CMainApplication::SetGraphInfo(LONG, LONG)

@@ -1,6 +1,10 @@
 #include "shell/ShellRegistration.h"
 
+#include "platform/dbus/BusNames.h"
+
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -161,4 +165,45 @@ bool CShellRegistration::UnregisterDocumentType() const
     if (hadMime)
         RefreshMimeDatabase();
     return ok;
+}
+
+QString CShellRegistration::BusActivationFilePath()
+{
+    return DataHome() + QStringLiteral("/dbus-1/services/") + tvdbus::kServiceName + QStringLiteral(".service");
+}
+
+bool CShellRegistration::RegisterBusActivation(const QString& programPath)
+{
+    // The bus splits Exec as a shell would, without running one: the path in
+    // double quotes with the characters a double quote keeps special escaped.
+    QString quoted;
+    for (QChar c : programPath) {
+        if (c == u'\\' || c == u'"' || c == u'$' || c == u'`')
+            quoted += u'\\';
+        if (c == u'\n' || c == u'\r')
+            return false; // a line break can't stand in the file
+        quoted += c;
+    }
+    const QByteArray bytes = (QStringLiteral("[D-BUS Service]\nName=") + tvdbus::kServiceName +
+                              QStringLiteral("\nExec=\"") + quoted + QStringLiteral("\" -Embedding\n"))
+                                 .toUtf8();
+    const QString path = BusActivationFilePath();
+    if (HoldsAlready(path, bytes))
+        return true;
+    if (!WriteWhole(path, bytes))
+        return false;
+    // A bus that started before the folder existed has never looked into it.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                QStringLiteral("/org/freedesktop/DBus"),
+                                                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")),
+                 QDBus::Block, 2000);
+    return true;
+}
+
+bool CShellRegistration::UnregisterBusActivation()
+{
+    const QString path = BusActivationFilePath();
+    return !QFileInfo::exists(path) || QFile::remove(path);
 }
