@@ -38,6 +38,28 @@ inline R CallGL(R (*fn)(P...), A... args)
     return fn(GLArg<P>(args)...);
 }
 
+// A member's call from another process: made only inside the caller's
+// bracket. Out of line, so that the members' own path stays short.
+template <class R, class... P, class... A>
+[[gnu::noinline]] HRESULT RemoteGL(R (*fn)(P...), A... args)
+{
+    if (RemoteGraphicsCallAllowed())
+        CallGL(fn, args...);
+    return S_OK;
+}
+
+// The same for a function whose value goes through the member's last parameter.
+template <class T, class R, class... P, class... A>
+[[gnu::noinline]] HRESULT RemoteGLResult(T* result, R (*fn)(P...), A... args)
+{
+    if (RemoteGraphicsCallAllowed()) {
+        const R value = CallGL(fn, args...);
+        if (result)
+            *result = static_cast<T>(value);
+    }
+    return S_OK;
+}
+
 // Whether an OpenGL call of the running member may act: always in this
 // process; from the bus only inside the caller's bracket, whose context is
 // then made current.

@@ -44,19 +44,31 @@ def body(m):
         result = params.pop()
     uses_data = any(p.type.text() in DATA_TYPES for p in params)
     o = []
-    if uses_data:
-        o.append('    if (tvcom::IsRemoteCall())')
-        o.append('        return DISP_E_TYPEMISMATCH;')
-    o.append('    if (!tvauto::GLCallAllowed())')
-    o.append('        return S_OK;')
     call = f'tvauto::CallGL(&::{m.name}' + ''.join(', ' + argument(p) for p in params) + ')'
     if result is None:
-        o.append(f'    {call};')
+        act = [f'{call};']
     else:
         ctype = idlgen.cpp_type(idlparse.Type(result.type.base))
-        o.append(f'    const auto value = {call};')
-        o.append(f'    if ({result.name})')
-        o.append(f'        *{result.name} = static_cast<{ctype}>(value);')
+        act = [f'const auto value = {call};',
+               f'if ({result.name})',
+               f'    *{result.name} = static_cast<{ctype}>(value);']
+    if uses_data:
+        # An address from another process means nothing here.
+        o.append('    if (tvcom::IsRemoteCall())')
+        o.append('        return DISP_E_TYPEMISMATCH;')
+        o.extend('    ' + line for line in act)
+        o.append('    return S_OK;')
+        return o
+    # A call from another process goes to an out-of-line path, so that the
+    # common one keeps its arguments in registers.
+    args = ''.join(', ' + argument(p) for p in params)
+    if result is None:
+        remote = f'tvauto::RemoteGL(&::{m.name}{args})'
+    else:
+        remote = f'tvauto::RemoteGLResult({result.name}, &::{m.name}{args})'
+    o.append('    if (tvcom::IsRemoteCall())')
+    o.append(f'        return {remote};')
+    o.extend('    ' + line for line in act)
     o.append('    return S_OK;')
     return o
 
