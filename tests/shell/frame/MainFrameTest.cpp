@@ -6,6 +6,7 @@
 #include "core/ExperimentInfo.h"
 #include "platform/ribbon/CommandIds.h"
 #include "shell/ExperimentListView.h"
+#include "shell/PropertiesWnd.h"
 #include "shell/ExpermentNotesView.h"
 
 #include <QAction>
@@ -347,6 +348,15 @@ TEST_F(FrameTest, GeometryPageRefusesUnknownGeometries)
     frame->ShowGeometryProperties(1, 3);
     EXPECT_EQ(tvtest::MessageBoxes().Count(), 0);
     EXPECT_TRUE(frame->PaneDock(ID_VIEW_PROPERTIESWND)->isVisible());
+}
+
+TEST_F(FrameTest, RecordingSettingsFillTheGridWithoutShowingThePane)
+{
+    Make();
+    frame->PaneDock(ID_VIEW_PROPERTIESWND)->hide();
+    CCommandRouter::Instance().Execute(ID_BUTTON_RECORDING_SETTINGS);
+    EXPECT_EQ(frame->GetPropertiesPane()->GetPaneMode(), CPropertiesWnd::ModeVideoRecording);
+    EXPECT_TRUE(frame->PaneDock(ID_VIEW_PROPERTIESWND)->isHidden());
 }
 
 TEST_F(FrameTest, WindowsButtonListsTheDocumentWindowsAndOpensTheDialog)
