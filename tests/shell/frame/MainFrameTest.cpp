@@ -350,6 +350,31 @@ TEST_F(FrameTest, GeometryPageRefusesUnknownGeometries)
     EXPECT_TRUE(frame->PaneDock(ID_VIEW_PROPERTIESWND)->isVisible());
 }
 
+TEST_F(FrameTest, PanesKeepTheirShareOfTheWindowWhenItIsResized)
+{
+    Make();
+    frame->resize(1200, 900);
+    QDockWidget* properties = frame->PaneDock(ID_VIEW_PROPERTIESWND);
+    QDockWidget* output = frame->PaneDock(ID_VIEW_OUTPUTWND);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() == 1200; }, 5000));
+    QTest::qWait(100);
+    // The user drags the pane's edge: that share is what the pane keeps.
+    frame->resizeDocks({properties}, {300}, Qt::Horizontal);
+    QTest::qWait(100);
+    QTest::mouseRelease(frame.get(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::qWait(100);
+    const double across = double(properties->width()) / frame->width();
+    const double down = double(output->height()) / frame->height();
+    // Small (the panes squeezed to their least), then large again.
+    for (QSize size : {QSize(700, 500), QSize(1500, 1000)}) {
+        frame->resize(size);
+        QTest::qWait(200);
+    }
+    ASSERT_EQ(frame->width(), 1500);
+    EXPECT_NEAR(properties->width(), across * 1500, 12);
+    EXPECT_NEAR(output->height(), down * 1000, 12);
+}
+
 TEST_F(FrameTest, RecordingSettingsFillTheGridWithoutShowingThePane)
 {
     Make();
