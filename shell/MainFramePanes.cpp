@@ -12,7 +12,9 @@
 
 #include <QCalendarWidget>
 #include <QDockWidget>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QHash>
 #include <QMainWindow>
 #include <QFileSystemModel>
@@ -75,7 +77,8 @@ private:
             return;
         m_Shares.clear();
         for (QDockWidget* dock : m_Docks) {
-            if (!Docked(dock))
+            // Of panes tabbed together only the one on top has a size of now.
+            if (!Docked(dock) || dock->visibleRegion().isEmpty())
                 continue;
             const bool horizontal = Horizontal(m_Frame->dockWidgetArea(dock));
             m_Shares.insert(dock, horizontal ? double(dock->width()) / m_Frame->width()
@@ -85,6 +88,11 @@ private:
 
     void ApplyShares()
     {
+        // The docks are measured against the window's present layout: lay
+        // it out for the new size first.
+        QCoreApplication::sendPostedEvents(m_Frame, QEvent::LayoutRequest);
+        if (QLayout* layout = m_Frame->layout())
+            layout->activate();
         QList<QDockWidget*> across, down;
         QList<int> widths, heights;
         for (auto it = m_Shares.cbegin(); it != m_Shares.cend(); ++it) {

@@ -10,6 +10,7 @@
 #include "shell/ExpermentNotesView.h"
 
 #include <QAction>
+#include <cmath>
 #include <QApplication>
 #include <QDialog>
 #include <QActionGroup>
@@ -360,19 +361,21 @@ TEST_F(FrameTest, PanesKeepTheirShareOfTheWindowWhenItIsResized)
     QTest::qWait(100);
     // The user drags the pane's edge: that share is what the pane keeps.
     frame->resizeDocks({properties}, {300}, Qt::Horizontal);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return properties->width() == 300; }, 5000));
     QTest::mouseRelease(frame.get(), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::qWait(100);
-    const double across = double(properties->width()) / frame->width();
+    const double across = 300.0 / 1200.0;
     const double down = double(output->height()) / frame->height();
     // Small (the panes squeezed to their least), then large again.
-    for (QSize size : {QSize(700, 500), QSize(1500, 1000)}) {
-        frame->resize(size);
-        QTest::qWait(200);
-    }
-    ASSERT_EQ(frame->width(), 1500);
-    EXPECT_NEAR(properties->width(), across * 1500, 12);
-    EXPECT_NEAR(output->height(), down * 1000, 12);
+    frame->resize(700, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() == 700; }, 5000));
+    QTest::qWait(100);
+    frame->resize(1500, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() == 1500; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(properties->width() - across * 1500) <= 12; }, 5000))
+        << properties->width() << " for " << across * 1500;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(output->height() - down * 1000) <= 12; }, 5000))
+        << output->height() << " for " << down * 1000;
 }
 
 TEST_F(FrameTest, RecordingSettingsFillTheGridWithoutShowingThePane)
