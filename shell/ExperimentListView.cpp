@@ -152,9 +152,7 @@ void CExperimentListView::OnContextMenu(const QPoint& viewportPos, bool byMouse,
     menu.addSeparator();
     QAction* reloadAction = menu.addAction(reload);
     reloadAction->setData(ID_EXPLORER_RELOAD);
-    QAction* chosen = menu.exec(globalPos);
-    if (chosen == activateAction)
-        OnActivateExperiment();
-    else if (chosen == reloadAction)
-        OnReload();
+    connect(activateAction, &QAction::triggered, this, &CExperimentListView::OnActivateExperiment);
+    connect(reloadAction, &QAction::triggered, this, &CExperimentListView::OnReload);
+    menu.exec(globalPos);
 }
