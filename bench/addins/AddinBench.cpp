@@ -20,13 +20,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -41,13 +37,25 @@ double Median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void RegisterAddins()
+// Enters the 20 libraries in the classes hive as tarvelin-regaddin would,
+// without loading them here.
+void RegisterAddins(bool enter = true)
 {
-    for (const QString& path : QStringLiteral(TV_BENCH_ADDINS).split(u'|')) {
-        void* lib = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-        auto reg = lib ? reinterpret_cast<int32_t (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
-        if (!reg || reg() < 0) {
-            std::fprintf(stderr, "can't register %s\n", qPrintable(path));
+    const QStringList paths = QStringLiteral(TV_BENCH_ADDINS).split(u'|');
+    CRegistryBatch batch;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString classKey =
+            QStringLiteral("CLSID\\{1B894762-7F28-4275-A68F-71E84C3710%1}").arg(i + 1, 2, 10, QLatin1Char('0'));
+        if (!enter) {
+            RegDeleteTreeW(HKEY_CLASSES_ROOT, classKey);
+            continue;
+        }
+        CRegKey key;
+        if (key.Create(HKEY_CLASSES_ROOT, classKey) != ERROR_SUCCESS ||
+            key.SetKeyValue(QStringLiteral("InprocServer32"), paths[i]) != ERROR_SUCCESS ||
+            key.SetKeyValue(QStringLiteral("Implemented Categories\\{66EBC8D5-A4D0-48C4-978B-55D1B34E157B}"),
+                            QString()) != ERROR_SUCCESS) {
+            std::fprintf(stderr, "can't register %s\n", qPrintable(paths[i]));
             std::exit(1);
         }
     }
@@ -107,12 +115,23 @@ int main(int argc, char** argv)
     InstallAddinHost();
 
     StartUp(1); // warm-up: libraries, fonts, shaders
-    const double bare = StartUp(starts);
     RegisterAddins();
-    StartUp(1);
-    const double loaded = StartUp(starts);
-    std::printf("start-up to the shown window: no add-ins %.1f ms, 20 add-ins %.1f ms (%+.1f%%, goal <= +10%%)\n", bare,
-                loaded, 100.0 * (loaded - bare) / bare);
+    // The first start loads the 20 libraries; later starts of this process find them loaded.
+    const double firstLoaded = StartUp(1);
+    // Starts with and without the add-ins taken in turn, so that a machine
+    // that gets busier or quieter weighs on both alike.
+    std::vector<double> bareTimes, loadedTimes;
+    for (int i = 0; i < starts; ++i) {
+        RegisterAddins(false);
+        bareTimes.push_back(StartUp(1));
+        RegisterAddins(true);
+        loadedTimes.push_back(StartUp(1));
+    }
+    const double bare = Median(bareTimes);
+    const double loaded = Median(loadedTimes);
+    std::printf("start-up to the shown window: no add-ins %.1f ms, 20 add-ins %.1f ms (%+.1f%%, goal <= +10%%); "
+                "first start with the 20 libraries loaded fresh %.1f ms\n",
+                bare, loaded, 100.0 * (loaded - bare) / bare, firstLoaded);
 
     // Frames with the 20 add-ins loaded.
     std::unique_ptr<CTarvelinApp> app;
@@ -128,10 +147,10 @@ int main(int argc, char** argv)
     for (int i = 0; i < frames; ++i) {
         QElapsedTimer t;
         t.start();
-        surface->repaint();
-        surface->makeCurrent();
-        surface->context()->functions()->glFinish();
-        surface->doneCurrent();
+        // A frame as the view's other benchmark counts it: rendered and read back.
+        const QImage image = surface->grabFramebuffer();
+        if (image.isNull())
+            return 1;
         frameTimes.push_back(double(t.nsecsElapsed()) / 1e3);
     }
     const double frame = Median(frameTimes);
