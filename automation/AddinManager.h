@@ -16,7 +16,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <stdexcept>
 #include <vector>
+
+// Raised by the record operations for a session ID that names no add-in.
+// Callers that serve a COM call catch it and answer with a failure HRESULT.
+class CInvalidArgException : public std::invalid_argument {
+public:
+    CInvalidArgException() : std::invalid_argument("invalid add-in session ID") {}
+};
+[[noreturn]] void AfxThrowInvalidArgException();
 
 class CAddinManager {
 public:
@@ -24,6 +33,11 @@ public:
     virtual ~CAddinManager();
     CAddinManager(const CAddinManager&) = delete;
     CAddinManager& operator=(const CAddinManager&) = delete;
+
+    // The key under which the add-ins with saved settings are listed
+    // ("Software\<OEMRegistryKey>\<AppTitle>\Settings"); set by start-up.
+    void SetSettingsKey(const QString& key) { m_strSettingsKey = key; }
+    QString GetSettingsKey() const { return m_strSettingsKey; }
 
     // Loading and the records.
     BOOL InitializeAddins();
@@ -34,6 +48,8 @@ public:
     BOOL SaveAddinSettings();
     BOOL SetAddinLoadState(const QString& addinName, int32_t flag);
     BOOL UnloadAllAddins();
+    int32_t GetAddinCount() const { return static_cast<int32_t>(m_arrAddins.size()); }
+    bool IsValidSession(int32_t sessionId) const { return sessionId >= 0 && sessionId < GetAddinCount(); }
     CAddinInfo GetAddinInfo(int32_t sessionId) const;
     BOOL SetAddinInfo(int32_t sessionId, const CAddinInfo& info);
     void AddAddinMenuInfo(int32_t sessionId, const CAddinCommadInfo& info);
@@ -41,6 +57,8 @@ public:
     void AddExperiment(int32_t sessionId, const QString& group, const QString& experiment);
     BOOL DeleteExperiment(int32_t sessionId, const QString& group, const QString& experiment);
     BOOL DeleteExperimentGroup(int32_t sessionId, const QString& group);
+    // Every experiment group of the add-in removed; FALSE for a bad session ID.
+    BOOL DeleteAllExperimentGroups(int32_t sessionId);
 
     // Command dispatch and control status (AddinManagerCommands.cpp).
     int32_t GetCommandIDFromCtrlID(const QString& ctrlId) const;
@@ -50,7 +68,44 @@ public:
     BOOL InvokeAddinCommand(int32_t commandId, const QString& label);
     HRESULT GetControlStatus(int32_t commandId, int32_t& controlType, int32_t& status);
 
-    // Event delivery (AddinManagerEvents.cpp) is declared below by its owner.
+    // Event delivery (AddinManagerEvents.cpp). Broadcasts go to every add-in
+    // with its load flag set, in session-ID order; targeted events only to the
+    // owner of the current experiment; the tree-view events are broadcast
+    // only for a valid session ID (1 delivered, 0 not or the last one failed).
+    void FireOnBeforeAddinControlsLoad();
+    void FireOnApplicationLaunched();
+    void FireOnApplicationClose();
+    void FireMianWndProc(int32_t msg, uint64_t wParam, uint64_t lParam);
+    void FireRibbonWndProc(int32_t msg, uint64_t wParam, uint64_t lParam);
+    void FireViewWndProc(int32_t msg, uint64_t wParam, uint64_t lParam);
+    void FireOnPropertyChanged(const QString& group, const QString& property, const QString& value);
+    void FireOnNewDocument(const QString& documentName);
+    void FireOnDocumentOpened(const QString& path);
+    void FireOnCloseDocument(const QString& path);
+    void FireOnBeforeSaveDocument(const QString& path);
+    void FireOnAfterSaveDocument(const QString& path);
+    void FireOnActivateView(int32_t bActivate, const QString& current, const QString& previous);
+    void FireOnInitializeSimulation(int32_t sessionId, int32_t b3DMode, int32_t visualizationMode,
+                                    const QString& experiment);
+    void FireOnOwnerDrawCreate(int32_t sessionId);
+    void FireOnDrawPredefinedScene(int32_t sessionId, const QString& experiment);
+    void FireOnDrawSimulation(int32_t sessionId);
+    void FireOnOwnerDrawSimulation(int32_t sessionId);
+    void FireOnStatusChange(int32_t statusCode, const QString& desc, const QString& extra);
+    void FireOnInitializeLogFileInfo(int32_t sessionId, const QString& experiment);
+    void FireOnInitializeSimulationGraph(int32_t sessionId, const QString& experiment);
+    void FireOnInitializeSimulationVideoRecording(int32_t sessionId, const QString& experiment);
+    int FireOnStartSimulation(int32_t sessionId, const QString& experiment);
+    int FireOnStopSimulation(int32_t sessionId, const QString& experiment);
+    int FireOnTreeNodeSelect(int32_t sessionId, const QString& root, const QString& group, const QString& experiment);
+    int FireOnTreeNodeDblClick(int32_t sessionId, const QString& root, const QString& group,
+                               const QString& experiment);
+    int FireOnReloadExperiment(int32_t sessionId, const QString& root, const QString& group,
+                               const QString& experiment);
+    void FireOnActivateSnapshot(const QString& path, const QString& group, const QString& snapshot);
+    void FireOnAddSnapshot(const QString& path, const QString& group, const QString& snapshot);
+    void FireOnDeleteSnapshot(const QString& path, const QString& group, const QString& snapshot);
+    void FireOnDeleteAllSnapshot(const QString& path);
 
     // Fields, in the record's order.
     int32_t m_bLoadAllAdins = 1;
@@ -58,6 +113,17 @@ public:
     std::vector<CAddinInfo> m_arrAddins;
     IMainApplication* m_pMainApplication = nullptr;
     std::vector<CAddinLoadingInfo> m_arrLoadingInfo;
+
+private:
+    // One add-in of the category: created, recorded, initialised.
+    void LoadAddin(int32_t sessionId, REFCLSID clsid);
+
+    QString m_strSettingsKey = QStringLiteral("Software\\Halvory\\Tarvelin\\Settings");
+    bool m_bComInitialized = false;
 };
 
 extern CAddinManager theAddinManager;
+
+// Installs theAddinManager as the receiver of the events the program raises
+// (core/AddinEventSink.h). Idempotent.
+void InstallAddinEventDelivery();

@@ -5,10 +5,13 @@
 // on to the reader that the add-in manager installs (SetAddInInfoReader);
 // SetGraphInfo does nothing.
 
+#include "automation/AddinInfo.h"
 #include "platform/com/ComObject.h"
 #include "resources/typelib/DispatchImpl.h"
 
 #include <QString>
+
+class CXmlNodeList;
 
 #include <functional>
 
@@ -35,4 +38,11 @@ public:
     STDMETHOD(SetAddInInfo)(LONG lSessionID, LONGLONG lInstanceHandle, BSTR strXMLMenuToolbarIDCmdInfo,
                             LONGLONG lToobarRes, BSTR Reserved) override;
     STDMETHOD(SetGraphInfo)(LONG SessionID, LONG NoOfCharts) override;
+
+    // The customUI reader (MainApplicationAddinInfo.cpp). ParseAddinXML takes
+    // the add-in's name and appends one control record per "button",
+    // "checkBox" and "comboBox" element to info, kind by kind; false, after a
+    // message, when the text can't be read. ParseAddinControls reads one kind.
+    static BOOL ParseAddinXML(const QString& xml, CAddinInfo& info);
+    static BOOL ParseAddinControls(CXmlNodeList& controls, CAddinInfo& info, int32_t controlType);
 };

@@ -6,6 +6,7 @@
 
 #include "graphs/GraphCtrlHost.h"
 #include "platform/chartkit/ChartCtrl.h"
+#include "platform/com/ErrorInfo.h"
 #include "resources/typelib/DispatchImpl.h"
 #include "resources/typelib/Tarvelin.h"
 
@@ -14,12 +15,14 @@
 class CGraphCtrl2d : public CComObjectRootEx<CComSingleThreadModel>,
                      public CComCoClass<CGraphCtrl2d, &CLSID_GraphCtrl2d>,
                      public IDispatchImpl<IGraphCtrl2d>,
+                     public ISupportErrorInfoImpl<&IID_IGraphCtrl2d>,
                      public IGraphControlWindow {
 public:
     DECLARE_NOT_AGGREGATABLE(CGraphCtrl2d)
     BEGIN_COM_MAP(CGraphCtrl2d)
     COM_INTERFACE_ENTRY(IGraphCtrl2d)
     COM_INTERFACE_ENTRY(IDispatch)
+    COM_INTERFACE_ENTRY(ISupportErrorInfo)
     COM_INTERFACE_ENTRY(IGraphControlWindow)
     END_COM_MAP()
 

@@ -102,6 +102,8 @@ public:
     void SetupGraph(int32_t index, const QString& title, const QString& xTitle, const QString& yTitle,
                     bool show) override;
     CVideoRecordingInfo GetVideoRecordingSettings() override;
+    // The chart object's chart window mode: stored and handed back, used by nothing else.
+    int32_t m_nChartWindowMode = 0;
 
     // The address the help pages and the About box's link are opened at
     // (profile "Settings", "WebSiteAddress").

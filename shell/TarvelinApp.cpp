@@ -16,6 +16,7 @@
 #include "platform/ribbon/RibbonBar.h"
 #include "platform/scripting/ScriptEngines.h"
 #include "shell/AboutDlg.h"
+#include "shell/AddinHost.h"
 #include "shell/AddinStartup.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainFrame.h"
@@ -354,6 +355,7 @@ bool CTarvelinApp::CreateMainFrame()
         return false;
     }
     m_pMainWnd = frame;
+    ConnectAddinHost(frame);
     m_nAppLook = frame->GetAppLook();
     frame->SetApplicationDocumentHost(this);
     DocManager().SetMdiArea(frame->MdiArea());

@@ -1,9 +1,11 @@
 #include "shell/TarvelinModule.h"
 
 #include "automation/Addin.h"
+#include "automation/ApplicationChart.h"
 #include "automation/ApplicationDocument.h"
 #include "automation/ApplicationDocumentEvents.h"
 #include "automation/ApplicationSettings.h"
+#include "automation/ApplicationView.h"
 #include "automation/ApplicationViewEvents.h"
 #include "automation/Experiment.h"
 #include "automation/ExperimentEvents.h"
@@ -13,10 +15,12 @@
 #include "automation/MainApplicationEvents.h"
 #include "automation/MainWindow.h"
 #include "automation/MainWindowEvents.h"
+#include "automation/OpenGLView.h"
 #include "automation/OpenGLViewEvents.h"
 #include "automation/PropertyWindow.h"
 #include "automation/PropertyWindowEvents.h"
 #include "automation/RibbonToolbarEvents.h"
+#include "graphs/GraphCtl.h"
 #include "graphs/GraphCtrl2d.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registrar/Registrar.h"
@@ -60,6 +64,10 @@ std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess>& Sources()
         m[CPropertyWindowEvents::GetObjectCLSID()] = &CPropertyWindowEvents::GetClassObject;
         m[CRibbonToolbarEvents::GetObjectCLSID()] = &CRibbonToolbarEvents::GetClassObject;
         m[CGraphCtrl2d::GetObjectCLSID()] = &CGraphCtrl2d::GetClassObject;
+        m[CApplicationView::GetObjectCLSID()] = &CApplicationView::GetClassObject;
+        m[COpenGLView::GetObjectCLSID()] = &COpenGLView::GetClassObject;
+        m[CApplicationChart::GetObjectCLSID()] = &CApplicationChart::GetClassObject;
+        m[CGraphCtl::GetObjectCLSID()] = &CGraphCtl::GetClassObject;
         m[CMainWindow::GetObjectCLSID()] = &CMainWindow::GetClassObject;
         m[CApplicationDocument::GetObjectCLSID()] = &CApplicationDocument::GetClassObject;
         m[CExperiment::GetObjectCLSID()] = &CExperiment::GetClassObject;

@@ -1,3 +1,4 @@
+#include "shell/AddinHost.h"
 #include "shell/CommandLineInfo.h"
 #include "shell/MessageBoxGui.h"
 #include "shell/SingleInstance.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     CMessageBoxGui messageBoxes;
     SetMessageBoxService(&messageBoxes);
 
+    InstallAddinHost();
     theApp.PreLoadState();
     int exitCode = 0;
     if (theApp.InitInstance(arguments)) {

@@ -187,7 +187,7 @@ void CGLEnabledView::resizeGL(int w, int h)
 
 void CGLEnabledView::paintGL()
 {
-    if (s_bDrawing)
+    if (m_bPaintHeld || s_bDrawing)
         return;
     s_bDrawing = 1;
     ++s_nInFrame;
@@ -254,6 +254,15 @@ void CGLEnabledView::InvalidateView()
     QPointer<CGLEnabledView> self(this);
     QMetaObject::invokeMethod(
         this, [self] { if (self) self->update(); }, Qt::QueuedConnection);
+}
+
+void CGLEnabledView::HoldPainting(bool hold)
+{
+    if (m_bPaintHeld == hold)
+        return;
+    m_bPaintHeld = hold;
+    if (!hold)
+        update();
 }
 
 // ---- drawing services ----

@@ -90,6 +90,9 @@ public:
 
     // Invalidates the whole view; callable from any thread.
     void InvalidateView();
+    // While held the view draws no frame (a client in another process draws
+    // into its context call by call); the release asks for a frame.
+    void HoldPainting(bool hold);
 
     // The guard shared by all views: set while a frame is drawn, and left
     // set after an OpenGL error was reported so that no view draws again.
@@ -136,6 +139,7 @@ private:
     bool m_bInFrame = false;
     bool m_bContextFailureShown = false;
     bool m_bGLInitialised = false;
+    bool m_bPaintHeld = false;
     // The framebuffer's size in device pixels (empty before the first).
     QSize m_FramebufferSize;
     static int s_bDrawing;

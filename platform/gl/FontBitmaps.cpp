@@ -1,6 +1,7 @@
 #include "platform/gl/FontBitmaps.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QOpenGLContext>
 #include <QPainter>
@@ -62,6 +63,30 @@ GlyphBitmap Rasterise(const QFont& font, const QFontMetrics& fm, QChar ch, int a
     return g;
 }
 
+// Rasterised glyphs by font and character: a text drawn every frame makes
+// its lists anew each time, and drawing the glyphs with QPainter is what
+// costs, so each glyph is drawn once.
+struct CachedGlyph {
+    int advance = 0;
+    GlyphBitmap bitmap;
+};
+
+const CachedGlyph& Glyph(const QFont& font, const QFontMetrics& fm, char16_t code)
+{
+    static QHash<QString, QHash<char16_t, CachedGlyph>> cache;
+    QHash<char16_t, CachedGlyph>& glyphs = cache[font.key()];
+    auto it = glyphs.find(code);
+    if (it == glyphs.end()) {
+        const QChar ch(code);
+        CachedGlyph g;
+        g.advance = ch.isPrint() ? fm.horizontalAdvance(ch) : 0;
+        if (ch.isPrint())
+            g.bitmap = Rasterise(font, fm, ch, g.advance);
+        it = glyphs.insert(code, std::move(g));
+    }
+    return *it;
+}
+
 } // namespace
 
 bool UseFontBitmaps(const QFont& font, int first, int count, unsigned int listBase)
@@ -80,9 +105,9 @@ bool UseFontBitmaps(const QFont& font, int first, int count, unsigned int listBa
     // bitmap inside a display list for a failed allocation.
     const GLubyte blank[4] = {0, 0, 0, 0};
     for (int i = 0; i < count && ok; ++i) {
-        const QChar ch(static_cast<char16_t>(first + i));
-        const int advance = ch.isPrint() ? fm.horizontalAdvance(ch) : 0;
-        const GlyphBitmap g = ch.isPrint() ? Rasterise(font, fm, ch, advance) : GlyphBitmap();
+        const CachedGlyph& cached = Glyph(font, fm, static_cast<char16_t>(first + i));
+        const GlyphBitmap& g = cached.bitmap;
+        const int advance = cached.advance;
         glNewList(listBase + static_cast<unsigned>(i), GL_COMPILE);
         glBitmap(g.width, g.height, 0.0f, static_cast<GLfloat>(fm.descent()), static_cast<GLfloat>(advance), 0.0f,
                  g.bits.empty() ? blank : g.bits.data());

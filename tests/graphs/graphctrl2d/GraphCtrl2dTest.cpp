@@ -80,6 +80,10 @@ TEST_F(GraphCtrl2dTest, NewGraphHasTwoAxesOneSeriesAndCounterTwo)
     CComVariant count;
     graph->InvokeHelper(14, DISPATCH_PROPERTYGET, &count);
     EXPECT_EQ(count.lVal, 1);
+    CComQIPtr<ISupportErrorInfo> support(graph->GetDispatch());
+    ASSERT_TRUE(support);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IGraphCtrl2d), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IGraphCtl), S_FALSE);
 }
 
 TEST_F(GraphCtrl2dTest, ChartDataReplacesThePointsOfTheFirstSeries)

@@ -1,5 +1,6 @@
 // The output pane: its lists, the graph array (creation, set-up, layout,
 // reset), the graph menu and the run's real-time graphs.
+#include "graphs/GraphCtl.h"
 #include "graphs/GraphCtrl2d.h"
 #include "graphs/GraphCtrl2dx.h"
 #include "shell/OutputWnd.h"
@@ -321,6 +322,23 @@ TEST_F(OutputWndTest, Screenshot)
     host.LayoutGraphs();
     QTest::qWait(100);
     pane.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/output_pane.png"));
+}
+
+TEST_F(OutputWndTest, ThreeDimensionalGraphsHostTheGraphControl)
+{
+    static DWORD cookie = 0;
+    if (!cookie) {
+        ASSERT_TRUE(SUCCEEDED(CGraphCtl::RegisterClassObject(&cookie)));
+    }
+    CFixedOutputWnd pane;
+    ASSERT_TRUE(pane.CreateGraphs(1, 1));
+    IDispatch* graph = pane.GetGraphDispatch(0);
+    ASSERT_NE(graph, nullptr);
+    CComQIPtr<IGraphCtl> typed(graph);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->AddElement(), S_OK);
+    EXPECT_EQ(typed->PlotXYZ(0.5, 0.5, 0.5, 0), S_OK);
+    EXPECT_EQ(pane.GetGraph(0)->windowTitle(), QStringLiteral("Chart 3d Control"));
 }
 
 } // namespace

@@ -1,0 +1,49 @@
+#include "automation/AddinCommandRouting.h"
+
+#include "automation/AddinManager.h"
+#include "automation/AddinRibbon.h"
+#include "core/ExperimentInfo.h"
+#include "platform/ribbon/CmdUI.h"
+#include "platform/ribbon/RibbonBar.h"
+#include "shell/MainFrame.h"
+
+void OnAddinCommand(CAddinManager& manager, CMFCRibbonBar* ribbon, int id)
+{
+    const CMFCRibbonBaseElement* element = ribbon ? ribbon->FindByID(id) : nullptr;
+    manager.InvokeAddinCommand(id, element ? element->GetText() : QString());
+}
+
+void OnUpdateAddinCommand(CAddinManager& manager, CCmdUI* cmdUI)
+{
+    if (!cmdUI)
+        return;
+    int32_t controlType = 0;
+    int32_t status = 0;
+    if (FAILED(manager.GetControlStatus(cmdUI->m_nID, controlType, status)))
+        return;
+    if (controlType == 3)
+        cmdUI->SetCheck(status);
+    else if (controlType == 1)
+        cmdUI->Enable(status != 0);
+}
+
+QString AddinToolTipText(CAddinManager& manager, int id)
+{
+    return manager.GetMenuCommandInfo(id).m_strDesc;
+}
+
+void ConnectAddinCommands(CMainFrame& frame, CAddinManager& manager)
+{
+    frame.SetAddinCommandHandlers([&frame, &manager](int id) { OnAddinCommand(manager, frame.GetRibbonBar(), id); },
+                                  [&manager](CCmdUI* cmdUI) { OnUpdateAddinCommand(manager, cmdUI); });
+    frame.SetAddinToolTipHandler([&manager](int id) { return AddinToolTipText(manager, id); });
+}
+
+void BuildAddinRibbon(CMainFrame& frame, CAddinManager& manager)
+{
+    CMFCRibbonBar* ribbon = frame.GetRibbonBar();
+    if (!ribbon)
+        return;
+    CreateAddinRibbonElements(*ribbon, manager.m_arrAddins, manager.m_arrLoadingInfo, g_ExperimentList);
+    RearrangeRibbonAddinElements(*ribbon, manager.m_arrAddins);
+}
