@@ -10,6 +10,7 @@
 #include "automation/Experiment.h"
 #include "automation/ExperimentEvents.h"
 #include "automation/ExperimentTreeViewEvents.h"
+#include "automation/FileSettingsTreeView.h"
 #include "automation/FileSettingsTreeViewEvents.h"
 #include "automation/MainApplication.h"
 #include "automation/MainApplicationEvents.h"
@@ -56,6 +57,7 @@ std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess>& Sources()
         m[CApplicationViewEvents::GetObjectCLSID()] = &CApplicationViewEvents::GetClassObject;
         m[CExperimentEvents::GetObjectCLSID()] = &CExperimentEvents::GetClassObject;
         m[CExperimentTreeViewEvents::GetObjectCLSID()] = &CExperimentTreeViewEvents::GetClassObject;
+        m[CFileSettingsTreeView::GetObjectCLSID()] = &CFileSettingsTreeView::GetClassObject;
         m[CFileSettingsTreeViewEvents::GetObjectCLSID()] = &CFileSettingsTreeViewEvents::GetClassObject;
         m[CMainApplication::GetObjectCLSID()] = &CMainApplication::GetClassObject;
         m[CMainApplicationEvents::GetObjectCLSID()] = &CMainApplicationEvents::GetClassObject;

@@ -25,6 +25,8 @@ QTreeWidgetItem* CViewTree::InsertItem(const QString& label, int image, int sele
             icon.addPixmap(selected.pixmap(size), QIcon::Selected);
     }
     item->setIcon(0, icon);
+    if (m_bEditLabels)
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
     return item;
 }
 

@@ -23,6 +23,8 @@ public:
     int m_nGroupImage = -1;
     int m_nChildImage = -1;
     int m_nChildSelectedImage = -1;
+    // Whether the user may edit the labels of the items inserted from now on.
+    bool m_bEditLabels = false;
 
     // Appends an item with the label as the last child of parent (a top-level
     // item when parent is null).
