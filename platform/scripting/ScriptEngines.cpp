@@ -4,6 +4,7 @@
 #include "platform/registry/RegKey.h"
 #include "platform/scripting/JScriptEngine.h"
 #include "platform/scripting/PythonEngine.h"
+#include "platform/scripting/VBScriptEngine.h"
 
 #include <iterator>
 #include <mutex>
@@ -12,6 +13,7 @@ namespace {
 
 const ScriptEngineEntry kEngines[] = {
     {u"Python", &CLSID_PythonScriptEngine, u"Python Script Engine"},
+    {u"VBScript", &CLSID_VBScriptEngine, u"VB Script Engine"},
     {u"JScript", &CLSID_JScriptEngine, u"JScript Engine"},
 };
 
@@ -54,6 +56,8 @@ HRESULT RegisterScriptEngineClassObjects()
     std::call_once(once, [] {
         DWORD cookie = 0;
         HRESULT hr = ComRegisterClass<CPythonEngine>(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+        if (SUCCEEDED(hr))
+            hr = ComRegisterClass<CVBScriptEngine>(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
         if (SUCCEEDED(hr))
             hr = ComRegisterClass<CJScriptEngine>(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
         result = hr;

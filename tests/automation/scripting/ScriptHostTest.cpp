@@ -54,6 +54,8 @@ TEST_F(ScriptHostTest, RunsTextsAndGivesTheLastValueAsText)
         {"JScript", "var x = 2;", S_OK, ""},
         {"JScript", "0.25", S_OK, "0.25"},
         {"JScript", "function f(a) { return a * 2; } f(21)", S_OK, "42"},
+        {"VBScript", "x = 1 + 2", S_OK, ""},  // no expression statements: always empty
+        {"VBScript", "Function F(a)\n F = a * 2\nEnd Function\nx = F(21)", S_OK, ""},
     };
     for (const Case& c : cases) {
         QString result = QStringLiteral("unchanged");
@@ -82,6 +84,11 @@ TEST_F(ScriptHostTest, FailuresGiveTheParsingMessage)
         {"JScript", "new ActiveXObject('TarvelinTest.Document').OpenDocument()"},
         {"JScript", "new ActiveXObject('TarvelinTest.Document').CloseActiveDocument()"},
         {"JScript", "function f() { return f(); } f()"},     // endless recursion
+        {"VBScript", "If x Then"},
+        {"VBScript", "x = 1 / 0"},
+        {"VBScript", "Set o = CreateObject(\"No.Such.Object\")"},
+        {"VBScript", "CreateObject(\"TarvelinTest.Document\").OpenDocument"},
+        {"VBScript", "1 + 2"},
     };
     for (const auto& c : failing) {
         QString result;
@@ -120,16 +127,30 @@ doc.ShowGraphInMainWindow + doc.VisualizationMode
     EXPECT_EQ(result, QStringLiteral("4"));
     EXPECT_EQ(ScriptTestDocument::Shared().newDocuments, 1);
     EXPECT_EQ(ScriptTestDocument::Shared().opened.last(), QStringLiteral("3.tvl"));
+
+    ASSERT_EQ(Run(QStringLiteral("VBScript"), QStringLiteral(R"(
+Set doc = CreateObject("TarvelinTest.Document")
+doc.LaunchNewDocument
+doc.OpenDocument CStr(doc.ShowGraphInMainWindow + 1) & ".tvl"
+)"),
+                  result),
+              S_OK);
+    EXPECT_EQ(result, QString());
+    EXPECT_EQ(ScriptTestDocument::Shared().newDocuments, 2);
+    EXPECT_EQ(ScriptTestDocument::Shared().opened.last(), QStringLiteral("2.tvl"));
 }
 
 TEST_F(ScriptHostTest, ValidationCompilesWithoutRunning)
 {
-    for (const char* progId : {"Python", "JScript"}) {
+    for (const char* progId : {"Python", "JScript", "VBScript"}) {
         ScriptTestDocument::Shared() = {};
         QString result = QStringLiteral("x");
-        const QString create = QString::fromUtf8(progId) == u"Python"
+        const QString language = QString::fromUtf8(progId);
+        const QString create = language == u"Python"
                                    ? QStringLiteral("Dispatch('TarvelinTest.Document').LaunchNewDocument()\n42")
-                                   : QStringLiteral("new ActiveXObject('TarvelinTest.Document').LaunchNewDocument(); 42");
+                                   : language == u"JScript"
+                                   ? QStringLiteral("new ActiveXObject('TarvelinTest.Document').LaunchNewDocument(); 42")
+                                   : QStringLiteral("CreateObject(\"TarvelinTest.Document\").LaunchNewDocument");
         EXPECT_EQ(Run(QString::fromUtf8(progId), create, result, 0), S_OK) << progId;
         EXPECT_EQ(result, QString()) << progId;
         EXPECT_EQ(ScriptTestDocument::Shared().newDocuments, 0) << progId;
@@ -170,15 +191,18 @@ TEST_F(ScriptHostTest, OddTextsEndInAMessageOrAResult)
 
 TEST_F(ScriptHostTest, AnUnregisteredEngineGivesTheCreationMessage)
 {
-    ASSERT_EQ(UpdateScriptEngineRegistry(QStringLiteral("Python"), false), S_OK);
+    ASSERT_EQ(UpdateScriptEngineRegistry(QStringLiteral("VBScript"), false), S_OK);
     QString result;
-    EXPECT_EQ(CScriptHost::RunScript(QStringLiteral("1"), CScriptHost::PythonScript, result), E_FAIL);
+    EXPECT_EQ(CScriptHost::RunScript(QStringLiteral("x = 1"), CScriptHost::VBScript, result), E_FAIL);
     const QString expected = QStringLiteral(
-        "Error In Creating 64 Bit Version of Python Script Engine. HR returns=>800401f3 And GetLastError() Returns =>");
+        "Error In Creating 64 Bit Version of VBScript Script Engine. HR returns=>800401f3 And GetLastError() Returns =>");
     EXPECT_TRUE(result.startsWith(expected)) << result.toStdString();
     EXPECT_TRUE(result.endsWith(QStringLiteral(
-        ". Please Make Sure that the 64 Bit Version of the Python Scripting Engine is Installed in Your Machine..")));
+        ". Please Make Sure that the 64 Bit Version of the VBScript Scripting Engine is Installed in Your Machine..")));
     EXPECT_EQ(CAppScriptSite::LiveCount(), 0);
+    // Registered again, it is found.
+    ASSERT_EQ(UpdateScriptEngineRegistry(QStringLiteral("VBScript"), true), S_OK);
+    EXPECT_EQ(CScriptHost::RunScript(QStringLiteral("x = 1"), CScriptHost::VBScript, result), S_OK);
 }
 
 TEST_F(ScriptHostTest, TypesWithoutAnEngineRunNothing)

@@ -5,7 +5,9 @@
 #include "platform/ribbon/RibbonBar.h"
 #include "platform/ribbon/RibbonElements.h"
 #include "platform/scripting/ScriptEngines.h"
+#include "automation/ScriptHost.h"
 #include "shell/MainFrame.h"
+#include "shell/OutputWnd.h"
 #include "shell/ManageScriptsDlg.h"
 #include "shell/TarvelinApp.h"
 #include "tests/support/AppProfileReset.h"
@@ -165,6 +167,55 @@ TEST_F(ScriptCommandsTest, RunIgnoresRecordsOfAClosedDocument)
     ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_BUTTON_RUN_SCRIPT));
     EXPECT_EQ(tvtest::MessageBoxes().Count(), 0);
     EXPECT_EQ(tvtest::ScriptTestDocument::Shared().newDocuments, 0);
+}
+
+// Each engine drives the program's own object model.
+TEST_F(ScriptCommandsTest, ScriptsDriveTheRunningProgram)
+{
+    struct Case {
+        int type;
+        const char* text;
+        const char* result;
+    };
+    const Case cases[] = {
+        {CScriptHost::PythonScript, R"(
+window = Dispatch("Tarvelin.MainWindow")
+window.AddOperationStatus("from Python", 0)
+doc = Dispatch("Tarvelin.ApplicationDocument")
+doc.DisplayExpParamStatus = 1 - doc.DisplayExpParamStatus
+doc.DisplayExpParamStatus * 10 + 2)", "2"},
+        {CScriptHost::JavaScript, R"(
+var window = new ActiveXObject("Tarvelin.MainWindow");
+window.AddOperationStatus("from JScript", 0);
+var doc = new ActiveXObject("Tarvelin.ApplicationDocument");
+doc.DisplayExpParamStatus = 1 - doc.DisplayExpParamStatus;
+"switch " + doc.DisplayExpParamStatus)", "switch 1"},
+        {CScriptHost::VBScript, R"(
+Set window = CreateObject("Tarvelin.MainWindow")
+window.AddOperationStatus "from VBScript", 0
+Set doc = CreateObject("Tarvelin.ApplicationDocument")
+doc.DisplayExpParamStatus = 1 - doc.DisplayExpParamStatus)", ""},
+    };
+    COutputWnd* out = m_App->MainFrame()->GetOutputPane();
+    ASSERT_NE(out, nullptr);
+    m_pView->Settings().DisplayExpParamStatus = 1;
+    int expected = 1;
+    for (const Case& c : cases) {
+        QString result = QStringLiteral("unchanged");
+        EXPECT_EQ(CScriptHost::RunScript(QString::fromUtf8(c.text), c.type, result), S_OK) << result.toStdString();
+        EXPECT_EQ(result, QString::fromUtf8(c.result));
+        expected = 1 - expected;
+        EXPECT_EQ(m_pView->Settings().DisplayExpParamStatus, expected);
+        COutputList* list = out->GetStatusList();
+        ASSERT_GT(list->GetCount(), 0);
+        EXPECT_TRUE(list->GetText(list->GetCount() - 1).startsWith(QStringLiteral("from "))) << c.text;
+    }
+
+    // Run shows a script's failure in its message box.
+    AddScript(QStringLiteral("fails"), QStringLiteral("Dispatch('Tarvelin.MainWindow').NoSuchMember()"), 0);
+    m_pView->FillScriptCombo();
+    RunItem(1);
+    EXPECT_TRUE(tvtest::MessageBoxes().LastText().startsWith(QStringLiteral("Error In Python Parsing Script.")));
 }
 
 class ManageScriptsDlgTest : public ScriptCommandsTest {

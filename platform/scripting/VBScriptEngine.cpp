@@ -1,0 +1,67 @@
+#include "platform/scripting/VBScriptEngine.h"
+
+#include "platform/scripting/VBScriptAst.h"
+
+namespace {
+
+void Fill(ScriptError& error, const vbs::VbError& e, const QString& text)
+{
+    error.description = e.number >= 1000 && e.number < 1100
+                            ? QStringLiteral("Compilation error %1: %2").arg(e.number).arg(e.description)
+                            : QStringLiteral("Runtime error %1: %2").arg(e.number).arg(e.description);
+    error.line = e.line > 0 ? ULONG(e.line) : 0;
+    error.column = -1;
+    error.sourceLine = text.section(u'\n', int(error.line), int(error.line));
+}
+
+} // namespace
+
+HRESULT RunVBScript(const QString& text, bool compileOnly, ScriptError& error, const QString& variable,
+                    QString* shown)
+{
+    std::unique_ptr<vbs::Program> program;
+    try {
+        program = vbs::Compile(text);
+    } catch (const vbs::VbError& e) {
+        Fill(error, e, text);
+        return OLESCRIPT_E_SYNTAX;
+    }
+    if (compileOnly)
+        return S_OK;
+    vbs::Interp interp(*program);
+    try {
+        interp.Run();
+    } catch (vbs::VbError e) {
+        e.line = interp.currentLine;
+        Fill(error, e, text);
+        return DISP_E_EXCEPTION;
+    }
+    if (shown) {
+        shown->clear();
+        const int index = program->globalNames.value(variable.toLower(), -1);
+        if (index >= 0) {
+            vbs::Value& value = interp.globals[size_t(index)];
+            vbs::Value type;
+            const vbs::Builtin* typeName = vbs::FindBuiltin(QStringLiteral("typename"));
+            typeName->fn(interp, &value, 1, type);
+            QString valueText;
+            try {
+                if (!value.IsArray() && !value.IsObject() && !value.IsNull())
+                    valueText = vbs::ToString(value);
+            } catch (const vbs::VbError&) {
+            }
+            *shown = vbs::ToString(type) + u' ' + valueText;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CVBScriptEngine::Compile(const QString& text, ScriptError& error)
+{
+    return RunVBScript(text, true, error);
+}
+
+HRESULT CVBScriptEngine::Run(const QString& text, VARIANT* /*result*/, ScriptError& error)
+{
+    return RunVBScript(text, false, error);
+}
