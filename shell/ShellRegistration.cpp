@@ -1,5 +1,7 @@
 #include "shell/ShellRegistration.h"
 
+#include "platform/dbus/BusNames.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -161,4 +163,34 @@ bool CShellRegistration::UnregisterDocumentType() const
     if (hadMime)
         RefreshMimeDatabase();
     return ok;
+}
+
+QString CShellRegistration::BusActivationFilePath()
+{
+    return DataHome() + QStringLiteral("/dbus-1/services/") + tvdbus::kServiceName + QStringLiteral(".service");
+}
+
+bool CShellRegistration::RegisterBusActivation(const QString& programPath)
+{
+    // The bus splits Exec as a shell would, without running one: the path in
+    // double quotes with the characters a double quote keeps special escaped.
+    QString quoted;
+    for (QChar c : programPath) {
+        if (c == u'\\' || c == u'"' || c == u'$' || c == u'`')
+            quoted += u'\\';
+        if (c == u'\n' || c == u'\r')
+            return false; // a line break can't stand in the file
+        quoted += c;
+    }
+    const QByteArray bytes = (QStringLiteral("[D-BUS Service]\nName=") + tvdbus::kServiceName +
+                              QStringLiteral("\nExec=\"") + quoted + QStringLiteral("\" -Embedding\n"))
+                                 .toUtf8();
+    const QString path = BusActivationFilePath();
+    return HoldsAlready(path, bytes) || WriteWhole(path, bytes);
+}
+
+bool CShellRegistration::UnregisterBusActivation()
+{
+    const QString path = BusActivationFilePath();
+    return !QFileInfo::exists(path) || QFile::remove(path);
 }

@@ -28,6 +28,14 @@ public:
     // path reaches the program as it is.
     static QString QuoteExecArgument(const QString& argument);
 
+    // The bus's activation file for the automation server
+    // ($XDG_DATA_HOME/dbus-1/services/org.tarvelin.Tarvelin.service): a client
+    // that calls the program's bus name while none runs gets the program
+    // started with "-Embedding". programPath: the program file.
+    static QString BusActivationFilePath();
+    static bool RegisterBusActivation(const QString& programPath);
+    static bool UnregisterBusActivation();
+
 private:
     QString m_strAppTitle;
     QString m_strFileTypeId;

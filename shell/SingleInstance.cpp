@@ -1,5 +1,7 @@
 #include "shell/SingleInstance.h"
 
+#include "platform/dbus/BusNames.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -9,8 +11,7 @@
 
 const QString& CSingleInstance::ServiceName()
 {
-    static const QString name = QStringLiteral("org.tarvelin.Tarvelin");
-    return name;
+    return tvdbus::kServiceName;
 }
 
 const QString& CSingleInstance::ObjectPath()

@@ -6,6 +6,7 @@
 #include "core/view/GLEnabledView.h"
 #include "core/view/TarvelinView.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/dbus/BusServer.h"
 #include "platform/docviewgui/DocManager.h"
 #include "platform/docviewgui/DocTemplate.h"
 #include "platform/ini/PrivateProfile.h"
@@ -34,6 +35,7 @@
 #include <QPrinter>
 #include <QResource>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 CTarvelinApp theApp;
@@ -260,9 +262,17 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
         if (m_CmdInfo.m_nShellCommand != CCommandLineInfo::AppUnregister)
             shell.RegisterDocumentType();
     }
+    // The objects other programs create; a client's server owns the bus name
+    // itself (an ordinary start takes it with the document hand-over below).
+    if (m_bSingleInstance && m_CmdInfo.m_nShellCommand != CCommandLineInfo::AppRegister &&
+        m_CmdInfo.m_nShellCommand != CCommandLineInfo::AppUnregister) {
+        m_pBusServer = std::make_unique<tvdbus::CBusServer>();
+        if (!m_pBusServer->Start(IsAutomationStart()))
+            m_pBusServer.reset();
+    }
     if (IsAutomationStart()) {
-        // A client's server: no window; it ends with the last automation object.
-        m_Module.SetLastUnlockHandler([] { QCoreApplication::quit(); });
+        // A client's server: no window; it ends with the last object a client holds.
+        StartAutomationLifetime();
         m_bInitDone = true;
         m_nStartupExitCode = 0;
         return true;
@@ -273,10 +283,15 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
         m_Module.UpdateRegistryAppId(false);
         m_Module.UpdateRegistryClasses(false);
         UpdateScriptEngineRegistry(false);
+        if (m_bShellRegistration)
+            CShellRegistration::UnregisterBusActivation();
     } else {
         m_Module.UpdateRegistryAppId(true);
         m_Module.UpdateRegistryClasses(true);
         UpdateScriptEngineRegistry(true);
+        // The bus starts the server for a client as the classes hive names it.
+        if (m_bShellRegistration)
+            CShellRegistration::RegisterBusActivation(m_Module.ModulePath());
     }
 
     if (!ProcessShellCommand())
@@ -494,6 +509,41 @@ void CTarvelinApp::OnAppAbout()
     dialog.exec();
 }
 
+void CTarvelinApp::StartAutomationLifetime()
+{
+    auto check = [this] {
+        // Looked at once the release has been answered and the event loop is
+        // back: a client may create its next object in between.
+        if (m_bEndCheckPending)
+            return;
+        m_bEndCheckPending = true;
+        QTimer::singleShot(250, m_pMainWnd.data(), [this] {
+            m_bEndCheckPending = false;
+            EndAutomationServerIfUnused();
+        });
+    };
+    QPointer<CMainFrame> frame = m_pMainWnd;
+    SetComModuleUnlockedHandler([frame, check] {
+        if (frame)
+            QMetaObject::invokeMethod(frame.data(), check, Qt::QueuedConnection);
+    });
+    if (m_pBusServer)
+        QObject::connect(m_pBusServer.get(), &tvdbus::CBusServer::objectReleased, m_pMainWnd.data(), check);
+    // Never used by a client: ends after the idle time.
+    QTimer::singleShot(m_nAutomationIdleMs, m_pMainWnd.data(), [this] { EndAutomationServerIfUnused(); });
+}
+
+void CTarvelinApp::EndAutomationServerIfUnused()
+{
+    // The documents and graphs a client made hold no client; only the
+    // objects that clients still hold keep the server.
+    if (m_pBusServer && m_pBusServer->ObjectCount() > 0)
+        return;
+    if (!m_pBusServer && ComModuleLockCount() > 0)
+        return;
+    QCoreApplication::quit();
+}
+
 void CTarvelinApp::LockApp()
 {
     m_Module.Lock();
@@ -509,6 +559,13 @@ int CTarvelinApp::ExitInstance()
     AddinEvents().FireOnApplicationClose();
     if (m_pSingleInstance)
         m_pSingleInstance->Stop();
+    if (IsAutomationStart())
+        SetComModuleUnlockedHandler({});
+    // Clients' objects go before the class objects are withdrawn.
+    if (m_pBusServer) {
+        m_pBusServer->Stop();
+        m_pBusServer.reset();
+    }
     m_Module.RevokeClassObjects();
     if (m_bOleInitialized) {
         OleUninitialize();

@@ -30,6 +30,9 @@ class CSingleInstance;
 class CTarvelinDoc;
 class QObject;
 class QPrinter;
+namespace tvdbus {
+class CBusServer;
+}
 
 class CTarvelinApp : public CCmdTarget, public IDocumentHost {
 public:
@@ -95,8 +98,14 @@ public:
     void SetOleInitFailsForTest(bool fails) { m_bOleFailsForTest = fails; }
     // Registration of the desktop entry and the file's MIME type; tests turn it off.
     void SetShellRegistrationEnabled(bool enabled) { m_bShellRegistration = enabled; }
-    // Serving the session bus (second starts hand their file over); tests turn it off.
+    // Serving the session bus (second starts hand their file over, other
+    // programs reach the automation objects); tests turn it off.
     void SetSingleInstanceEnabled(bool enabled) { m_bSingleInstance = enabled; }
+    // A server started by a client that no client uses ends after this long
+    // (60 s; tests shorten it).
+    void SetAutomationIdleTimeout(int milliseconds) { m_nAutomationIdleMs = milliseconds; }
+    // The objects served to other processes (null when the bus isn't served).
+    tvdbus::CBusServer* BusServer() const { return m_pBusServer.get(); }
 
     // IDocumentHost: the application's part.
     CNewFileAdvancedOptions NewFileOptions() override { return m_NewFileOptions; }
@@ -114,6 +123,9 @@ private:
     void OnFilePrintSetup();
     void InstallDropHandler();
     void RebuildActiveScene();
+    // A client's server ends once no client holds an object.
+    void StartAutomationLifetime();
+    void EndAutomationServerIfUnused();
 
     QString m_strAppName = QStringLiteral("Tarvelin");
     QString m_strOEMResourceFile;
@@ -122,6 +134,9 @@ private:
     std::unique_ptr<CDocManager> m_pDocManager;
     QPointer<CMainFrame> m_pMainWnd;
     std::unique_ptr<CSingleInstance> m_pSingleInstance;
+    std::unique_ptr<tvdbus::CBusServer> m_pBusServer;
+    int m_nAutomationIdleMs = 60000;
+    bool m_bEndCheckPending = false;
     std::unique_ptr<QPrinter> m_pPrinter;
     QObject* m_pDropHandler = nullptr;
     QList<QPair<int, ContextMenu>> m_ContextMenus;

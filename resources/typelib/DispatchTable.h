@@ -111,4 +111,11 @@ HRESULT Invoke(const InterfaceInfo& info, void* self, DISPID dispid, const IID& 
 // IDispatch's, names, DISPIDs, help strings; Invoke and GetIDsOfNames as above.
 ITypeInfo* CreateTypeInfo(const InterfaceInfo& info);
 
+// The interface on the bus, org.tarvelin.<name>, as introspection data (one
+// <interface> element): one method per member in declaration order, named
+// as the vtable names it (get_X / put_X for properties); in-arguments are the
+// parameters in order, out-arguments the retval and then the pointer
+// parameters, whose values go both ways. Null for an unknown interface.
+const char* DBusIntrospection(const IID& iid);
+
 } // namespace tvtypelib

@@ -4,7 +4,8 @@ tables and the JSON description of the type library.
 
     idlgen.py <input.idl> <output folder>
 
-writes <output folder>/Tarvelin.h, TarvelinTables.cpp and Tarvelin.json. A
+writes <output folder>/Tarvelin.h, TarvelinTables.cpp, TarvelinDBus.cpp and
+Tarvelin.json. A
 definition that breaks the rules of the subset (unknown type, DISPIDs out of
 order, a getter without its [out, retval] value, ...) stops the build with the
 line at fault.
@@ -226,6 +227,83 @@ def emit_tables(lib, src_name):
     return '\n'.join(o) + '\n'
 
 
+# ---------------------------------------------------------------- D-Bus
+
+DBUS_PREFIX = 'org.tarvelin.'
+
+# D-Bus type of each variant type on the bus.
+DBUS_TYPE = {
+    'VT_I4': 'i', 'VT_UI4': 'u', 'VT_I2': 'n', 'VT_UI2': 'q', 'VT_I1': 'y', 'VT_UI1': 'y',
+    'VT_R4': 'd', 'VT_R8': 'd', 'VT_I8': 'x', 'VT_UI8': 't', 'VT_BSTR': 's', 'VT_VARIANT': 'v',
+    'VT_DISPATCH': 'o',
+}
+
+
+def dbus_type(t, pointer):
+    """A parameter's D-Bus type: values as they are; a pointer to a number
+    travels as an array (the values it points to), a pointer to a string, a
+    VARIANT or an interface as the value itself."""
+    base = DBUS_TYPE[vt_of(t)]
+    if pointer and base not in ('s', 'v', 'o'):
+        return 'a' + base
+    return base
+
+
+def dbus_method_name(m):
+    return accessor(m.name, m)
+
+
+def dbus_signature(m):
+    """(in, out) of a member on the bus: in-parameters in order, pointer
+    parameters in order too (their values go in and come back), out: the
+    retval first, then the pointer parameters."""
+    ins, outs = [], []
+    ret = [p for p in m.params if p.is_retval]
+    if ret:
+        rt = idlparse.Type(ret[0].type.base, ret[0].type.stars - 1)
+        outs.append((ret[0].name, dbus_type(rt, False)))
+    for p in m.params:
+        if p.is_retval:
+            continue
+        pointer = p.type.stars > (1 if p.type.is_interface else 0)
+        sig = dbus_type(p.type, pointer)
+        ins.append((p.name, sig))
+        if pointer:
+            outs.append((p.name, sig))
+    return ins, outs
+
+
+def dbus_xml(itf):
+    o = [f'  <interface name="{DBUS_PREFIX}{itf.name}">']
+    for m in itf.members:
+        ins, outs = dbus_signature(m)
+        o.append(f'    <method name="{dbus_method_name(m)}">')
+        for name, sig in ins:
+            o.append(f'      <arg name="{name}" type="{sig}" direction="in"/>')
+        for name, sig in outs:
+            o.append(f'      <arg name="{name}" type="{sig}" direction="out"/>')
+        o.append('    </method>')
+    o.append('  </interface>')
+    return '\n'.join(o) + '\n'
+
+
+def emit_dbus(lib, src_name):
+    o = [f'// Generated from {src_name} by tools/idlgen/idlgen.py. Do not edit.',
+         '// The introspection data of every interface on the bus (org.tarvelin.<name>).',
+         '#include "resources/typelib/DispatchTable.h"', '#include "resources/typelib/Tarvelin.h"', '',
+         'namespace tvtypelib {', '',
+         'const char* DBusIntrospection(const IID& iid)', '{']
+    for itf in lib.interfaces:
+        text = dbus_xml(itf).replace('\\', '\\\\').replace('"', '\\"').replace('\n', '\\n"\n        "')
+        o.append(f'    if (iid == IID_{itf.name})')
+        o.append(f'        return "{text}";')
+    o.append('    return nullptr;')
+    o.append('}')
+    o.append('')
+    o.append('} // namespace tvtypelib')
+    return '\n'.join(o) + '\n'
+
+
 # ---------------------------------------------------------------- JSON
 
 def emit_json(lib):
@@ -254,8 +332,12 @@ def emit_json(lib):
                 entry['retval'] = dict(name=ret[0].name, **ptype(rt))
             if m.help:
                 entry['help'] = m.help
+            ins, outs = dbus_signature(m)
+            entry['dbus'] = {'method': dbus_method_name(m), 'in': ''.join(t for _, t in ins),
+                             'out': ''.join(t for _, t in outs)}
             members.append(entry)
-        out['interfaces'].append({'name': itf.name, 'iid': '{' + itf.iid + '}', 'members': members})
+        out['interfaces'].append({'name': itf.name, 'iid': '{' + itf.iid + '}',
+                                  'dbusInterface': DBUS_PREFIX + itf.name, 'members': members})
     for c in lib.coclasses:
         out['coclasses'].append({
             'name': c.name, 'clsid': '{' + c.clsid + '}', 'interface': c.default,
@@ -280,6 +362,7 @@ def main(argv):
     name = os.path.basename(src)
     write_file(os.path.join(outdir, 'Tarvelin.h'), emit_header(lib, name))
     write_file(os.path.join(outdir, 'TarvelinTables.cpp'), emit_tables(lib, name))
+    write_file(os.path.join(outdir, 'TarvelinDBus.cpp'), emit_dbus(lib, name))
     write_file(os.path.join(outdir, 'Tarvelin.json'), emit_json(lib))
     return 0
 

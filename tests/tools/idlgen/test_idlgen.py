@@ -109,6 +109,15 @@ class Outputs(unittest.TestCase):
         self.assertIn('STDMETHOD(glGetString)(ULONG name, BYTE* pResult) = 0;', header)
         # COM's long is 32-bit: the header never uses the platform's long.
         self.assertNotIn('(long ', header)
+        # On the bus: retval first, pointer parameters both ways, number
+        # pointers as arrays.
+        exp = next(i for i in desc['interfaces'] if i['name'] == 'IExperiment')
+        self.assertEqual(exp['dbusInterface'], 'org.tarvelin.IExperiment')
+        bus = {m['dbus']['method']: (m['dbus']['in'], m['dbus']['out']) for m in exp['members']}
+        self.assertEqual(bus['get_SimulationState'], ('', 'i'))
+        self.assertEqual(bus['GetSelectedExperiment'], ('sai', 'sai'))
+        self.assertEqual(bus['AddExperiment'], ('is', ''))
+        self.assertEqual(show[1]['dbus'], {'method': 'put_ShowGraphInMainWindow', 'in': 'i', 'out': ''})
 
     def test_a_bad_definition_fails_the_run(self):
         with tempfile.TemporaryDirectory() as out:
