@@ -5,7 +5,10 @@
 #include "core/ExperimentInfo.h"
 #include "platform/ribbon/CmdUI.h"
 #include "platform/ribbon/RibbonBar.h"
+#include "shell/AddinHost.h"
 #include "shell/MainFrame.h"
+
+#include <QPointer>
 
 void OnAddinCommand(CAddinManager& manager, CMFCRibbonBar* ribbon, int id)
 {
@@ -46,4 +49,21 @@ void BuildAddinRibbon(CMainFrame& frame, CAddinManager& manager)
         return;
     CreateAddinRibbonElements(*ribbon, manager.m_arrAddins, manager.m_arrLoadingInfo, g_ExperimentList);
     RearrangeRibbonAddinElements(*ribbon, manager.m_arrAddins);
+}
+
+void ConnectAddinRibbon(CMainFrame* frame)
+{
+    if (!frame)
+        return;
+    ConnectAddinCommands(*frame, theAddinManager);
+    QPointer<CMainFrame> guarded(frame);
+    SetAddinRibbonBuild({[guarded] {
+                             if (CMFCRibbonBar* ribbon = guarded ? guarded->GetRibbonBar() : nullptr)
+                                 CreateAddinRibbonElements(*ribbon, theAddinManager.m_arrAddins,
+                                                           theAddinManager.m_arrLoadingInfo, g_ExperimentList);
+                         },
+                         [guarded] {
+                             if (CMFCRibbonBar* ribbon = guarded ? guarded->GetRibbonBar() : nullptr)
+                                 RearrangeRibbonAddinElements(*ribbon, theAddinManager.m_arrAddins);
+                         }});
 }

@@ -1,9 +1,8 @@
 #pragma once
 // CMainApplication: the host's application object (coclass MainApplication)
 // that the add-in manager creates once at start-up and hands to every add-in
-// in IAddin::Initialize. SetAddInInfo passes an add-in's ribbon description
-// on to the reader that the add-in manager installs (SetAddInInfoReader);
-// SetGraphInfo does nothing.
+// in IAddin::Initialize. SetAddInInfo reads an add-in's customUI description
+// into the add-in's record in the add-in manager; SetGraphInfo does nothing.
 
 #include "automation/AddinInfo.h"
 #include "platform/com/ComObject.h"
@@ -13,7 +12,6 @@
 
 class CXmlNodeList;
 
-#include <functional>
 
 class CMainApplication : public CComObjectRootEx<CComSingleThreadModel>,
                          public CComCoClass<CMainApplication, &CLSID_MainApplication>,
@@ -24,17 +22,9 @@ public:
     COM_INTERFACE_ENTRY(IDispatch)
     END_COM_MAP()
 
-    // Reads an add-in's customUI description into its record: session ID,
-    // module instance handle, the description text (a null BSTR arrives as
-    // the empty text), the toolbar resource and the reserved text. Its result
-    // is the result of SetAddInInfo.
-    using AddInInfoReader = std::function<HRESULT(LONG lSessionID, LONGLONG lInstanceHandle,
-                                                  const QString& xmlMenuToolbarIDCmdInfo, LONGLONG lToobarRes,
-                                                  const QString& reserved)>;
-    // Installed once by the add-in manager; with none installed SetAddInInfo
-    // answers S_OK and records nothing.
-    static void SetAddInInfoReader(AddInInfoReader reader);
-
+    // E_FAIL when the description could not be read (the image values and
+    // whatever was read before the failure stay in the record), E_INVALIDARG
+    // for a session ID that names no add-in (nothing changes).
     STDMETHOD(SetAddInInfo)(LONG lSessionID, LONGLONG lInstanceHandle, BSTR strXMLMenuToolbarIDCmdInfo,
                             LONGLONG lToobarRes, BSTR Reserved) override;
     STDMETHOD(SetGraphInfo)(LONG SessionID, LONG NoOfCharts) override;

@@ -1,5 +1,6 @@
 #include "shell/TarvelinApp.h"
 
+#include "automation/AddinCommandRouting.h"
 #include "core/AddinEventSink.h"
 #include "core/SimulationManager.h"
 #include "core/TarvelinDoc.h"
@@ -371,6 +372,7 @@ bool CTarvelinApp::CreateMainFrame()
     }
     m_pMainWnd = frame;
     ConnectAddinHost(frame);
+    ConnectAddinRibbon(frame);
     m_nAppLook = frame->GetAppLook();
     frame->SetApplicationDocumentHost(this);
     DocManager().SetMdiArea(frame->MdiArea());

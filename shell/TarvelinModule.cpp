@@ -20,6 +20,7 @@
 #include "automation/OpenGLViewEvents.h"
 #include "automation/PropertyWindow.h"
 #include "automation/PropertyWindowEvents.h"
+#include "automation/RibbonToolbar.h"
 #include "automation/RibbonToolbarEvents.h"
 #include "graphs/GraphCtl.h"
 #include "graphs/GraphCtrl2d.h"
@@ -64,6 +65,7 @@ std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess>& Sources()
         m[CMainWindowEvents::GetObjectCLSID()] = &CMainWindowEvents::GetClassObject;
         m[COpenGLViewEvents::GetObjectCLSID()] = &COpenGLViewEvents::GetClassObject;
         m[CPropertyWindowEvents::GetObjectCLSID()] = &CPropertyWindowEvents::GetClassObject;
+        m[CRibbonToolbar::GetObjectCLSID()] = &CRibbonToolbar::GetClassObject;
         m[CRibbonToolbarEvents::GetObjectCLSID()] = &CRibbonToolbarEvents::GetClassObject;
         m[CGraphCtrl2d::GetObjectCLSID()] = &CGraphCtrl2d::GetClassObject;
         m[CApplicationView::GetObjectCLSID()] = &CApplicationView::GetClassObject;

@@ -235,8 +235,11 @@ TEST_F(AddinRouting, ClicksRunMethodsAndRefreshesFollowTheAddin)
     auto* fire = qobject_cast<QToolButton*>(bar.ElementWidget(2024));
     auto* aim = qobject_cast<QToolButton*>(bar.ElementWidget(2025));
     auto* polarize = qobject_cast<QCheckBox*>(bar.ElementWidget(2026));
-    auto* combo = bar.ElementWidget(2027) ? bar.ElementWidget(2027)->findChild<QComboBox*>() : nullptr;
-    ASSERT_TRUE(fire && aim && polarize && combo);
+    auto* combo = qobject_cast<QComboBox*>(bar.ElementWidget(2027));
+    ASSERT_TRUE(fire);
+    ASSERT_TRUE(aim);
+    ASSERT_TRUE(polarize);
+    ASSERT_TRUE(combo);
     EXPECT_TRUE(fire->isEnabled());
     EXPECT_FALSE(aim->isEnabled()); // the add-in answered 0
     EXPECT_TRUE(polarize->isChecked());
@@ -253,11 +256,17 @@ TEST_F(AddinRouting, ClicksRunMethodsAndRefreshesFollowTheAddin)
     bar.UpdateCommandStates();
     EXPECT_FALSE(polarize->isChecked());
 
-    // Failing or throwing state queries leave the elements as they were.
-    first.statusMode = FakeAddin::StatusMode::Throw;
-    bar.UpdateCommandStates();
-    EXPECT_FALSE(aim->isEnabled());
-    EXPECT_FALSE(polarize->isChecked());
+    // A failing or throwing state query leaves the check as it was; a
+    // command with a handler is enabled unless its state says otherwise.
+    for (auto mode : {FakeAddin::StatusMode::Throw, FakeAddin::StatusMode::Fail}) {
+        first.statusMode = mode;
+        bar.UpdateCommandStates();
+        EXPECT_TRUE(aim->isEnabled());
+        EXPECT_FALSE(polarize->isChecked());
+        first.statusMode = FakeAddin::StatusMode::Answer;
+        bar.UpdateCommandStates();
+        EXPECT_FALSE(aim->isEnabled());
+    }
     first.statusMode = FakeAddin::StatusMode::Answer;
 
     combo->setFocus();

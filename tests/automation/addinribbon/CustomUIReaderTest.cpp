@@ -2,7 +2,9 @@
 // control records, the order of the records, the placement warnings, and the
 // refusals of texts it can't read.
 
+#include "automation/AddinManager.h"
 #include "automation/MainApplication.h"
+#include "platform/com/Com.h"
 #include "platform/xml/XmlDom.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -233,6 +235,28 @@ TEST_F(CustomUIReader, NestingUpToTheLimitIsRead)
     ASSERT_TRUE(Read(xml + QStringLiteral("</customUI>")));
     ASSERT_EQ(info.m_arrRibbonCommands.size(), 1u);
     EXPECT_EQ(Record(0).m_strGroupName, u"g0"); // the farthest group
+}
+
+TEST_F(CustomUIReader, SetAddInInfoWritesTheRecordBackReadOrNot)
+{
+    theAddinManager.m_arrAddins.resize(2);
+    CComPtr<IMainApplication> app;
+    ASSERT_EQ(CMainApplication::CreateInstance(&app), S_OK);
+    CComBSTR good(QStringLiteral("<customUI label='Lab'><button label='Fire' onAction='OnFire'/></customUI>"));
+    EXPECT_EQ(app->SetAddInInfo(1, 0x1234, good, 301, nullptr), S_OK);
+    CComBSTR bad(QStringLiteral("<customUI label='Lab'><button"));
+    EXPECT_EQ(app->SetAddInInfo(1, 0x5678, bad, 302, nullptr), E_FAIL);
+    EXPECT_EQ(Messages(), QStringList("Unable to load XML document into the parser"));
+
+    const CAddinInfo stored = theAddinManager.GetAddinInfo(1);
+    EXPECT_EQ(stored.m_strName, u"Lab");
+    EXPECT_EQ(stored.m_lInstanceHandle, 0x5678);
+    EXPECT_EQ(stored.m_lToolbarRes, 302);
+    ASSERT_EQ(stored.m_arrRibbonCommands.size(), 1u);
+    EXPECT_EQ(stored.m_arrRibbonCommands[0].m_strFunctionName, u"OnFire");
+    EXPECT_TRUE(theAddinManager.GetAddinInfo(0).m_arrRibbonCommands.empty());
+    EXPECT_EQ(app->SetAddInInfo(2, 0, good, 0, nullptr), E_INVALIDARG);
+    theAddinManager.m_arrAddins.clear();
 }
 
 } // namespace

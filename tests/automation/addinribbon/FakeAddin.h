@@ -23,6 +23,7 @@ public:
     QHash<QString, LONG> states;       // GetControlStatus answers by CtrlID
     StatusMode statusMode = StatusMode::Answer;
     QStringList statusAsked;
+    bool recordStatusAsked = true;
     bool hasDispatch = true;
     ULONG refs = 1;
 
@@ -87,7 +88,8 @@ public:
     STDMETHOD(GetControlStatus)(BSTR ctrlId, LONG* status) override
     {
         const QString id = QStringFromBstr(ctrlId);
-        statusAsked << id;
+        if (recordStatusAsked)
+            statusAsked << id;
         if (statusMode == StatusMode::Throw)
             throw std::runtime_error("status");
         if (statusMode == StatusMode::Fail || !states.contains(id))

@@ -1,6 +1,6 @@
 // The host classes whose members do nothing: created through their class
 // objects, their interfaces, every member through Invoke, the memberless
-// ApplicationSettings, and MainApplication's add-in hook.
+// ApplicationSettings, and MainApplication's refusal of an unknown add-in.
 
 #include "automation/Addin.h"
 #include "automation/ApplicationDocumentEvents.h"
@@ -150,6 +150,9 @@ TEST(HostClasses, EveryMemberReturnsSOkThroughInvokeWithAnyArguments)
         for (int k = 0; k < info.funcCount; ++k) {
             const FuncInfo& f = info.funcs[k];
             SCOPED_TRACE(QString::fromUtf16(f.name).toStdString());
+            // The one member that does something: it reads an add-in's ribbon description.
+            if (c.iid == IID_IMainApplication && f.dispid == 1)
+                continue;
             // Through the name, as a script would.
             LPOLESTR names[] = {const_cast<LPOLESTR>(f.name)};
             DISPID id = DISPID_UNKNOWN;
@@ -228,31 +231,14 @@ TEST(HostClasses, ApplicationSettingsListsNoMembersOfItsOwn)
               DISP_E_MEMBERNOTFOUND);
 }
 
-TEST(HostClasses, MainApplicationHandsAddInInfoToTheInstalledReader)
+TEST(HostClasses, MainApplicationRefusesAddInInfoOfNoAddin)
 {
     CComPtr<IMainApplication> app;
     ASSERT_EQ(CMainApplication::CreateInstance(&app), S_OK);
     EXPECT_EQ(app->SetGraphInfo(0, 4), S_OK);
-    EXPECT_EQ(app->SetAddInInfo(0, 0, nullptr, 0, nullptr), S_OK); // no reader: accepted, nothing read
-
-    struct Seen {
-        LONG session = -1;
-        LONGLONG instance = 0;
-        QString xml;
-        LONGLONG toolbar = 0;
-    } seen;
-    CMainApplication::SetAddInInfoReader(
-        [&seen](LONG session, LONGLONG instance, const QString& xml, LONGLONG toolbar, const QString&) {
-            seen = {session, instance, xml, toolbar};
-            return E_FAIL;
-        });
-    CComBSTR xml(QStringLiteral("<customUI/>"));
-    EXPECT_EQ(app->SetAddInInfo(3, 0x7F0000001234LL, xml, 301, nullptr), E_FAIL);
-    EXPECT_EQ(seen.session, 3);
-    EXPECT_EQ(seen.instance, 0x7F0000001234LL);
-    EXPECT_EQ(seen.xml, u"<customUI/>");
-    EXPECT_EQ(seen.toolbar, 301);
-    CMainApplication::SetAddInInfoReader(nullptr);
+    CComBSTR xml(QStringLiteral("<customUI label='A'/>"));
+    EXPECT_EQ(app->SetAddInInfo(0, 0, xml, 0, nullptr), E_INVALIDARG); // no add-ins in this process
+    EXPECT_EQ(app->SetAddInInfo(-1, 0, xml, 0, nullptr), E_INVALIDARG);
 }
 
 TEST(HostClasses, CanBeAggregated)

@@ -1,0 +1,270 @@
+// The whole program started with two test add-ins registered: one with a
+// customUI description, one registering item by item through the ribbon
+// toolbar object. Their tabs, groups, controls and application-menu entries
+// stand where they asked, clicks run their methods, their controls follow
+// their states, and an add-in switched off in the load settings shows nothing.
+
+#include "automation/AddinManager.h"
+#include "core/ExperimentInfo.h"
+#include "platform/com/ComRuntime.h"
+#include "platform/registry/RegKey.h"
+#include "platform/ribbon/CommandRouter.h"
+#include "platform/ribbon/RibbonBar.h"
+#include "shell/AddinHost.h"
+#include "shell/MainFrame.h"
+#include "shell/TarvelinApp.h"
+#include "tests/support/AppProfileReset.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include <dlfcn.h>
+
+#include <set>
+
+namespace {
+
+const char* const kCustomUIAddin = TV_TEST_CUSTOMUI_ADDIN;
+const char* const kToolbarAddin = TV_TEST_TOOLBAR_ADDIN;
+
+void RegisterAddin(const QString& clsid, const QString& path)
+{
+    CRegistryBatch batch;
+    CRegKey key;
+    key.Create(HKEY_CLASSES_ROOT, QStringLiteral("CLSID\\") + clsid);
+    key.SetKeyValue(QStringLiteral("InprocServer32"), path);
+    CRegKey category;
+    category.Create(key, QStringLiteral("Implemented Categories\\{66EBC8D5-A4D0-48C4-978B-55D1B34E157B}"));
+}
+
+template <typename Fn>
+Fn AddinFunction(const char* library, const char* name)
+{
+    void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    Fn fn = handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
+    if (handle)
+        dlclose(handle);
+    return fn;
+}
+
+QStringList Journal(const char* library)
+{
+    QStringList out;
+    if (auto fn = AddinFunction<void (*)(QStringList*)>(library, "RibbonTestAddinJournal"))
+        fn(&out);
+    return out;
+}
+
+void SetSwitch(const char* library, const QString& name, int value)
+{
+    if (auto fn = AddinFunction<void (*)(const QString*, int)>(library, "RibbonTestAddinSwitch"))
+        fn(&name, value);
+}
+
+QStringList Names(CMFCRibbonBar* bar)
+{
+    QStringList out;
+    for (int i = 0; i < bar->GetCategoryCount(); ++i)
+        out << bar->GetCategory(i)->GetName();
+    return out;
+}
+
+CMFCRibbonPanel* Panel(CMFCRibbonBar* bar, const QString& tab, const QString& group)
+{
+    for (int i = 0; i < bar->GetCategoryCount(); ++i)
+        if (bar->GetCategory(i)->GetName() == tab)
+            for (int j = 0; j < bar->GetCategory(i)->GetPanelCount(); ++j)
+                if (bar->GetCategory(i)->GetPanel(j)->GetName() == group)
+                    return bar->GetCategory(i)->GetPanel(j);
+    return nullptr;
+}
+
+QStringList Texts(const CMFCRibbonPanel* panel)
+{
+    QStringList out;
+    for (int i = 0; panel && i < panel->GetCount(); ++i) {
+        const CMFCRibbonBaseElement* e = panel->GetElement(i);
+        if (!e->IsSeparator())
+            out << (e->GetRuntimeClassName() == u"CMFCRibbonComboBox" ? e->GetDescription() : e->GetText());
+    }
+    return out;
+}
+
+int IdOf(const QString& ctrlId)
+{
+    return theAddinManager.GetCommandIDFromCtrlID(ctrlId);
+}
+
+class AddinRibbonApp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_OldDir = QDir::currentPath();
+        QDir::setCurrent(tvtest::NewTempDir(QStringLiteral("addinapp")));
+        tvtest::MessageBoxes().Clear();
+        tvtest::MessageBoxes().SetAnswer(IDNO);
+        tvtest::EmptyAppProfile();
+        RegisterAddin(QStringLiteral("{5E1B0001-6A2C-4D1E-9B3A-0C7D1E2F3A41}"), QString::fromLocal8Bit(kCustomUIAddin));
+        RegisterAddin(QStringLiteral("{5E1B0002-6A2C-4D1E-9B3A-0C7D1E2F3A42}"), QString::fromLocal8Bit(kToolbarAddin));
+        InstallAddinHost();
+        m_App = std::make_unique<CTarvelinApp>();
+        m_App->SetSingleInstanceEnabled(false);
+    }
+
+    void TearDown() override
+    {
+        theAddinManager.UnloadAllAddins();
+        if (m_App) {
+            m_App->ExitInstance();
+            m_App.reset();
+        }
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, QStringLiteral("CLSID\\{5E1B0001-6A2C-4D1E-9B3A-0C7D1E2F3A41}"));
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, QStringLiteral("CLSID\\{5E1B0002-6A2C-4D1E-9B3A-0C7D1E2F3A42}"));
+        QDir::setCurrent(m_OldDir);
+    }
+
+    CMFCRibbonBar* Start()
+    {
+        EXPECT_TRUE(m_App->InitInstance(QStringList()));
+        CMainFrame* frame = CMainFrame::Get();
+        EXPECT_TRUE(frame);
+        if (!frame)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        return frame->GetRibbonBar();
+    }
+
+    QString m_OldDir;
+    std::unique_ptr<CTarvelinApp> m_App;
+};
+
+TEST_F(AddinRibbonApp, AddinControlsStandWhereTheyAskedAndRunTheirMethods)
+{
+    CMFCRibbonBar* bar = Start();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty()) << tvtest::MessageBoxes().Texts().join('\n').toStdString();
+    EXPECT_TRUE(Journal(kCustomUIAddin).contains("SetAddInInfo S_OK"));
+    EXPECT_FALSE(Journal(kCustomUIAddin).contains("no ribbon toolbar object"));
+
+    // Tabs: the customUI tab right before Help, the other add-in's at the end.
+    EXPECT_EQ(Names(bar), QStringList({"Home", "Basic Setup", "Study", "Ribbon Test", "Help", "Toolbar Test"}));
+    EXPECT_EQ(Texts(Panel(bar, "Ribbon Test", "Beam Tools")), QStringList({"Fire Beam", "Aim", "Polarize", "Wavelength"}));
+    EXPECT_EQ(Texts(Panel(bar, "Study", "Simulation Operations")), QStringList({"Prime", "Start", "Stop"}));
+    EXPECT_EQ(Texts(Panel(bar, "Toolbar Test", "Items")), QStringList({"Measure", "Track", "Mode", "Extras"}));
+    const QStringList menu = Texts(bar->GetMainPanel());
+    EXPECT_EQ(menu.indexOf("Import Beams") + 1, menu.indexOf("&Open..."));
+    EXPECT_EQ(menu.indexOf("Export Beams") + 1, menu.indexOf("&Close"));
+
+    // Command ids: one of its own for every element, over both add-ins.
+    std::set<int> ids;
+    int elements = 0;
+    for (const CAddinInfo& addin : theAddinManager.m_arrAddins) {
+        for (const CRibbonAddinCommandInfo& r : addin.m_arrRibbonCommands) {
+            for (int id : {r.m_nCommandID, r.m_nMenuCommandID})
+                if (id != 0) {
+                    ids.insert(id);
+                    ++elements;
+                    EXPECT_GE(id, 2024);
+                    EXPECT_TRUE(bar->FindByID(id)) << id;
+                }
+        }
+        for (const CAddinCommadInfo& c : addin.m_arrMenuCommands) {
+            ids.insert(c.m_nCommandID);
+            ++elements;
+        }
+    }
+    EXPECT_EQ(int(ids.size()), elements);
+    EXPECT_EQ(elements, 5 + 1 + 6 + 1); // controls, the drop-down, menu entries
+    EXPECT_FALSE(bar->FindByID(IdOf("rt.fire"))->GetIcon().isNull()); // from the add-in's toolbar strip
+
+    // Clicking runs the add-in's method.
+    bar->SetActiveCategory(bar->GetCategory(Names(bar).indexOf("Ribbon Test")));
+    auto* fire = qobject_cast<QToolButton*>(bar->ElementWidget(IdOf("rt.fire")));
+    ASSERT_TRUE(fire);
+    QTest::mouseClick(fire, Qt::LeftButton);
+    EXPECT_EQ(Journal(kCustomUIAddin).last(), u"OnFire");
+
+    // The check box follows the add-in's state.
+    auto* polarize = qobject_cast<QCheckBox*>(bar->ElementWidget(IdOf("rt.polarize")));
+    ASSERT_TRUE(polarize);
+    EXPECT_FALSE(polarize->isChecked());
+    QTest::mouseClick(polarize, Qt::LeftButton);
+    EXPECT_EQ(Journal(kCustomUIAddin).last(), u"OnPolarize");
+    EXPECT_TRUE(polarize->isChecked());
+    QTest::mouseClick(polarize, Qt::LeftButton);
+    EXPECT_FALSE(polarize->isChecked());
+
+    // A button the add-in disables; a state query that throws changes nothing
+    // and crashes nothing.
+    SetSwitch(kCustomUIAddin, "fire", 0);
+    CCommandRouter::Instance().UpdateNow();
+    EXPECT_FALSE(fire->isEnabled());
+    SetSwitch(kCustomUIAddin, "throw", 1);
+    CCommandRouter::Instance().UpdateNow();
+    EXPECT_FALSE(polarize->isChecked());
+    SetSwitch(kCustomUIAddin, "throw", 0);
+    SetSwitch(kCustomUIAddin, "fire", 1);
+    CCommandRouter::Instance().UpdateNow();
+    EXPECT_TRUE(fire->isEnabled());
+
+    // The combo box's change runs onChange.
+    auto* wave = qobject_cast<QComboBox*>(bar->ElementWidget(IdOf("rt.wave")));
+    ASSERT_TRUE(wave);
+    EXPECT_EQ(wave->count(), 2);
+    wave->setFocus();
+    QTest::keyClick(wave, Qt::Key_Down);
+    EXPECT_EQ(Journal(kCustomUIAddin).last(), u"OnWavelength");
+
+    // The application-menu entry and a drop-down item of the other add-in.
+    const int exportId = theAddinManager.m_arrAddins[0].m_arrMenuCommands.at(0).m_nCommandID;
+    QAction* exportAction = bar->ElementAction(exportId);
+    ASSERT_TRUE(exportAction);
+    exportAction->trigger();
+    EXPECT_EQ(Journal(kCustomUIAddin).last(), u"OnExport");
+    EXPECT_EQ(CMainFrame::Get()->OnToolTipText(exportId), u"Export the beam table");
+
+    bar->SetActiveCategory(bar->GetCategory(Names(bar).indexOf("Toolbar Test")));
+    auto* measure = qobject_cast<QToolButton*>(bar->ElementWidget(IdOf("tt.measure")));
+    ASSERT_TRUE(measure);
+    QTest::mouseClick(measure, Qt::LeftButton);
+    EXPECT_EQ(Journal(kToolbarAddin).last(), u"OnMeasure");
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(bar->ElementWidget(IdOf("tt.track")))->isChecked());
+    QAction* extraTwo = bar->ElementAction(IdOf("tt.extra2"));
+    ASSERT_TRUE(extraTwo);
+    extraTwo->trigger();
+    EXPECT_EQ(Journal(kToolbarAddin).last(), u"OnExtraTwo");
+    EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty()) << tvtest::MessageBoxes().Texts().join('\n').toStdString();
+
+    // For a person to look at.
+    bar->SetActiveCategory(bar->GetCategory(Names(bar).indexOf("Ribbon Test")));
+    QTest::qWait(50);
+    CMainFrame::Get()->grab().save(QStringLiteral(TV_SCREENSHOT_DIR "/addin-ribbon.png"));
+}
+
+TEST_F(AddinRibbonApp, AddinSwitchedOffInTheLoadSettingsShowsNothing)
+{
+    CAppProfile& profile = AfxGetAppProfile();
+    profile.WriteProfileInt(QStringLiteral("Settings\\Addin Manager\\Ribbon Test"), QStringLiteral("LoadAddin"), 0);
+    profile.WriteProfileInt(QStringLiteral("Settings\\Addin Manager\\TOOLBAR TEST"), QStringLiteral("LoadAddin"), 1);
+    CMFCRibbonBar* bar = Start();
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(Names(bar).contains("Ribbon Test"));
+    EXPECT_TRUE(Names(bar).contains("Toolbar Test"));
+    EXPECT_EQ(Texts(Panel(bar, "Study", "Simulation Operations")), QStringList({"Start", "Stop"}));
+    EXPECT_FALSE(Texts(bar->GetMainPanel()).contains("Export Beams"));
+    ASSERT_EQ(theAddinManager.m_arrAddins.size(), 2u);
+    EXPECT_EQ(theAddinManager.m_arrAddins[0].m_bLoaded, 0);
+    EXPECT_EQ(theAddinManager.m_arrAddins[1].m_bLoaded, 1);
+    EXPECT_EQ(IdOf("rt.fire"), 0);
+    EXPECT_NE(IdOf("tt.measure"), 0);
+}
+
+} // namespace
