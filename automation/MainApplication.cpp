@@ -2,9 +2,27 @@
 
 #include "automation/AddinManager.h"
 
-STDMETHODIMP CMainApplication::SetAddInInfo(LONG lSessionID, LONGLONG lInstanceHandle,
-                                            BSTR strXMLMenuToolbarIDCmdInfo, LONGLONG lToobarRes, BSTR /*Reserved*/)
+namespace {
+
+CMainApplication::AddInInfoReader& Reader()
 {
+    static CMainApplication::AddInInfoReader reader;
+    return reader;
+}
+
+} // namespace
+
+void CMainApplication::SetAddInInfoReader(AddInInfoReader reader)
+{
+    Reader() = std::move(reader);
+}
+
+STDMETHODIMP CMainApplication::SetAddInInfo(LONG lSessionID, LONGLONG lInstanceHandle,
+                                            BSTR strXMLMenuToolbarIDCmdInfo, LONGLONG lToobarRes, BSTR Reserved)
+{
+    if (const AddInInfoReader& reader = Reader())
+        return reader(lSessionID, lInstanceHandle, QStringFromBstr(strXMLMenuToolbarIDCmdInfo), lToobarRes,
+                      QStringFromBstr(Reserved));
     CAddinInfo info;
     try {
         info = theAddinManager.GetAddinInfo(lSessionID);

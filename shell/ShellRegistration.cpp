@@ -3,6 +3,8 @@
 #include "platform/dbus/BusNames.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -186,7 +188,18 @@ bool CShellRegistration::RegisterBusActivation(const QString& programPath)
                               QStringLiteral("\nExec=\"") + quoted + QStringLiteral("\" -Embedding\n"))
                                  .toUtf8();
     const QString path = BusActivationFilePath();
-    return HoldsAlready(path, bytes) || WriteWhole(path, bytes);
+    if (HoldsAlready(path, bytes))
+        return true;
+    if (!WriteWhole(path, bytes))
+        return false;
+    // A bus that started before the folder existed has never looked into it.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                QStringLiteral("/org/freedesktop/DBus"),
+                                                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")),
+                 QDBus::Block, 2000);
+    return true;
 }
 
 bool CShellRegistration::UnregisterBusActivation()
