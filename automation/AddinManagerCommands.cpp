@@ -126,16 +126,19 @@ HRESULT CAddinManager::GetControlStatus(int32_t commandId, int32_t& controlType,
 {
     HRESULT result = E_FAIL;
     try {
-        for (const CAddinInfo& addin : m_arrAddins) {
-            for (const CRibbonAddinCommandInfo& record : addin.m_arrRibbonCommands) {
+        // By index, looked up anew after every call: an add-in may register
+        // further records while it answers.
+        for (size_t a = 0; a < m_arrAddins.size(); ++a) {
+            for (size_t r = 0; r < m_arrAddins[a].m_arrRibbonCommands.size(); ++r) {
+                const CRibbonAddinCommandInfo& record = m_arrAddins[a].m_arrRibbonCommands[r];
                 if (record.m_nCommandID != commandId)
                     continue;
                 controlType = record.m_nControlType;
-                if (!addin.m_pAddin)
+                IAddin* addin = m_arrAddins[a].m_pAddin;
+                if (!addin)
                     continue;
                 CComPtr<IRibbonToolbarEvents> events;
-                if (FAILED(addin.m_pAddin->QueryInterface(IID_IRibbonToolbarEvents,
-                                                          reinterpret_cast<void**>(&events))) ||
+                if (FAILED(addin->QueryInterface(IID_IRibbonToolbarEvents, reinterpret_cast<void**>(&events))) ||
                     !events)
                     continue;
                 CComBSTR ctrlId(record.m_strCtrlID);

@@ -89,7 +89,10 @@ CMFCRibbonBaseElement* MakeControl(const CRibbonAddinCommandInfo& record, int id
 
 void BuildAddin(CMFCRibbonBar& bar, CAddinInfo& addin, int& nextId, const CToolbarImages& images)
 {
-    for (CRibbonAddinCommandInfo& record : addin.m_arrRibbonCommands) {
+    // By index: while a message is shown, a client may append records.
+    const size_t count = addin.m_arrRibbonCommands.size();
+    for (size_t i = 0; i < count; ++i) {
+        CRibbonAddinCommandInfo& record = addin.m_arrRibbonCommands[i];
         CMFCRibbonCategory* category = LastCategory(bar, record.m_strTabName);
         if (!category)
             category = bar.AddCategory(record.m_strTabName);

@@ -5,8 +5,11 @@
 // their states, and an add-in switched off in the load settings shows nothing.
 
 #include "automation/AddinManager.h"
+#include "automation/RibbonToolbar.h"
 #include "core/ExperimentInfo.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/com/WindowHandle.h"
+#include "platform/ribbon/CommandIds.h"
 #include "platform/registry/RegKey.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonBar.h"
@@ -265,6 +268,65 @@ TEST_F(AddinRibbonApp, AddinSwitchedOffInTheLoadSettingsShowsNothing)
     EXPECT_EQ(theAddinManager.m_arrAddins[1].m_bLoaded, 1);
     EXPECT_EQ(IdOf("rt.fire"), 0);
     EXPECT_NE(IdOf("tt.measure"), 0);
+}
+
+TEST_F(AddinRibbonApp, RibbonToolbarObjectReadsAndChangesControlsAfterTheBuild)
+{
+    CMFCRibbonBar* bar = Start();
+    ASSERT_TRUE(bar);
+    CComPtr<IRibbonToolbar> toolbar;
+    ASSERT_EQ(CRibbonToolbar::CreateInstance(&toolbar), S_OK);
+    const auto text = [&](const char* ctrlId) {
+        CComBSTR out(QStringLiteral("untouched"));
+        EXPECT_EQ(toolbar->GetControlText(CComBSTR(QString::fromLatin1(ctrlId)), &out), S_OK);
+        return out.ToQString();
+    };
+
+    EXPECT_EQ(text("rt.wave"), QString()); // nothing selected yet
+    EXPECT_EQ(toolbar->SetControlText(CComBSTR(QStringLiteral("rt.wave")), CComBSTR(QStringLiteral("Red"))), S_OK);
+    EXPECT_EQ(text("rt.wave"), u"Red");
+    toolbar->SetControlText(CComBSTR(QStringLiteral("rt.wave")), CComBSTR(QStringLiteral("Blue")));
+    EXPECT_EQ(text("rt.wave"), u"Red");
+    toolbar->SetControlText(CComBSTR(QStringLiteral("rt.fire")), CComBSTR(QStringLiteral("Fire Now")));
+    EXPECT_EQ(text("rt.fire"), u"Fire Now");
+    EXPECT_EQ(bar->FindByID(IdOf("rt.fire"))->GetText(), u"Fire Now");
+    EXPECT_EQ(text("nobody"), u"untouched");
+    EXPECT_EQ(toolbar->SetControlText(CComBSTR(QStringLiteral("nobody")), nullptr), S_OK);
+
+    VARIANT window;
+    VariantInit(&window);
+    EXPECT_EQ(toolbar->get_Window(&window), S_OK);
+    EXPECT_EQ(window.vt, 0x4000);
+    EXPECT_EQ(tvcom::WindowOfHandle(window.ullVal), bar);
+
+    // Experiments of the add-ins reach the combo box when it is refilled:
+    // one entry per name, the earlier one kept.
+    CExperimentInfo* first = g_ExperimentList.Add(QStringLiteral("Beam Split"), 0);
+    g_ExperimentList.Add(QStringLiteral("Beam Split"), 1);
+    g_ExperimentList.Add(QStringLiteral("Hidden"), 1)->Listed = 0;
+    EXPECT_EQ(toolbar->ReLoadMainAppExperimentList(), S_OK);
+    auto* combo = dynamic_cast<CMFCRibbonComboBox*>(bar->FindByID(ID_COMBO_SELECT_EXPERIMENT));
+    ASSERT_TRUE(combo);
+    const int index = combo->FindItem(QStringLiteral("Beam Split"));
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(combo->GetItemData(index), DWORD_PTR(first));
+    EXPECT_LT(combo->FindItem(QStringLiteral("Hidden")), 0);
+    EXPECT_EQ(combo->GetCurSel(), -1);
+
+    // Registered after the build: recorded, never shown; a session that
+    // names no add-in is refused.
+    const size_t records = theAddinManager.m_arrAddins[1].m_arrRibbonCommands.size();
+    const int categories = bar->GetCategoryCount();
+    EXPECT_EQ(toolbar->SetAddinRibbonToolbarInfo(1, CComBSTR(QStringLiteral("Late")), CComBSTR(QStringLiteral("G")), 1,
+                                                 CComBSTR(QStringLiteral("Late")), nullptr, nullptr, nullptr, nullptr,
+                                                 -1),
+              S_OK);
+    EXPECT_EQ(theAddinManager.m_arrAddins[1].m_arrRibbonCommands.size(), records + 1);
+    EXPECT_EQ(theAddinManager.m_arrAddins[1].m_arrRibbonCommands.back().m_nCommandID, 0);
+    EXPECT_EQ(bar->GetCategoryCount(), categories);
+    EXPECT_EQ(toolbar->SetAddinRibbonMenuInfo(7, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, -1),
+              E_INVALIDARG);
+    EXPECT_EQ(toolbar->RecalculateLayout(), S_OK);
 }
 
 } // namespace
