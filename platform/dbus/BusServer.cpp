@@ -12,6 +12,7 @@
 #include <QDBusVirtualObject>
 
 #include <cstring>
+#include <malloc.h>
 #include <vector>
 
 namespace tvdbus {
@@ -138,6 +139,16 @@ const tvtypelib::InterfaceInfo* InterfaceOfObject(IUnknown* object)
 }
 
 } // namespace
+
+// Whether a call carried megabytes (long texts at its top level).
+bool IsLarge(const QDBusMessage& message)
+{
+    qsizetype size = 0;
+    for (const QVariant& v : message.arguments())
+        if (v.metaType() == QMetaType::fromType<QString>())
+            size += v.toString().size();
+    return size > 1024 * 1024;
+}
 
 QString HResultMessage(HRESULT hr, const QString& description)
 {
@@ -310,6 +321,9 @@ bool CBusServer::HandleMessage(const QDBusMessage& message, const QDBusConnectio
     }
     Serve(message, connection);
     DrainPending();
+    // A large call leaves its buffers with the allocator; give them back.
+    if (IsLarge(message))
+        malloc_trim(0);
     return true;
 }
 

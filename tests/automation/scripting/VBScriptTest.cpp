@@ -220,6 +220,8 @@ TEST(VBScript, SyntaxErrorsAreFoundByCompilingAlone)
     // Compiling runs nothing.
     ScriptError error;
     EXPECT_EQ(RunVBScript(QStringLiteral("x = 1 / 0"), true, error), S_OK);
+    // A call whose first argument starts with a parenthesis is read again from there, names included.
+    EXPECT_EQ(RunVBScript(QStringLiteral("Dim a(3)\nFor i = 0 To 3 : a(i) & i * 2 : Next"), true, error), S_OK);
     // Lines are counted from 0, continuations included.
     EXPECT_EQ(RunVBScript(QStringLiteral("x = 1 _\n + 2\n\ny = (\n"), true, error), OLESCRIPT_E_SYNTAX);
     EXPECT_EQ(error.line, 3u);
