@@ -195,6 +195,16 @@ struct CBusServer::CallArgs {
     std::vector<VARIANT> variants;
     std::vector<VARIANT> variantsBefore;
     std::vector<IDispatch*> objects;
+    std::vector<std::unique_ptr<tvcom::RemoteBuffer>> announced;
+
+    // Tells members how far each number buffer reaches.
+    void AnnounceBuffers()
+    {
+        for (size_t i = 0; i < buffers.size(); ++i)
+            if (!buffers[i].empty() && values[i].byref == buffers[i].data())
+                announced.push_back(std::make_unique<tvcom::RemoteBuffer>(
+                    buffers[i].data(), buffers[i].size() / ElementSize(VARTYPE(values[i].vt & ~VT_BYREF))));
+    }
 
     explicit CallArgs(int n)
         : values(size_t(n)), buffers(size_t(n)), lengths(size_t(n), 0), strings(size_t(n), nullptr),
@@ -683,6 +693,7 @@ void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvtyp
         }
     }
 
+    a.AnnounceBuffers();
     VARIANT result;
     VariantInit(&result);
     QString description;
@@ -801,6 +812,7 @@ void CBusServer::CallInvoke(const std::shared_ptr<BusObject>& object, const QDBu
             return;
         }
     }
+    a.AnnounceBuffers();
     VARIANT result;
     VariantInit(&result);
     QString description;
