@@ -6,9 +6,15 @@
 
 namespace tvcom {
 
+namespace detail {
+constinit thread_local bool t_bRemote __attribute__((tls_model("initial-exec"))) = false;
+}
+
+using detail::t_bRemote;
+
 namespace {
-thread_local bool t_bRemote = false;
 thread_local QString t_strCaller;
+thread_local std::vector<std::pair<const void*, size_t>> t_Buffers;
 
 struct GoneHandlers {
     std::mutex lock;
@@ -22,11 +28,6 @@ GoneHandlers& Handlers()
     return handlers;
 }
 } // namespace
-
-bool IsRemoteCall()
-{
-    return t_bRemote;
-}
 
 QString RemoteCaller()
 {
@@ -49,6 +50,31 @@ RemoteCallScope::~RemoteCallScope()
 {
     t_bRemote = m_bPrevious;
     t_strCaller = m_strPrevious;
+}
+
+size_t RemoteBufferElements(const void* pointer)
+{
+    if (!t_bRemote)
+        return 0;
+    for (const auto& [p, n] : t_Buffers)
+        if (p == pointer)
+            return n;
+    return 0;
+}
+
+RemoteBuffer::RemoteBuffer(const void* pointer, size_t elements)
+    : m_pPointer(pointer)
+{
+    t_Buffers.emplace_back(pointer, elements);
+}
+
+RemoteBuffer::~RemoteBuffer()
+{
+    for (auto it = t_Buffers.begin(); it != t_Buffers.end(); ++it)
+        if (it->first == m_pPointer) {
+            t_Buffers.erase(it);
+            break;
+        }
 }
 
 int AddRemoteCallerGoneHandler(std::function<void(const QString& caller)> handler)

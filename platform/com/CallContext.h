@@ -10,11 +10,21 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 namespace tvcom {
 
-bool IsRemoteCall();
+namespace detail {
+// initial-exec: read with one instruction, no call, in position-independent code.
+extern constinit thread_local bool t_bRemote __attribute__((tls_model("initial-exec")));
+}
+
+// Inline: the OpenGL members ask it on every call.
+inline bool IsRemoteCall()
+{
+    return detail::t_bRemote;
+}
 // The unique bus name of the client whose call is being served (e.g.
 // ":1.42"); empty for calls made in this process.
 QString RemoteCaller();
@@ -32,6 +42,25 @@ public:
 private:
     bool m_bPrevious;
     QString m_strPrevious;
+};
+
+// The storage the bus server gives a pointer parameter of a call from
+// another process: how many elements of the parameter's type may be read or
+// written at `pointer` (at least 4096). 0 for any other pointer, and for
+// every pointer of a call made in this process. Members that take a count
+// next to a pointer check it against this for remote calls.
+size_t RemoteBufferElements(const void* pointer);
+
+// Announces one such buffer while it lives (used by the bus server).
+class RemoteBuffer {
+public:
+    RemoteBuffer(const void* pointer, size_t elements);
+    ~RemoteBuffer();
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+
+private:
+    const void* m_pPointer;
 };
 
 // Handlers told (on the user-interface thread) that a client left the bus;

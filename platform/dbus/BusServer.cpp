@@ -10,6 +10,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QThread>
 
 #include <cstring>
 #include <malloc.h>
@@ -195,6 +196,16 @@ struct CBusServer::CallArgs {
     std::vector<VARIANT> variants;
     std::vector<VARIANT> variantsBefore;
     std::vector<IDispatch*> objects;
+    std::vector<std::unique_ptr<tvcom::RemoteBuffer>> announced;
+
+    // Tells members how far each number buffer reaches.
+    void AnnounceBuffers()
+    {
+        for (size_t i = 0; i < buffers.size(); ++i)
+            if (!buffers[i].empty() && values[i].byref == buffers[i].data())
+                announced.push_back(std::make_unique<tvcom::RemoteBuffer>(
+                    buffers[i].data(), buffers[i].size() / ElementSize(VARTYPE(values[i].vt & ~VT_BYREF))));
+    }
 
     explicit CallArgs(int n)
         : values(size_t(n)), buffers(size_t(n)), lengths(size_t(n), 0), strings(size_t(n), nullptr),
@@ -314,6 +325,12 @@ bool CBusServer::HandleMessage(const QDBusMessage& message, const QDBusConnectio
 {
     if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
+    if (QThread::currentThread() != thread()) {
+        // Members run on the server's own thread only.
+        QMetaObject::invokeMethod(
+            this, [this, message, connection] { HandleMessage(message, connection); }, Qt::QueuedConnection);
+        return true;
+    }
     if (m_nDepth > 0) {
         // A member is still running (in a nested event loop): this call waits its turn.
         m_Pending.emplace_back(message, connection);
@@ -683,6 +700,7 @@ void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvtyp
         }
     }
 
+    a.AnnounceBuffers();
     VARIANT result;
     VariantInit(&result);
     QString description;
@@ -801,6 +819,7 @@ void CBusServer::CallInvoke(const std::shared_ptr<BusObject>& object, const QDBu
             return;
         }
     }
+    a.AnnounceBuffers();
     VARIANT result;
     VariantInit(&result);
     QString description;
