@@ -221,6 +221,9 @@ STDMETHODIMP CPropertyWindow::AdjustLayout()
     if (!pane)
         return E_FAIL;
     pane->AdjustLayout();
+    // Laying the pane out lays its grid out, also when the pane kept its
+    // size: the items added since show now.
+    pane->GetPropList().AdjustLayout();
     return S_OK;
 }
 

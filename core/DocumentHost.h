@@ -16,11 +16,13 @@ class IDocumentHost {
 public:
     virtual ~IDocumentHost() = default;
 
-    // Notes pane: show this rich text (CExpermentNotesView::SetNotesText).
-    virtual void SetNotesText(const QString& /*rtf*/) {}
-    // Notes pane: its whole content as rich text, or nothing when there is no pane (the document
-    // then keeps the notes it holds).
-    virtual std::optional<QString> GetNotesRtf() { return std::nullopt; }
+    // Notes pane: show this document's notes, given as rich text (CExpermentNotesView::SetNotesText).
+    virtual void SetNotesText(CTarvelinDoc* /*doc*/, const QString& /*rtf*/) {}
+    // Notes pane: this document's notes as rich text, or nothing when the pane holds none of its
+    // own (the document then keeps the notes it holds).
+    virtual std::optional<QString> GetNotesRtf(CTarvelinDoc* /*doc*/) { return std::nullopt; }
+    // Notes pane: the document is going away; what the pane keeps for it is dropped.
+    virtual void ForgetNotes(CTarvelinDoc* /*doc*/) {}
 
     // Snapshot pane: refill it from this document (CSettingsView::LoadFromDocument).
     virtual void LoadSnapshotPane(CTarvelinDoc* /*doc*/) {}

@@ -18,6 +18,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <clocale>
+#include <cstdio>
+#include <locale.h>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -56,6 +60,8 @@ QByteArray LogBytes(const QString& text)
     bytes.replace("\n", "\r\n");
     return bytes;
 }
+
+constexpr qsizetype kLogBufferSize = 64 * 1024;
 
 } // namespace
 
@@ -97,21 +103,67 @@ QString CSimulationRun::CsvPathFor(const QString& documentPath)
     return path.replace(QLatin1String(".tvl"), QLatin1String(".csv"));
 }
 
+namespace {
+
+// The step report, formatted as the C library formats it.
+int FormatStepReportTo(char* out, size_t size, const CPCLayerPropertyInfo& s, double F)
+{
+    return std::snprintf(out, size,
+                         "Current Point (%.3f,%.3f,%.3f) | Next Point (%.3f,%.3f,%.3f) | d1 = %.3f mm | d2 = "
+                         "%.3f mm |Ur1=%f ,Ur2=%f |Er1=%.3f ,Er2=%.3f | n1=%.3f,n2=%.3f | "
+                         "(r1=%.3f,t1=%.3f,p1=%.3f) |(r2=%.3f,t2=%.3f,p2=%.3f) ",
+                         double(s.CurrentPoint.x), double(s.CurrentPoint.y), double(s.CurrentPoint.z),
+                         double(s.NextPoint.x), double(s.NextPoint.y), double(s.NextPoint.z), F * s.d1, F * s.d2,
+                         s.Ur1, s.Ur2, s.Er1, s.Er2, s.n1, s.n2, F * s.r1, s.t1, s.p1, F * s.r2, s.t2, s.p2);
+}
+
+// The CSV line with its line end as written to the file (CR LF).
+int FormatCsvLineTo(char* out, size_t size, const CPCLayerPropertyInfo& s, double F)
+{
+    return std::snprintf(out, size, "%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f\r\n", double(s.NextPoint.x),
+                         double(s.NextPoint.y), double(s.NextPoint.z), F * s.r2, F * s.d2, s.t2, s.p2, s.Er2, s.Ur2,
+                         s.n2);
+}
+
+// The C locale: the texts have a decimal point whatever the user's locale.
+locale_t ClassicLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return c;
+}
+
+// Formats into a stack buffer, or the heap for values too long for it, in
+// the C locale.
+template <class Format>
+QByteArray Formatted(Format format)
+{
+    struct ThreadLocale {
+        locale_t Previous = uselocale(ClassicLocale());
+        ~ThreadLocale() { uselocale(Previous); }
+    } cLocale;
+    char buffer[640];
+    const int n = format(buffer, sizeof(buffer));
+    if (n < 0)
+        return {};
+    if (size_t(n) < sizeof(buffer))
+        return QByteArray(buffer, n);
+    QByteArray big(n, Qt::Uninitialized);
+    format(big.data(), size_t(n) + 1);
+    return big;
+}
+
+} // namespace
+
 QString CSimulationRun::FormatStepReport(const CPCLayerPropertyInfo& s, double F)
 {
-    return QString::asprintf("Current Point (%.3f,%.3f,%.3f) | Next Point (%.3f,%.3f,%.3f) | d1 = %.3f mm | d2 = "
-                             "%.3f mm |Ur1=%f ,Ur2=%f |Er1=%.3f ,Er2=%.3f | n1=%.3f,n2=%.3f | "
-                             "(r1=%.3f,t1=%.3f,p1=%.3f) |(r2=%.3f,t2=%.3f,p2=%.3f) ",
-                             double(s.CurrentPoint.x), double(s.CurrentPoint.y), double(s.CurrentPoint.z),
-                             double(s.NextPoint.x), double(s.NextPoint.y), double(s.NextPoint.z), F * s.d1, F * s.d2,
-                             s.Ur1, s.Ur2, s.Er1, s.Er2, s.n1, s.n2, F * s.r1, s.t1, s.p1, F * s.r2, s.t2, s.p2);
+    return QString::fromLatin1(Formatted([&](char* out, size_t size) { return FormatStepReportTo(out, size, s, F); }));
 }
 
 QString CSimulationRun::FormatCsvLine(const CPCLayerPropertyInfo& s, double F)
 {
-    return QString::asprintf("%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f\n", double(s.NextPoint.x),
-                             double(s.NextPoint.y), double(s.NextPoint.z), F * s.r2, F * s.d2, s.t2, s.p2, s.Er2,
-                             s.Ur2, s.n2);
+    QByteArray line = Formatted([&](char* out, size_t size) { return FormatCsvLineTo(out, size, s, F); });
+    line.chop(2);
+    return QString::fromLatin1(line + "\n");
 }
 
 // ---- commands --------------------------------------------------------------
@@ -210,6 +262,8 @@ void CSimulationRun::PrepareSimulationOutputs()
             std::lock_guard guard(m_LogLock);
             if (m_LogFile.isOpen())
                 m_LogFile.close();
+            m_LogBuffer.clear();
+            m_bLogWriteFailed = false;
             if (csvPath.isEmpty())
                 throw CSimulationTextError{kCsvFailure};
             m_LogFile.setFileName(csvPath);
@@ -228,7 +282,7 @@ void CSimulationRun::PrepareSimulationOutputs()
     } else if (!addin) {
         if (m_Settings.ExperimentType == 1)
             SetupRealTimeGraphs();
-        m_PlotHistory.clear();
+        m_PlotHistory.Clear();
     } else {
         AddinEvents().FireOnInitializeSimulationGraph(m_nAddinSessionID, m_strExperimentName);
     }
@@ -264,13 +318,19 @@ void CSimulationRun::SetupRealTimeGraphs()
 void CSimulationRun::StartSimulationThreadRoutine()
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    bool failed = true;
     try {
         RunSelectedExperiment();
+        failed = false;
     } catch (const CSimulationTextError& e) {
         AfxMessageBox(e.Text);
     } catch (...) {
         AfxMessageBox(QStringLiteral("Unknown Error @ StartSimulation Thread Routine"));
     }
+    // The last lines of the log reach the file only now: a run that ended
+    // well but whose log could not be written out is a failed run.
+    if (!CloseLogFile() && !failed)
+        AfxMessageBox(QStringLiteral("Unknown Error @ StartSimulation Thread Routine"));
     FinishSimulationOutputs();
     CoUninitialize();
     m_bWorkerActive = false;
@@ -350,6 +410,7 @@ void CSimulationRun::RunPolygonCrystalSimulation()
     {
         std::lock_guard guard(m_PathLock);
         m_Path.clear();
+        ++m_nPathGeneration;
         m_Path.push_back(origin);
     }
     vector P = origin;
@@ -362,7 +423,16 @@ void CSimulationRun::RunPolygonCrystalSimulation()
         P = Q;
         m_Hooks.InvalidateView();
         ReportStep(*material);
-        Pause(std::atomic_ref<int32_t>(const_cast<int32_t&>(material->SimulationInterval)).load());
+        const int32_t interval = std::atomic_ref<int32_t>(const_cast<int32_t&>(material->SimulationInterval)).load();
+        // Lines gather in the log's buffer only while the run does not pause:
+        // at a paced run each step's line is in the file before the pause.
+        {
+            std::lock_guard guard(m_LogLock);
+            m_bLogBatching = interval == 0;
+            if (!m_bLogBatching && m_LogFile.isOpen() && !FlushLogBufferLocked())
+                throw std::runtime_error("the log file cannot be written");
+        }
+        Pause(interval);
     }
 }
 
@@ -394,17 +464,20 @@ void CSimulationRun::LogStepToCsv(const CFerroElectroFluidProperty& material)
 {
     if (Switch(m_Settings.ExperimentType) != 1)
         return;
+    const CPCLayerPropertyInfo& step = m_RayStep.m_StepInfo;
+    const double F = material.ScreenMappingFactor;
+    const QByteArray line = Formatted([&](char* out, size_t size) { return FormatCsvLineTo(out, size, step, F); });
     std::lock_guard guard(m_LogLock);
     if (!m_LogFile.isOpen())
         return;
-    const QByteArray line = LogBytes(FormatCsvLine(m_RayStep.m_StepInfo, material.ScreenMappingFactor));
-    if (m_LogFile.write(line) != line.size())
+    AppendLogLocked(line);
+    if (m_bLogWriteFailed)
         throw std::runtime_error("the log file cannot be written");
 }
 
 void CSimulationRun::AddPlotPoint(const CFerroElectroFluidProperty& material)
 {
-    m_PlotHistory.push_back(m_RayStep.m_StepInfo);
+    m_PlotHistory.Add(m_RayStep.m_StepInfo);
     PostStatusText(QString::asprintf("Plot Data Points Count =%d", static_cast<int>(m_PlotHistory.size())));
     UpdateRealTimeGraphs(material);
 }
@@ -414,7 +487,9 @@ void CSimulationRun::UpdateRealTimeGraphs(const CFerroElectroFluidProperty& mate
     const size_t n = m_PlotHistory.size();
     if (n < 2 || n % 10 != 0)
         return;
-    const double F = material.ScreenMappingFactor;
+    const double F = std::atomic_ref<double>(const_cast<double&>(material.ScreenMappingFactor)).load();
+    const std::vector<double>& x = m_PlotHistory.XColumn(F);
+    std::vector<std::unique_ptr<CThreadMsgData>> blocks;
     for (int graph = 0; graph < 4; ++graph) {
         // Each graph gets an array of its own inside the block of its message.
         SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(n), 1}, {2, 1}};
@@ -424,16 +499,17 @@ void CSimulationRun::UpdateRealTimeGraphs(const CFerroElectroFluidProperty& mate
         double* data = nullptr;
         SafeArrayAccessData(array, reinterpret_cast<void**>(&data));
         // Dimension 1 (the points) varies fastest: column 1 X, column 2 Y.
-        for (size_t i = 0; i < n; ++i) {
-            data[i] = F * m_PlotHistory[i].r2;
-            data[n + i] = GraphY(m_PlotHistory[i], graph);
-        }
+        std::memcpy(data, x.data(), n * sizeof(double));
+        std::memcpy(data + n, m_PlotHistory.Y[graph].data(), n * sizeof(double));
         SafeArrayUnaccessData(array);
         auto block = std::make_unique<CThreadMsgGraphData>(graph);
         block->ChartData.vt = VT_ARRAY | VT_R8;
         block->ChartData.parray = array;
-        SendThreadMessage(THREADMSG_GRAPH_DATA, std::move(block));
+        blocks.push_back(std::move(block));
     }
+    // Graphs 0 to 3 in order, each sent; the four are handled in one turn of
+    // the user-interface thread.
+    SendThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks));
 }
 
 void CSimulationRun::PostStatusText(const QString& text) { PostThreadText(THREADMSG_STATUS_PANE1, text); }
@@ -446,8 +522,7 @@ void CSimulationRun::FinishSimulationOutputs()
         CloseLogFile();
     } catch (...) {
     }
-    m_PlotHistory.clear();
-    m_PlotHistory.shrink_to_fit();
+    m_PlotHistory.Clear();
     if (m_bRecorderStarted) {
         m_bRecorderStarted = false;
         m_Recorder.StopVideoRecording();
@@ -455,13 +530,69 @@ void CSimulationRun::FinishSimulationOutputs()
     m_pRunMaterial.reset();
 }
 
-void CSimulationRun::CloseLogFile()
+bool CSimulationRun::CloseLogFile()
 {
     std::lock_guard guard(m_LogLock);
+    bool written = true;
     if (m_LogFile.isOpen()) {
-        m_LogFile.flush();
+        written = FlushLogBufferLocked() && m_LogFile.flush();
         m_LogFile.close();
     }
+    m_LogBuffer.clear();
+    m_LogBuffer.squeeze();
+    m_bLogWriteFailed = false;
+    m_bLogBatching = false;
+    return written;
+}
+
+void CSimulationRun::AppendLogLocked(const QByteArray& bytes)
+{
+    if (m_bLogWriteFailed)
+        return;
+    m_LogBuffer.append(bytes);
+    if (m_LogBuffer.size() >= kLogBufferSize)
+        FlushLogBufferLocked();
+}
+
+bool CSimulationRun::FlushLogBufferLocked()
+{
+    if (m_LogBuffer.isEmpty() || m_bLogWriteFailed)
+        return !m_bLogWriteFailed;
+    if (m_LogFile.write(m_LogBuffer) != m_LogBuffer.size())
+        m_bLogWriteFailed = true;
+    m_LogBuffer.clear();
+    return !m_bLogWriteFailed;
+}
+
+// ---- plot history ----------------------------------------------------------
+
+void CSimulationRun::PlotHistory::Add(const CPCLayerPropertyInfo& step)
+{
+    R2.push_back(step.r2);
+    for (int graph = 0; graph < 4; ++graph)
+        Y[graph].push_back(GraphY(step, graph));
+}
+
+const std::vector<double>& CSimulationRun::PlotHistory::XColumn(double factor)
+{
+    // Built anew only when the factor changed; otherwise only the new rows.
+    if (factor != XFactor || X.size() > R2.size()) {
+        X.clear();
+        XFactor = factor;
+    }
+    X.reserve(R2.capacity());
+    for (size_t i = X.size(); i < R2.size(); ++i)
+        X.push_back(factor * R2[i]);
+    return X;
+}
+
+void CSimulationRun::PlotHistory::Clear()
+{
+    for (std::vector<double>* column : {&R2, &X, &Y[0], &Y[1], &Y[2], &Y[3]}) {
+        column->clear();
+        column->shrink_to_fit();
+    }
+    XFactor = 0.0;
 }
 
 // ---- path and log access ------------------------------------------------------
@@ -472,13 +603,36 @@ std::vector<vector> CSimulationRun::PathCopy() const
     return m_Path;
 }
 
+size_t CSimulationRun::CopyPathTail(uint64_t& generation, size_t from, std::vector<float>& out) const
+{
+    out.clear();
+    std::lock_guard guard(m_PathLock);
+    if (generation != m_nPathGeneration) {
+        generation = m_nPathGeneration;
+        from = 0;
+    }
+    if (from < m_Path.size()) {
+        out.reserve((m_Path.size() - from) * 3);
+        for (size_t i = from; i < m_Path.size(); ++i) {
+            out.push_back(m_Path[i].x);
+            out.push_back(m_Path[i].y);
+            out.push_back(m_Path[i].z);
+        }
+    }
+    return m_Path.size();
+}
+
 bool CSimulationRun::WriteLogText(const QString& text)
 {
+    const QByteArray bytes = LogBytes(text);
     std::lock_guard guard(m_LogLock);
     if (!m_LogFile.isOpen())
         return false;
-    const QByteArray bytes = LogBytes(text);
-    return m_LogFile.write(bytes) == bytes.size();
+    AppendLogLocked(bytes);
+    // Outside a run that steps without pause, a text is in the file at once.
+    if (!m_bLogBatching)
+        FlushLogBufferLocked();
+    return !m_bLogWriteFailed;
 }
 
 bool CSimulationRun::IsLogOpen() const
@@ -491,9 +645,11 @@ bool CSimulationRun::OpenLogFile(const QString& path)
 {
     std::lock_guard guard(m_LogLock);
     if (m_LogFile.isOpen()) {
-        m_LogFile.flush();
+        FlushLogBufferLocked();
         m_LogFile.close();
     }
+    m_LogBuffer.clear();
+    m_bLogWriteFailed = false;
     if (path.isEmpty())
         return false;
     m_LogFile.setFileName(path);

@@ -68,6 +68,11 @@ public:
         f(static_cast<const std::vector<vector>&>(m_Path));
     }
     std::vector<vector> PathCopy() const;
+    // Appends x, y, z of the points from index "from" on to out (emptied
+    // first) under the path lock, and answers the number of points. The
+    // generation changes whenever the path is emptied; when it differs from
+    // the one given, every point is copied and the new generation handed back.
+    size_t CopyPathTail(uint64_t& generation, size_t from, std::vector<float>& out) const;
 
     // ---- the CSV log, also written by the experiment object for add-ins ----
     // Writes text with each "\n" as CR LF under m_LogLock; false when no log is open.
@@ -76,8 +81,9 @@ public:
     // Opens path as the log (created or emptied, text mode); an open log is
     // closed first. False when it can't be opened (no log is open then).
     bool OpenLogFile(const QString& path);
-    // Flushes and closes the log; nothing when none is open.
-    void CloseLogFile();
+    // Writes out what is buffered and closes the log; false when some of the
+    // log's text could not be written (nothing, true, when none is open).
+    bool CloseLogFile();
     // The full path the log was last opened with; empty if it never was.
     QString LogFilePath() const;
 
@@ -109,6 +115,10 @@ private:
     void PostStatusText(const QString& text);
     void Pause(int32_t interval);
     void FinishSimulationOutputs();
+    // Writes out the buffered log text; false (and the log marked failed)
+    // when the file does not take all of it. Called with m_LogLock held.
+    bool FlushLogBufferLocked();
+    void AppendLogLocked(const QByteArray& bytes);
     void JoinEndedWorker();
     int32_t Switch(const int32_t& value) const;
 
@@ -123,9 +133,31 @@ private:
 
     CRayStep m_RayStep; // m_StepInfo, m_ConductorPoint, m_OriginPoint
     std::vector<vector> m_Path;
+    uint64_t m_nPathGeneration = 1;
     mutable std::mutex m_PathLock;
-    std::vector<CPCLayerPropertyInfo> m_PlotHistory;
+    // The plotted steps, one column per value the graphs show, so that a
+    // graph's array is two block copies. X (factor times r2) is kept for the
+    // factor it was last built with and built anew when the factor changes.
+    struct PlotHistory {
+        std::vector<double> R2;
+        std::vector<double> Y[4];
+        std::vector<double> X;
+        double XFactor = 0.0;
+        size_t size() const { return R2.size(); }
+        void Add(const CPCLayerPropertyInfo& step);
+        const std::vector<double>& XColumn(double factor);
+        void Clear();
+    };
+    PlotHistory m_PlotHistory;
     QFile m_LogFile;
+    // The log's lines wait here until 64 KB have gathered (or the log closes,
+    // or the run pauses); a write that fails is remembered and ends the run
+    // at its next step.
+    QByteArray m_LogBuffer;
+    bool m_bLogWriteFailed = false;
+    // Set while the run steps without pause: only then do texts wait in the
+    // buffer; otherwise each write reaches the file at once.
+    bool m_bLogBatching = false;
     QString m_strLogFilePath;
     mutable std::mutex m_LogLock;
 

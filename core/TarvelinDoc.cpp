@@ -26,7 +26,11 @@ std::vector<std::unique_ptr<CPluginData>> CopyPluginData(const std::vector<std::
 
 CTarvelinDoc::CTarvelinDoc() { DocumentHost().LockApp(); }
 
-CTarvelinDoc::~CTarvelinDoc() { DocumentHost().UnlockApp(); }
+CTarvelinDoc::~CTarvelinDoc()
+{
+    DocumentHost().ForgetNotes(this);
+    DocumentHost().UnlockApp();
+}
 
 void CTarvelinDoc::Serialize(CArchive& ar)
 {
@@ -87,7 +91,7 @@ bool CTarvelinDoc::OnOpenDocument(const QString& pathName)
 bool CTarvelinDoc::OnSaveDocument(const QString& pathName)
 {
     AddinEvents().FireOnBeforeSaveDocument(pathName);
-    if (std::optional<QString> notes = DocumentHost().GetNotesRtf())
+    if (std::optional<QString> notes = DocumentHost().GetNotesRtf(this))
         SimulationSettings.ExperimentNotes = *notes;
     if (!CDocument::OnSaveDocument(pathName))
         return false;
@@ -102,7 +106,7 @@ void CTarvelinDoc::OnCloseDocument()
     CDocument::OnCloseDocument();
 }
 
-void CTarvelinDoc::ShowNotes(const QString& text) { DocumentHost().SetNotesText(text); }
+void CTarvelinDoc::ShowNotes(const QString& text) { DocumentHost().SetNotesText(this, text); }
 
 CSnapshotGroupInfo* CTarvelinDoc::FindSnapshotGroup(const QString& groupName) const
 {

@@ -72,41 +72,67 @@ void CGraphCtrl2d::LoadChartData(CChartCtrl* chart, const VARIANT& data)
         source = data.parray;
     else if (data.vt == (VT_BYREF | VT_ARRAY | VT_R8) && data.pparray)
         source = *data.pparray;
-    if (!source || SafeArrayGetDim(source) != 2)
-        return;
-    SAFEARRAY* copy = nullptr;
-    if (FAILED(SafeArrayCopy(source, &copy)) || !copy)
+    if (!source || SafeArrayGetDim(source) != 2 || SafeArrayGetElemsize(source) != sizeof(double))
         return;
 
     CChartLineSerie* serie = chart->GetFirstSerie();
-    if (!serie) {
-        SafeArrayDestroy(copy);
+    if (!serie)
+        return;
+
+    LONG rowLo = 0, rowHi = -1, colLo = 0, colHi = -1;
+    SafeArrayGetLBound(source, 1, &rowLo);
+    SafeArrayGetUBound(source, 1, &rowHi);
+    SafeArrayGetLBound(source, 2, &colLo);
+    SafeArrayGetUBound(source, 2, &colHi);
+    const size_t n = rowHi >= rowLo ? size_t(rowHi - rowLo + 1) : 0;
+    const size_t columns = colHi >= colLo ? size_t(colHi - colLo + 1) : 0;
+    // The array is only read, and nothing else runs on this thread meanwhile,
+    // so it is read where it lies. Dimension 1 varies fastest: column c is a
+    // block of n doubles. Column 1 is X; every other column overwrites Y.
+    const bool anyCell = n > 0 && columns > 0;
+    const double* cells = anyCell ? static_cast<const double*>(source->pvData) : nullptr;
+    if (anyCell && !cells)
+        return;
+    const double* xColumn = nullptr;
+    const double* yColumn = nullptr;
+    for (size_t c = 0; c < columns; ++c) {
+        if (colLo + LONG(c) == 1)
+            xColumn = cells + c * n;
+        else
+            yColumn = cells + c * n;
+    }
+    const auto x = [&](size_t i) { return xColumn ? xColumn[i] : 0.0; };
+    const auto y = [&](size_t i) { return yColumn ? yColumn[i] : 0.0; };
+
+    // The run sends all points so far every tenth point: when the array only
+    // adds rows at the end of what the series shows (sampled rows agree), the
+    // series takes just the new rows.
+    const QVector<QPointF>& have = serie->Points();
+    const size_t m = size_t(have.size());
+    bool extends = m > 0 && m <= n && serie->GetWidth() == 2 && serie->GetColor() == 0xFF0000;
+    for (size_t k = 0; extends && k <= 16; ++k) {
+        const size_t i = k == 16 ? m - 1 : (m - 1) * k / 16;
+        extends = have[qsizetype(i)] == QPointF(x(i), y(i));
+    }
+
+    std::vector<double> xs, ys;
+    const size_t from = extends ? m : 0;
+    xs.reserve(n - from);
+    ys.reserve(n - from);
+    for (size_t i = from; i < n; ++i) {
+        xs.push_back(x(i));
+        ys.push_back(y(i));
+    }
+    if (extends) {
+        serie->SetWidth(2);
+        serie->SetColor(0xFF0000);
+        serie->AppendPoints(xs.data(), ys.data(), unsigned(xs.size()));
         return;
     }
     serie->ClearSerie();
     serie->SetWidth(2);
     serie->SetColor(0xFF0000);
-
-    LONG rowLo = 0, rowHi = -1, colLo = 0, colHi = -1;
-    SafeArrayGetLBound(copy, 1, &rowLo);
-    SafeArrayGetUBound(copy, 1, &rowHi);
-    SafeArrayGetLBound(copy, 2, &colLo);
-    SafeArrayGetUBound(copy, 2, &colHi);
-    const LONG n = rowHi >= rowLo ? rowHi - rowLo + 1 : 0;
-    std::vector<double> x(static_cast<size_t>(n), 0.0), y(static_cast<size_t>(n), 0.0);
-    for (LONG r = rowLo; r <= rowHi; ++r) {
-        for (LONG c = colLo; c <= colHi; ++c) {
-            const LONG index[2] = {r, c};
-            double value = 0.0;
-            SafeArrayGetElement(copy, index, &value);
-            if (c == 1)
-                x[static_cast<size_t>(r - rowLo)] = value;
-            else
-                y[static_cast<size_t>(r - rowLo)] = value;
-        }
-    }
-    serie->SetPoints(x.data(), y.data(), static_cast<unsigned>(n));
-    SafeArrayDestroy(copy);
+    serie->SetPoints(xs.data(), ys.data(), unsigned(xs.size()));
 }
 
 STDMETHODIMP CGraphCtrl2d::Set2dGraphInfo(BSTR GraphTitle, BSTR XAxisGraphTitle, BSTR YAxisGraphTitle, LONG bShow)

@@ -1,124 +1,218 @@
 #include "shell/ExpermentNotesView.h"
 
-#include <QTextEdit>
-#include <QVBoxLayout>
+#include "core/TarvelinDoc.h"
+#include "platform/ribbon/CommandIds.h"
+#include "shell/AutoRichEditCtrl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QToolBar>
 
 namespace {
 
-// The text of an RTF stream: groups of font, colour and style tables are
-// skipped, \par and \line become line breaks, \'hh and \uN become characters.
-QString RtfToPlainText(const QString& rtf)
+// A toolbar image: a letter drawn in the style of the format it stands for.
+QIcon LetterIcon(const QString& letter, bool bold, bool italic, bool underline)
 {
-    if (!rtf.startsWith(QLatin1String("{\\rtf")))
-        return rtf;
-    QString out;
-    QList<bool> skipStack{false};
-    int ucSkip = 0;
-    for (qsizetype i = 0; i < rtf.size(); ++i) {
-        const QChar c = rtf[i];
-        bool skipping = skipStack.last();
-        if (c == QLatin1Char('{')) {
-            skipStack.append(skipping);
-        } else if (c == QLatin1Char('}')) {
-            if (skipStack.size() > 1)
-                skipStack.removeLast();
-        } else if (c == QLatin1Char('\\') && i + 1 < rtf.size()) {
-            const QChar n = rtf[i + 1];
-            if (n == QLatin1Char('\\') || n == QLatin1Char('{') || n == QLatin1Char('}')) {
-                if (!skipping)
-                    out += n;
-                ++i;
-            } else if (n == QLatin1Char('\'') && i + 3 < rtf.size()) {
-                if (ucSkip > 0)
-                    --ucSkip;
-                else if (!skipping)
-                    out += QChar(rtf.mid(i + 2, 2).toUShort(nullptr, 16));
-                i += 3;
-            } else if (n == QLatin1Char('*')) {
-                skipStack.last() = true;
-                ++i;
-            } else if (n.isLetter()) {
-                qsizetype j = i + 1;
-                while (j < rtf.size() && rtf[j].isLetter())
-                    ++j;
-                const QString word = rtf.mid(i + 1, j - i - 1);
-                qsizetype k = j;
-                if (k < rtf.size() && (rtf[k] == QLatin1Char('-') || rtf[k].isDigit()))
-                    ++k;
-                while (k < rtf.size() && rtf[k].isDigit())
-                    ++k;
-                const int param = rtf.mid(j, k - j).toInt();
-                if (k < rtf.size() && rtf[k] == QLatin1Char(' '))
-                    ++k;
-                i = k - 1;
-                if (word == QLatin1String("fonttbl") || word == QLatin1String("colortbl") ||
-                    word == QLatin1String("stylesheet") || word == QLatin1String("info"))
-                    skipStack.last() = true;
-                else if (skipping)
-                    continue;
-                else if (word == QLatin1String("par") || word == QLatin1String("line"))
-                    out += QLatin1Char('\n');
-                else if (word == QLatin1String("tab"))
-                    out += QLatin1Char('\t');
-                else if (word == QLatin1String("u")) {
-                    out += QChar(ushort(param < 0 ? param + 65536 : param));
-                    ucSkip = 1;
-                }
-            } else {
-                ++i;
-            }
-        } else if (!skipping && c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
-            if (ucSkip > 0)
-                --ucSkip;
-            else
-                out += c;
-        }
-    }
-    while (out.endsWith(QLatin1Char('\n')))
-        out.chop(1);
-    return out;
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font(QStringLiteral("Serif"));
+    font.setPixelSize(14);
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    painter.setFont(font);
+    painter.setPen(QApplication::palette().color(QPalette::ButtonText));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, letter);
+    return QIcon(pixmap);
 }
 
-QString PlainTextToRtf(const QString& text)
+QIcon EditIcon(const char* theme, const QString& fallback)
 {
-    QString out = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Segoe UI;}}\\f0\\fs18 ");
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\n'))
-            out += QStringLiteral("\\par\n");
-        else if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}'))
-            out += QLatin1Char('\\') + c;
-        else if (c.unicode() > 127)
-            out += QStringLiteral("\\u%1?").arg(short(c.unicode()));
-        else
-            out += c;
-    }
-    out += QStringLiteral("\\par\n}");
-    return out;
+    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(theme));
+    return icon.isNull() ? LetterIcon(fallback, false, false, false) : icon;
 }
 
 } // namespace
 
-CExpermentNotesView::CExpermentNotesView(QWidget* parent) : QWidget(parent), m_pEdit(new QTextEdit(this))
+CExpermentNotesView::CExpermentNotesView(QWidget* parent)
+    : QWidget(parent), m_pEdit(new CAutoRichEditCtrl(this)), m_pToolBar(new QToolBar(this))
 {
     m_pEdit->setObjectName(QStringLiteral("NotesEdit"));
-    m_pEdit->setAcceptRichText(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->addWidget(m_pEdit);
-    connect(m_pEdit, &QTextEdit::textChanged, this, [this] { m_bEdited = true; });
+    m_pEdit->setProperty("ctrlId", int(ID_NOTES_EDIT));
+    m_pEdit->viewport()->installEventFilter(this);
+    m_pEdit->installEventFilter(this);
+    connect(m_pEdit->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!m_bLoading)
+            OnUserEdit();
+    });
+    setFocusProxy(m_pEdit);
+    // A right-click leaves the focus where it was, as with the platform's rich
+    // edit; the click then shows no menu either (see eventFilter).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now == m_pEdit && old != m_pEdit && (QGuiApplication::mouseButtons() & Qt::RightButton)) {
+            if (old)
+                old->setFocus(Qt::OtherFocusReason);
+            else
+                m_pEdit->clearFocus();
+        }
+    });
+
+    m_pToolBar->setObjectName(QStringLiteral("NotesToolBar"));
+    m_pToolBar->setMovable(false);
+    m_pToolBar->setFloatable(false);
+    m_pToolBar->setIconSize(QSize(16, 16));
+    m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    struct Button {
+        int id;
+        QIcon icon;
+        const char* tip;
+        const char* status;
+    };
+    const Button buttons[] = {
+        {ID_EDIT_CUT, EditIcon("edit-cut", QStringLiteral("X")), "Cut", "Cut the selection and put it on the Clipboard"},
+        {ID_EDIT_COPY, EditIcon("edit-copy", QStringLiteral("C")), "Copy", "Copy the selection and put it on the Clipboard"},
+        {ID_EDIT_PASTE, EditIcon("edit-paste", QStringLiteral("V")), "Paste", "Insert Clipboard contents"},
+        {ID_EDIT_BOLD, LetterIcon(QStringLiteral("B"), true, false, false), "Bold", "Make Selected text Bold"},
+        {ID_EDIT_UNDERLINE, LetterIcon(QStringLiteral("U"), false, false, true), "Underline", "Underline Selected text"},
+        {ID_EDIT_ITALIC, LetterIcon(QStringLiteral("I"), false, true, false), "Italic", "Make Selected text Italic"},
+    };
+    for (const Button& b : buttons) {
+        QAction* action = m_pToolBar->addAction(b.icon, QString::fromUtf8(b.tip));
+        action->setData(b.id);
+        action->setStatusTip(QString::fromUtf8(b.status));
+        const int id = b.id;
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    }
+
+    MapCommand(ID_EDIT_CUT, [this] { m_pEdit->cut(); });
+    MapCommand(ID_EDIT_COPY, [this] { m_pEdit->copy(); });
+    MapCommand(ID_EDIT_PASTE, [this] { m_pEdit->paste(); });
+    MapCommand(ID_EDIT_BOLD, [this] { m_pEdit->SetSelectionBold(); });
+    MapCommand(ID_EDIT_ITALIC, [this] { m_pEdit->SetSelectionItalic(); });
+    MapCommand(ID_EDIT_UNDERLINE, [this] { m_pEdit->SetSelectionUnderlined(); });
+    MapUpdate(ID_EDIT_PASTE, [this](CCmdUI* p) { p->Enable(m_pEdit->canPaste()); });
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &CExpermentNotesView::UpdateToolBar);
+    UpdateToolBar();
+    AdjustLayout();
 }
 
-void CExpermentNotesView::SetNotesText(const QString& rtf)
+CExpermentNotesView::~CExpermentNotesView() = default;
+
+QTextEdit* CExpermentNotesView::Editor() const { return m_pEdit; }
+
+void CExpermentNotesView::UpdateToolBar()
 {
-    m_pEdit->setPlainText(RtfToPlainText(rtf));
+    const QList<QAction*> actions = m_pToolBar->actions() + (m_pMenu ? m_pMenu->actions() : QList<QAction*>());
+    for (QAction* action : actions) {
+        CCmdUI ui(action->data().toInt());
+        OnUpdateCommand(&ui);
+        action->setEnabled(ui.m_Enabled.value_or(true));
+    }
+}
+
+void CExpermentNotesView::AdjustLayout()
+{
+    // Nothing moves while the main window is minimised.
+    if (QWidget* top = window(); top && top != this && top->isMinimized())
+        return;
+    const QRect r = rect();
+    const int toolBarHeight = m_pToolBar->sizeHint().height();
+    m_pToolBar->setGeometry(r.left(), r.top(), r.width(), toolBarHeight);
+    m_pEdit->setGeometry(r.left(), r.top() + toolBarHeight, r.width(), std::max(0, r.height() - toolBarHeight));
+}
+
+void CExpermentNotesView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    AdjustLayout();
+}
+
+bool CExpermentNotesView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pEdit->viewport() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && !m_pEdit->hasFocus()) {
+        // Nor does it move the caret.
+        return true;
+    }
+    if ((watched == m_pEdit->viewport() || watched == m_pEdit) && event->type() == QEvent::ContextMenu) {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        if (m_pEdit->hasFocus())
+            OnContextMenu(menuEvent->globalPos());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CExpermentNotesView::OnContextMenu(const QPoint& globalPos)
+{
+    if (!m_pMenu) {
+        m_pMenu = new QMenu(QStringLiteral("Edit"), this);
+        m_pMenu->setObjectName(QStringLiteral("NotesEditMenu"));
+        const std::pair<int, const char*> items[] = {
+            {ID_EDIT_CUT, "Cu&t\tCtrl+X"}, {ID_EDIT_COPY, "&Copy\tCtrl+C"}, {ID_EDIT_PASTE, "&Paste\tCtrl+V"}};
+        for (const auto& [id, text] : items) {
+            QAction* action = m_pMenu->addAction(QString::fromUtf8(text));
+            action->setData(id);
+            const int command = id;
+            connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        }
+        connect(m_pMenu, &QMenu::aboutToShow, this, &CExpermentNotesView::UpdateToolBar);
+    }
+    m_pMenu->popup(globalPos);
+}
+
+void CExpermentNotesView::Show(const QString& rtf, bool edited)
+{
+    m_bLoading = true;
+    m_pEdit->setUndoRedoEnabled(false);
+    m_pEdit->clear();
+    m_pEdit->setCurrentCharFormat(QTextCharFormat());
+    m_pEdit->SetRTF(rtf);
+    m_pEdit->moveCursor(QTextCursor::Start);
+    m_pEdit->setUndoRedoEnabled(true);
+    m_bLoading = false;
     m_strRtf = rtf;
-    m_bEdited = false;
+    m_bEdited = edited;
 }
 
-QString CExpermentNotesView::GetRTF() const
+void CExpermentNotesView::SetNotesText(CTarvelinDoc* doc, const QString& rtf)
 {
-    if (!m_bEdited && !m_strRtf.isEmpty())
-        return m_strRtf;
-    const QString text = m_pEdit->toPlainText();
-    return text.isEmpty() ? QString() : PlainTextToRtf(text);
+    if (m_pShownDoc && m_bEdited)
+        m_KeptNotes.insert(m_pShownDoc, m_pEdit->GetRTF());
+    m_pShownDoc = doc;
+    if (doc && m_KeptNotes.contains(doc))
+        Show(m_KeptNotes.take(doc), true);
+    else
+        Show(rtf, false);
+}
+
+QString CExpermentNotesView::GetRTF() const { return m_bEdited ? m_pEdit->GetRTF() : m_strRtf; }
+
+std::optional<QString> CExpermentNotesView::GetNotesRtf(CTarvelinDoc* doc) const
+{
+    if (!doc || doc == m_pShownDoc)
+        return GetRTF();
+    if (const auto it = m_KeptNotes.constFind(doc); it != m_KeptNotes.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+void CExpermentNotesView::ForgetDocument(CTarvelinDoc* doc)
+{
+    m_KeptNotes.remove(doc);
+    if (m_pShownDoc == doc)
+        m_pShownDoc = nullptr;
+}
+
+void CExpermentNotesView::OnUserEdit()
+{
+    m_bEdited = true;
+    if (m_pShownDoc)
+        m_pShownDoc->SetModifiedFlag(true);
+    UpdateToolBar();
 }

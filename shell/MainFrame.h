@@ -160,8 +160,9 @@ public:
     void LayoutGraphs() override;
 
     // IDocumentHost.
-    void SetNotesText(const QString& rtf) override;
-    std::optional<QString> GetNotesRtf() override;
+    void SetNotesText(CTarvelinDoc* doc, const QString& rtf) override;
+    std::optional<QString> GetNotesRtf(CTarvelinDoc* doc) override;
+    void ForgetNotes(CTarvelinDoc* doc) override;
     void LoadSnapshotPane(CTarvelinDoc* doc) override;
     void ResetSnapshotPane(CTarvelinDoc* doc) override;
     CNewFileAdvancedOptions NewFileOptions() override;

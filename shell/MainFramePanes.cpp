@@ -217,17 +217,23 @@ void CMainFrame::ResetExperimentListPane(const QString& title)
     m_pExperimentList->update();
 }
 
-void CMainFrame::SetNotesText(const QString& rtf)
+void CMainFrame::SetNotesText(CTarvelinDoc* doc, const QString& rtf)
 {
     if (m_pNotes)
-        m_pNotes->SetNotesText(rtf);
+        m_pNotes->SetNotesText(doc, rtf);
 }
 
-std::optional<QString> CMainFrame::GetNotesRtf()
+std::optional<QString> CMainFrame::GetNotesRtf(CTarvelinDoc* doc)
 {
     if (!m_pNotes)
         return std::nullopt;
-    return m_pNotes->GetRTF();
+    return m_pNotes->GetNotesRtf(doc);
+}
+
+void CMainFrame::ForgetNotes(CTarvelinDoc* doc)
+{
+    if (m_pNotes)
+        m_pNotes->ForgetDocument(doc);
 }
 
 void CMainFrame::LoadSnapshotPane(CTarvelinDoc* doc)

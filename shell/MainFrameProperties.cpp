@@ -2,6 +2,7 @@
 
 #include "shell/MainFrame.h"
 
+#include "core/TarvelinDoc.h"
 #include "core/view/TarvelinView.h"
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/ribbon/CommandIds.h"
@@ -22,8 +23,15 @@ public:
     }
     void OnPropertyValueChanged(const QString& group, const QString& property, const QString& value) override
     {
-        if (CTarvelinView* view = m_Frame.ActiveSimulationView())
-            view->OnPropertyValueChanged(group, property, value);
+        CTarvelinView* view = m_Frame.ActiveSimulationView();
+        if (!view)
+            return;
+        // A value the user changed in the document's own records: the
+        // document asks to be saved before it closes.
+        const int mode = m_Frame.GetPropertiesPane() ? m_Frame.GetPropertiesPane()->GetPaneMode() : 0;
+        if (mode >= CPropertiesWnd::ModeMaterial && mode <= CPropertiesWnd::ModeLightSource && view->GetDocument())
+            view->GetDocument()->SetModifiedFlag(true);
+        view->OnPropertyValueChanged(group, property, value);
     }
 
 private:

@@ -12,12 +12,25 @@
 
 #include <QLabel>
 #include <QStatusBar>
+#include "platform/threadmsg/FramePacer.h"
 
 namespace {
 
 // The width each status pane keeps whatever it shows.
 const QString kPaneWidthText = QStringLiteral(
     "Connecting Connecting Connecting Connecting Connecting Connecting Connecting Connecting");
+
+// A pane shows its newest text at the next frame: a run sets one at every
+// step, far more often than a screen can show, and each repaint of the
+// window costs a whole frame.
+void SetPaneText(QLabel* pane, const QString& text)
+{
+    if (pane->updatesEnabled()) {
+        pane->setUpdatesEnabled(false);
+        tvpace::AtNextFrame(pane, [pane] { pane->setUpdatesEnabled(true); });
+    }
+    pane->setText(text);
+}
 
 // Reports the cross-thread message to the add-ins as a message of the frame
 // before the frame handles it.
@@ -47,7 +60,8 @@ void CMainFrame::CreateStatusBar()
     m_pStatusPane2 = new QLabel(QStringLiteral("Pane 2"), bar);
     m_pStatusPane2->setObjectName(QStringLiteral("StatusPane%1").arg(ID_STATUSBAR_PANE2));
     for (QLabel* pane : {m_pStatusPane1, m_pStatusPane2}) {
-        pane->setFixedWidth(width);
+        // A pane of fixed size asks the bar for no new layout at each text.
+        pane->setFixedSize(width, pane->sizeHint().height());
         pane->setTextFormat(Qt::PlainText);
         bar->addWidget(pane);
     }
@@ -67,18 +81,14 @@ void CMainFrame::InstallThreadMessageWindow()
 
 void CMainFrame::SetStatusbarMessage(const QString& text)
 {
-    if (m_pStatusPane1) {
-        m_pStatusPane1->setText(text);
-        m_pStatusPane1->repaint();
-    }
+    if (m_pStatusPane1)
+        SetPaneText(m_pStatusPane1, text);
 }
 
 void CMainFrame::Set2ndStatusbarMessage(const QString& text)
 {
-    if (m_pStatusPane2) {
-        m_pStatusPane2->setText(text);
-        m_pStatusPane2->repaint();
-    }
+    if (m_pStatusPane2)
+        SetPaneText(m_pStatusPane2, text);
 }
 
 void CMainFrame::ShowMousePosition(int32_t x, int32_t y)

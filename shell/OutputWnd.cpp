@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QTabWidget>
+#include "platform/threadmsg/FramePacer.h"
 
 namespace {
 
@@ -40,24 +41,52 @@ CComVariant I4(LONG v)
 
 // ---- COutputList ------------------------------------------------------------------
 
-COutputList::COutputList(COutputWnd* pane, int id, QWidget* parent) : QListWidget(parent), m_Pane(pane), m_CtrlId(id)
+COutputList::COutputList(COutputWnd* pane, int id, QWidget* parent)
+    : QListView(parent), m_Pane(pane), m_CtrlId(id), m_Lines(new COutputLineModel(this))
 {
+    setModel(m_Lines);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
 }
 
 void COutputList::AddString(const QString& text)
 {
-    addItem(text);
-    scrollToBottom();
+    m_Pending.append(text);
+    if (m_bFlushQueued)
+        return;
+    m_bFlushQueued = true;
+    tvpace::AtNextFrame(this, [this] { FlushPending(); });
+}
+
+void COutputList::FlushPending() const
+{
+    m_bFlushQueued = false;
+    if (m_Pending.isEmpty())
+        return;
+    m_Lines->Append(m_Pending);
+    m_Pending.clear();
+    const_cast<COutputList*>(this)->scrollToBottom();
+}
+
+void COutputList::ResetContent()
+{
+    m_Pending.clear();
+    m_Lines->Clear();
+}
+
+int COutputList::GetCount() const
+{
+    FlushPending();
+    return m_Lines->rowCount();
 }
 
 QString COutputList::GetText(int index) const
 {
-    const QListWidgetItem* it = item(index);
-    return it ? it->text() : QString();
+    FlushPending();
+    return m_Lines->Line(index);
 }
 
 void COutputList::OnCopy() { AfxMessageBox(QStringLiteral("Copy output"), MB_OK); }

@@ -8,7 +8,8 @@
 #include "platform/com/Com.h"
 
 #include <QDockWidget>
-#include <QListWidget>
+#include <QListView>
+#include "shell/OutputLineModel.h"
 #include <QPointer>
 
 #include <vector>
@@ -18,8 +19,11 @@ class QTabWidget;
 class COutputWnd;
 
 // One list of the pane: single-column text lines, with the menu "&Copy",
-// "&Clear", "&Hide".
-class COutputList : public QListWidget {
+// "&Clear", "&Hide". Lines added during one frame period (tvpace) reach the
+// view together, so that a flood of status lines costs one insertion and one
+// scroll per frame rather than per line; reading the list takes the waiting
+// lines in first.
+class COutputList : public QListView {
     Q_OBJECT
 public:
     COutputList(COutputWnd* pane, int id, QWidget* parent = nullptr);
@@ -27,9 +31,11 @@ public:
     int GetDlgCtrlID() const { return m_CtrlId; }
     // Appends a line; the list scrolls to it.
     void AddString(const QString& text);
-    void ResetContent() { clear(); }
-    int GetCount() const { return count(); }
+    void ResetContent();
+    int GetCount() const;
     QString GetText(int index) const;
+    // Hands the waiting lines to the view now.
+    void FlushPending() const;
 
     // Commands of the list's menu.
     void OnCopy();
@@ -46,6 +52,9 @@ private:
     COutputWnd* m_Pane;
     int m_CtrlId;
     QPointer<QMenu> m_Menu;
+    COutputLineModel* m_Lines;
+    mutable QStringList m_Pending;
+    mutable bool m_bFlushQueued = false;
 };
 
 class COutputWnd : public QDockWidget {

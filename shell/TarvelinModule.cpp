@@ -173,6 +173,6 @@ void CTarvelinModule::Lock()
 
 void CTarvelinModule::Unlock()
 {
-    if (m_nLockCount > 0 && --m_nLockCount == 0 && m_OnLastUnlock)
-        m_OnLastUnlock();
+    if (m_nLockCount > 0)
+        --m_nLockCount;
 }

@@ -3,15 +3,14 @@
 // class objects of the 25 automation classes (class-table order) with the
 // process's COM class table and withdraws them at exit, keeps the server's
 // registration in the classes hive (AppID, the classes' registrar scripts,
-// the type library), and counts the application lock that live automation
-// objects and documents hold: a server started by a client ends when the
-// last lock goes.
+// the type library), and counts the application lock that documents hold.
+// A server started by a client ends when no client holds an object (the
+// application's part, with the platform's module lock).
 
 #include "platform/com/ComBase.h"
 
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 class CTarvelinModule {
@@ -46,12 +45,9 @@ public:
     void Lock();
     void Unlock();
     int LockCount() const { return m_nLockCount; }
-    // Called when the count drops to zero.
-    void SetLastUnlockHandler(std::function<void()> handler) { m_OnLastUnlock = std::move(handler); }
 
 private:
     std::vector<DWORD> m_Cookies;
     QString m_strModulePath;
     int m_nLockCount = 0;
-    std::function<void()> m_OnLastUnlock;
 };

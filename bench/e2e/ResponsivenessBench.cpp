@@ -1,9 +1,12 @@
 // The whole program with the polygon-crystal run at interval 0 and every
-// output on (step reports, CSV log, real-time graphs): how late a 10 ms timer
-// of the user-interface thread fires (how responsive the window stays) and
-// how the resident memory moves over the run.
+// output on (step reports, CSV log, real-time graphs; graphs off with a third
+// argument 0): how late a 10 ms timer of the user-interface thread fires (how
+// responsive the window stays), how many steps the window shows per second,
+// how the resident memory moves over the run, and whether every step report
+// reached the Status list. The bare reference, measured first in the same
+// process, is the same timer while the window stands idle.
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" tv_bench_e2e_responsiveness [seconds=60] [report every=5]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" tv_bench_e2e_responsiveness [seconds=60] [report every=5] [graphs=1]
 #include "core/FerroElectroFluidProperty.h"
 #include "core/SimulationManager.h"
 #include "core/SimulationRun.h"
@@ -13,6 +16,7 @@
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/registry/AppProfile.h"
 #include "platform/ribbon/CommandIds.h"
+#include "platform/threadmsg/ThreadMessage.h"
 #include "platform/ribbon/RibbonBar.h"
 #include "platform/ribbon/RibbonElements.h"
 #include "shell/MainFrame.h"
@@ -71,6 +75,7 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
     const int every = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    const bool graphs = argc > 3 ? atoi(argv[3]) != 0 : true;
 
     CMessageBoxRecorder messageBoxes;
     SetMessageBoxService(&messageBoxes);
@@ -109,45 +114,83 @@ int main(int argc, char** argv)
     CSimulationManager& settings = view->Settings();
     settings.FluidMaterial()->SimulationInterval = 0;
     settings.LogToCSVFileStatus = 1;
-    settings.DisplayRealTimeGraphStatus = 1;
+    settings.DisplayRealTimeGraphStatus = graphs ? 1 : 0;
     settings.DisplayExpParamStatus = 1;
     app->DocManager().SetSaveFileChooser([&](const QString&) { return docPath; });
     app->DocManager().DoFileSave(view->GetDocument());
 
-    const double rssBefore = ResidentMiB();
-    std::printf("interval 0, log + graphs + step reports on; %d s; RSS before start %.1f MiB\n", seconds, rssBefore);
-    view->OnButtonStartSimulation();
-    if (!view->IsSimulationRunning()) {
-        std::fprintf(stderr, "the run did not start: %s\n", qPrintable(messageBoxes.Texts().join(u'|')));
-        return 1;
-    }
+    // Window repaints, to tell how often the screen is brought up to date.
+    struct PaintCounter : QObject {
+        long Paints = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::UpdateRequest && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+                ++Paints;
+            return false;
+        }
+    } paintCounter;
+    qapp.installEventFilter(&paintCounter);
 
     // A 10 ms tick on the user-interface thread; its lateness is how long the
     // window could not answer the user.
     QElapsedTimer clock;
-    clock.start();
-    Window window, whole;
+    Window window, whole, bare;
     qint64 due = 10;
     int nextReport = every;
+    bool running = false;
+    qint64 runStart = 0;
+    const qint64 bareMs = 5000;
+    const auto steps = [&] { return view->SimulationRun().PathCopy().size() - 1; };
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
         const double late = double(std::max<qint64>(0, now - due));
+        due = now + 10;
+        if (!running) {
+            bare.late.push_back(late);
+            if (now >= bareMs) {
+                std::printf("bare (window idle, %lld ms): ", bareMs);
+                bare.Print(now / 1000.0, 0, ResidentMiB(), 0, 0);
+                QCoreApplication::exit(0);
+            }
+            return;
+        }
         window.late.push_back(late);
         whole.late.push_back(late);
-        due = now + 10;
-        if (now >= qint64(nextReport) * 1000) {
-            window.Print(now / 1000.0, view->SimulationRun().PathCopy().size() - 1, ResidentMiB(),
-                         QFileInfo(csvPath).size(), frame->GetOutputPane()->GetStatusList()->GetCount());
+        const qint64 t = now - runStart;
+        if (t >= qint64(nextReport) * 1000) {
+            window.Print(t / 1000.0, steps(), ResidentMiB(), QFileInfo(csvPath).size(),
+                         frame->GetOutputPane()->GetStatusList()->GetCount());
             window.late.clear();
             nextReport += every;
         }
-        if (now >= qint64(seconds) * 1000)
+        if (t >= qint64(seconds) * 1000)
             QCoreApplication::exit(0);
     });
+    clock.start();
     tick.start(10);
     qapp.exec();
+
+    const double rssBefore = ResidentMiB();
+    std::printf("interval 0, log + %sstep reports on; %d s; RSS before start %.1f MiB\n",
+                graphs ? "graphs + " : "", seconds, rssBefore);
+    const int linesBefore = frame->GetOutputPane()->GetStatusList()->GetCount();
+    const long droppedBefore = ThreadMessagesDropped();
+    view->OnButtonStartSimulation();
+    if (!view->IsSimulationRunning()) {
+        std::fprintf(stderr, "the run did not start: %s\n", qPrintable(messageBoxes.Texts().join(u'|')));
+        return 1;
+    }
+    running = true;
+    runStart = clock.elapsed();
+    due = runStart + 10;
+    const long paintsBefore = paintCounter.Paints;
+    qapp.exec();
+    const qint64 runMs = clock.elapsed() - runStart;
+    const long paints = paintCounter.Paints - paintsBefore;
+    const size_t stepsAtEnd = steps();
+    const double rssAtEnd = ResidentMiB();
     tick.stop();
 
     view->StopSimulation();
@@ -155,10 +198,25 @@ int main(int argc, char** argv)
     stopClock.start();
     while (view->IsSimulationRunning() && stopClock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Reports still queued reach the list; then count what arrived.
+    QElapsedTimer drain;
+    drain.start();
+    while (drain.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const size_t stepsDone = steps();
+    // The reset at the start empties the list: every line now is a step report.
+    const long lines = frame->GetOutputPane()->GetStatusList()->GetCount();
+    const long dropped = ThreadMessagesDropped() - droppedBefore;
+    (void)linesBefore;
     std::printf("whole run: ");
-    whole.Print(clock.elapsed() / 1000.0, view->SimulationRun().PathCopy().size() - 1, ResidentMiB(),
-                QFileInfo(csvPath).size(), frame->GetOutputPane()->GetStatusList()->GetCount());
-    std::printf("stop took %lld ms; message boxes: %d\n", stopClock.elapsed(), messageBoxes.Count());
+    whole.Print(runMs / 1000.0, stepsAtEnd, rssAtEnd, QFileInfo(csvPath).size(), int(lines));
+    std::printf("steps/s shown %.0f; window repaints/s %.1f; RSS bytes/step %.0f; stop took %lld ms\n",
+                double(stepsAtEnd) * 1000.0 / double(runMs), double(paints) * 1000.0 / double(runMs),
+                (rssAtEnd - rssBefore) * 1024.0 * 1024.0 / double(std::max<size_t>(1, stepsAtEnd)),
+                stopClock.elapsed());
+    std::printf("step reports: steps %zu, Status lines %ld, missing %ld, posts refused by the full queue %ld; "
+                "message boxes: %d\n",
+                stepsDone, lines, long(stepsDone) - lines, dropped, messageBoxes.Count());
 
     app->DocManager().CloseAllDocuments();
     app->ExitInstance();

@@ -1,6 +1,12 @@
 // Steps per second of a run with no pause and every output on (step reports,
 // CSV log, real-time graphs) against a headless frame that handles every
-// message, and the memory a run holds per step.
+// message, the memory a run holds per step, and whether a step costs the same
+// late in a long run as early on (the time of the last tenth of the steps over
+// that of the first tenth). The bare reference is the ray step alone, the
+// loop a run does with every output off, in the same binary.
+//
+//   tv_bench_run [--benchmark_filter=...]; the 1,000,000-step run is
+//   BM_RunWithAllOutputs/1000000 (minutes: each tenth point sends all points).
 #include "core/FerroElectroFluidProperty.h"
 #include "core/FrameReports.h"
 #include "core/SimulationManager.h"
@@ -13,7 +19,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include "core/LightSource.h"
+#include "core/RayStep.h"
 
 #include <atomic>
 #include <fstream>
@@ -64,7 +74,11 @@ public:
     QString DocumentPath() override { return Path; }
     void InvalidateView() override
     {
-        if (++Steps == StopAfter) {
+        const long n = ++Steps;
+        if (n == StopAfter / 10 || n == StopAfter - StopAfter / 10)
+            (n == StopAfter / 10 ? FirstTenthEnd : LastTenthStart) = Clock.nsecsElapsed();
+        if (n == StopAfter) {
+            LastTenthEnd = Clock.nsecsElapsed();
             ResidentAtStop = ResidentBytes();
             Run->StopSimulation();
         }
@@ -77,6 +91,8 @@ public:
     std::atomic<long> ResidentAtStop{0};
     CSimulationRun* Run = nullptr;
     std::atomic<bool> Ended{false};
+    QElapsedTimer Clock;
+    qint64 FirstTenthEnd = 0, LastTenthStart = 0, LastTenthEnd = 0;
 };
 
 void BM_RunWithAllOutputs(benchmark::State& state)
@@ -89,7 +105,7 @@ void BM_RunWithAllOutputs(benchmark::State& state)
     window.SetAsMainWindow();
     SetSimulationOutputHost(&frame);
 
-    double bytesPerStep = 0;
+    double bytesPerStep = 0, lastOverFirst = 0, firstTenthUs = 0, lastTenthUs = 0;
     for (auto _ : state) {
         CSimulationManager settings;
         settings.SetGeometry(1);
@@ -103,19 +119,50 @@ void BM_RunWithAllOutputs(benchmark::State& state)
         CSimulationRun run(settings, view);
         view.Run = &run;
         const long before = ResidentBytes();
+        view.Clock.start();
         run.OnButtonStartSimulation();
         while (!view.Ended.load())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         bytesPerStep = double(view.ResidentAtStop.load() - before) / double(steps);
+        lastOverFirst = double(view.LastTenthEnd - view.LastTenthStart) / double(std::max<qint64>(1, view.FirstTenthEnd));
+        firstTenthUs = double(view.FirstTenthEnd) / 1000.0 / double(steps / 10);
+        lastTenthUs = double(view.LastTenthEnd - view.LastTenthStart) / 1000.0 / double(steps / 10);
     }
     SetSimulationOutputHost(nullptr);
     state.SetItemsProcessed(state.iterations() * steps);
     state.counters["steps_per_second"] =
         benchmark::Counter(double(state.iterations() * steps), benchmark::Counter::kIsRate);
     state.counters["resident_bytes_per_step"] = bytesPerStep;
-    state.counters["history_bytes_per_step"] = double(sizeof(CPCLayerPropertyInfo) + sizeof(vector));
+    state.counters["us_per_step_first_tenth"] = firstTenthUs;
+    state.counters["us_per_step_last_tenth"] = lastTenthUs;
+    state.counters["last_tenth_over_first"] = lastOverFirst;
 }
-BENCHMARK(BM_RunWithAllOutputs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RunWithAllOutputs)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The bare reference: the ray step a run repeats, with no output at all.
+void BM_BareStepLoop(benchmark::State& state)
+{
+    CRayStep step;
+    CFerroElectroFluidProperty fluid(1);
+    CLightSource light;
+    const vector start(0, 0, 0);
+    for (auto _ : state) {
+        vector p = start;
+        for (long i = 0; i < state.range(0); ++i) {
+            p = step.ComputeNextPoint(p, fluid, light, 1);
+            benchmark::DoNotOptimize(p);
+        }
+    }
+    state.counters["steps_per_second"] =
+        benchmark::Counter(double(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareStepLoop)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QResizeEvent>
 #include <QThread>
+#include "platform/threadmsg/FramePacer.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -202,11 +203,9 @@ void CGLEnabledView::paintGL()
     } else {
         s_bDrawing = 0;
     }
-    // The whole frame, in device pixels, as printing will need it.
-    const qreal dpr = devicePixelRatioF();
-    const int w = qRound(width() * dpr), h = qRound(height() * dpr);
-    if (m_MemDC.AllocateDIB(w, h))
-        m_MemDC.CopyDataFromDC(QRect(0, 0, w, h));
+    // After an OpenGL error no view draws again: printing keeps this frame.
+    if (m_nLastGLError != GL_NO_ERROR)
+        CopyFrame();
     m_bInFrame = false;
     --s_nInFrame;
 }
@@ -245,15 +244,49 @@ void CGLEnabledView::ReleaseContext()
         doneCurrent();
 }
 
+void CGLEnabledView::CopyFrame()
+{
+    // The widget's framebuffer still holds the last frame drawn: read it as
+    // it is, in device pixels.
+    const qreal dpr = devicePixelRatioF();
+    const int w = qRound(width() * dpr), h = qRound(height() * dpr);
+    if (m_MemDC.AllocateDIB(w, h))
+        m_MemDC.CopyDataFromDC(QRect(0, 0, w, h));
+}
+
+void CGLEnabledView::TakePrintCopy()
+{
+    // Drawing stopped by an OpenGL error: the copy of the frame that failed stays.
+    if (!HasContext() || IsDrawingBlocked() || m_bInFrame)
+        return;
+    makeCurrent();
+    CopyFrame();
+    doneCurrent();
+}
+
 void CGLEnabledView::InvalidateView()
 {
     if (QThread::currentThread() == thread()) {
         update();
         return;
     }
+    // A worker may ask at every step: one request waits at a time, and it
+    // asks for one frame however many steps came meanwhile.
+    if (m_bUpdatePosted.exchange(true))
+        return;
+    // Painted with the next frame of the window.
     QPointer<CGLEnabledView> self(this);
     QMetaObject::invokeMethod(
-        this, [self] { if (self) self->update(); }, Qt::QueuedConnection);
+        this,
+        [self] {
+            if (!self)
+                return;
+            tvpace::AtNextFrame(self, [self] {
+                self->m_bUpdatePosted = false;
+                self->update();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void CGLEnabledView::HoldPainting(bool hold)
@@ -402,6 +435,7 @@ void CGLEnabledView::OnPrint(QPainter& painter, const QRect& pageRect)
 
 void CGLEnabledView::PrintTo(QPrinter& printer)
 {
+    TakePrintCopy();
     QPainter painter;
     if (!painter.begin(&printer))
         return;

@@ -13,6 +13,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -71,7 +72,10 @@ public:
     static void QuadricErrorCallback(unsigned int errorCode);
 
     // Printing: the page shows the last screen frame stretched to the page's
-    // drawing rectangle; nothing is rendered for it.
+    // drawing rectangle; nothing is rendered for it. The frame is copied
+    // from the view's framebuffer when printing starts (TakePrintCopy), not
+    // at every frame.
+    void TakePrintCopy();
     void OnPrint(QPainter& painter, const QRect& pageRect);
     void PrintTo(QPrinter& printer);
     virtual bool OnPreparePrinting(QPrinter& printer);
@@ -134,11 +138,14 @@ protected:
 
 private:
     void DeleteStockLists();
+    // Copies the frame in the bound framebuffer into m_MemDC.
+    void CopyFrame();
 
     bool m_bFormatSet = false;
     bool m_bInFrame = false;
     bool m_bContextFailureShown = false;
     bool m_bGLInitialised = false;
+    std::atomic<bool> m_bUpdatePosted{false};
     bool m_bPaintHeld = false;
     // The framebuffer's size in device pixels (empty before the first).
     QSize m_FramebufferSize;

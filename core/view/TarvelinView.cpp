@@ -123,6 +123,7 @@ CTarvelinView::~CTarvelinView()
         makeCurrent();
         if (m_nIdleTexture != 0)
             glDeleteTextures(1, &m_nIdleTexture);
+        m_PathBuffer.Release();
         if (m_Trackball.m_nRimList != 0)
             glDeleteLists(static_cast<GLuint>(m_Trackball.m_nRimList), 1);
     } else {
@@ -145,6 +146,7 @@ void CTarvelinView::OnContextLost()
 {
     CGLEnabledView::OnContextLost();
     m_SceneList.Forget();
+    m_PathBuffer.Forget();
     m_nIdleTexture = 0;
     m_Trackball.m_nRimList = 0;
     // The new context gets the built-in scene again.
@@ -252,17 +254,8 @@ void CTarvelinView::DrawLightPath()
     glLineWidth(3.0f);
     glColor3f(1.0f, 1.0f, 1.0f);
     // No run while the view is being destroyed (its run waits for the worker).
-    if (m_pRun) {
-        m_pRun->ReadPath([](const std::vector<vector>& path) {
-            if (path.size() < 2)
-                return;
-            // One strip draws the same n - 1 segments as separate lines.
-            glBegin(GL_LINE_STRIP);
-            for (const vector& p : path)
-                glVertex3f(p.x, p.y, p.z);
-            glEnd();
-        });
-    }
+    if (m_pRun)
+        m_PathBuffer.Draw(*m_pRun);
     glLineWidth(1.0f);
     glPopMatrix();
 }

@@ -20,6 +20,7 @@
 #include "core/Vector.h"
 #include "core/view/GLDisplayList.h"
 #include "core/view/GLEnabledView.h"
+#include "core/view/PathVertexBuffer.h"
 #include "core/view/GLQuadric.h"
 #include "platform/ribbon/CmdTarget.h"
 
@@ -152,6 +153,7 @@ public:
     CGLQuadric m_Quadric;
     int32_t m_bOwnerDraw = 0;
     uint32_t m_nIdleTexture = 0;
+    CPathVertexBuffer m_PathBuffer;
     CBallController m_Trackball;
     QString m_strExperimentName;
     int32_t m_nAddinSessionID = -1;

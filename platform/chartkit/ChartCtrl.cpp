@@ -1,5 +1,7 @@
 #include "platform/chartkit/ChartCtrl.h"
 
+#include "platform/threadmsg/FramePacer.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
@@ -13,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -44,6 +47,11 @@ CChartCtrl::CChartCtrl(QWidget* parent) : QWidget(parent)
     m_View = new QChartView(m_Chart, this);
     m_View->setRenderHint(QPainter::Antialiasing);
     m_View->viewport()->installEventFilter(this);
+    // The drawn lines are thinned to the plot's pixels: a new plot size or
+    // range means drawing them anew.
+    connect(m_Chart, &QChart::plotAreaChanged, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { Synchronise(); }, Qt::QueuedConnection);
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_View);
@@ -67,8 +75,21 @@ void CChartCtrl::RefreshCtrl()
         m_PendingRefresh = true;
         return;
     }
-    Synchronise();
     ++m_RedrawCount;
+    // A shown chart fed many times a second (a run's graphs) is brought to
+    // the screen once per frame period; the kit's state is current at once.
+    if (m_View->isVisible()) {
+        if (!m_bDrawQueued) {
+            m_bDrawQueued = true;
+            tvpace::AtNextFrame(this, [this] {
+                m_bDrawQueued = false;
+                Synchronise();
+                m_View->viewport()->update();
+            });
+        }
+        return;
+    }
+    Synchronise();
     m_View->viewport()->update();
 }
 
@@ -245,6 +266,7 @@ void CChartCtrl::Synchronise()
     }
     QValueAxis* horizontal = m_QAxes[1] ? m_QAxes[1] : m_QAxes[3];
     QValueAxis* vertical = m_QAxes[0] ? m_QAxes[0] : m_QAxes[2];
+    const QRectF grid = DrawingGrid();
     for (const auto& [id, serie] : m_Series) {
         QLineSeries*& qs = m_QSeries[id];
         if (!qs) {
@@ -260,9 +282,13 @@ void CChartCtrl::Synchronise()
             qs->attachAxis(vertical);
         QPen pen(ColorOf(serie->GetColor()));
         pen.setWidth(serie->GetWidth());
-        qs->setPen(pen);
-        qs->replace(QList<QPointF>(serie->Points().begin(), serie->Points().end()));
+        if (qs->pen() != pen)
+            qs->setPen(pen);
+        if (UpdateDrawnLine(*serie, m_Drawn[id], grid))
+            qs->replace(m_Drawn[id].Points);
     }
+    for (auto it = m_Drawn.begin(); it != m_Drawn.end();)
+        it = m_Series.count(it->first) ? std::next(it) : m_Drawn.erase(it);
 
     // Title.
     QStringList lines;
@@ -270,6 +296,62 @@ void CChartCtrl::Synchronise()
         for (const QString& line : m_Title.Lines())
             lines.append(line.toHtmlEscaped());
     m_Chart->setTitle(lines.join(QStringLiteral("<br>")));
+}
+
+QRectF CChartCtrl::DrawingGrid() const
+{
+    // One cell per device pixel of the plot at the current axis ranges; an
+    // empty grid (a chart never laid out) thins nothing.
+    const QRectF area = m_Chart->plotArea();
+    const double dpr = m_View->devicePixelRatioF();
+    if (area.width() < 1 || area.height() < 1)
+        return {};
+    auto range = [](CChartAxis* axis, double& lo, double& hi) {
+        lo = 0;
+        hi = 1;
+        if (axis)
+            axis->GetMinMax(lo, hi);
+        if (lo > hi)
+            std::swap(lo, hi);
+    };
+    double xlo, xhi, ylo, yhi;
+    range(m_Axes[1] ? m_Axes[1].get() : m_Axes[3].get(), xlo, xhi);
+    range(m_Axes[0] ? m_Axes[0].get() : m_Axes[2].get(), ylo, yhi);
+    if (xhi <= xlo || yhi <= ylo)
+        return {};
+    return QRectF(xlo, ylo, (xhi - xlo) / (area.width() * dpr), (yhi - ylo) / (area.height() * dpr));
+}
+
+bool CChartCtrl::UpdateDrawnLine(const CChartLineSerie& serie, DrawnLine& line, const QRectF& grid)
+{
+    const QVector<QPointF>& points = serie.Points();
+    const bool startOver = line.Revision != serie.Revision() || line.Grid != grid || line.Synced > points.size();
+    if (startOver) {
+        line.Revision = serie.Revision();
+        line.Grid = grid;
+        line.Synced = 0;
+        line.Points.clear();
+    } else if (line.Synced == points.size()) {
+        return false;
+    }
+    const bool thin = !grid.isEmpty();
+    for (qsizetype i = line.Synced; i < points.size(); ++i) {
+        const QPointF& p = points[i];
+        if (thin) {
+            const double cx = std::floor((p.x() - grid.x()) / grid.width());
+            const double cy = std::floor((p.y() - grid.y()) / grid.height());
+            const qint64 kx = std::isfinite(cx) ? qint64(std::clamp(cx, -1e15, 1e15)) : 0;
+            const qint64 ky = std::isfinite(cy) ? qint64(std::clamp(cy, -1e15, 1e15)) : 0;
+            // A point on the pixel of the point drawn before it adds nothing.
+            if (!line.Points.isEmpty() && kx == line.LastCellX && ky == line.LastCellY)
+                continue;
+            line.LastCellX = kx;
+            line.LastCellY = ky;
+        }
+        line.Points.append(p);
+    }
+    line.Synced = points.size();
+    return true;
 }
 
 QPointF CChartCtrl::ValueAt(const QPointF& position) const

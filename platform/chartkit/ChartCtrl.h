@@ -100,6 +100,7 @@ private:
     int m_RefreshCounter = 1;
     bool m_PendingRefresh = false;
     int m_RedrawCount = 0;
+    bool m_bDrawQueued = false;
     bool m_PanEnabled = true;
     bool m_ZoomEnabled = true;
     std::unique_ptr<CChartAxis> m_Axes[4];
@@ -111,6 +112,20 @@ private:
     QChartView* m_View = nullptr;
     QValueAxis* m_QAxes[4] = {};
     std::map<unsigned, QLineSeries*> m_QSeries;
+    // What the drawn line of a series holds: points of the series thinned to
+    // one per cell of the plot's pixel grid in a row (the rest would land on
+    // the same pixel), brought up to date by appending while the series only
+    // grows and the grid stays.
+    struct DrawnLine {
+        uint64_t Revision = ~uint64_t(0);
+        qsizetype Synced = 0;
+        QRectF Grid; // origin and cell size the points were thinned with
+        qint64 LastCellX = 0, LastCellY = 0;
+        QList<QPointF> Points;
+    };
+    std::map<unsigned, DrawnLine> m_Drawn;
+    QRectF DrawingGrid() const;
+    bool UpdateDrawnLine(const CChartLineSerie& serie, DrawnLine& line, const QRectF& grid);
 
     // Mouse state.
     QPoint m_DragStart;

@@ -15,7 +15,11 @@ public:
 
     unsigned GetSerieId() const { return m_Id; }
 
-    void ClearSerie() { m_Points.clear(); }
+    void ClearSerie()
+    {
+        m_Points.clear();
+        ++m_Revision;
+    }
     // Width and colour redraw the chart, as the kit's setters do.
     void SetWidth(int width);
     int GetWidth() const { return m_Width; }
@@ -24,6 +28,11 @@ public:
 
     // The series shows exactly these n points, in this order.
     void SetPoints(const double* x, const double* y, unsigned count);
+    // Adds points after the ones the series has (a redraw, as SetPoints).
+    void AppendPoints(const double* x, const double* y, unsigned count);
+    // Changes whenever points are replaced rather than appended, so that the
+    // drawing knows when it has to start over.
+    uint64_t Revision() const { return m_Revision; }
     unsigned GetPointsCount() const { return static_cast<unsigned>(m_Points.size()); }
     double GetXPointValue(unsigned index) const { return m_Points.value(index).x(); }
     double GetYPointValue(unsigned index) const { return m_Points.value(index).y(); }
@@ -35,4 +44,5 @@ private:
     int m_Width = 1;
     uint32_t m_Color = 0;
     QVector<QPointF> m_Points;
+    uint64_t m_Revision = 0;
 };

@@ -9,6 +9,7 @@ namespace tvcom {
 namespace {
 thread_local bool t_bRemote = false;
 thread_local QString t_strCaller;
+thread_local std::vector<std::pair<const void*, size_t>> t_Buffers;
 
 struct GoneHandlers {
     std::mutex lock;
@@ -49,6 +50,31 @@ RemoteCallScope::~RemoteCallScope()
 {
     t_bRemote = m_bPrevious;
     t_strCaller = m_strPrevious;
+}
+
+size_t RemoteBufferElements(const void* pointer)
+{
+    if (!t_bRemote)
+        return 0;
+    for (const auto& [p, n] : t_Buffers)
+        if (p == pointer)
+            return n;
+    return 0;
+}
+
+RemoteBuffer::RemoteBuffer(const void* pointer, size_t elements)
+    : m_pPointer(pointer)
+{
+    t_Buffers.emplace_back(pointer, elements);
+}
+
+RemoteBuffer::~RemoteBuffer()
+{
+    for (auto it = t_Buffers.begin(); it != t_Buffers.end(); ++it)
+        if (it->first == m_pPointer) {
+            t_Buffers.erase(it);
+            break;
+        }
 }
 
 int AddRemoteCallerGoneHandler(std::function<void(const QString& caller)> handler)

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 namespace tvcom {
@@ -32,6 +33,25 @@ public:
 private:
     bool m_bPrevious;
     QString m_strPrevious;
+};
+
+// The storage the bus server gives a pointer parameter of a call from
+// another process: how many elements of the parameter's type may be read or
+// written at `pointer` (at least 4096). 0 for any other pointer, and for
+// every pointer of a call made in this process. Members that take a count
+// next to a pointer check it against this for remote calls.
+size_t RemoteBufferElements(const void* pointer);
+
+// Announces one such buffer while it lives (used by the bus server).
+class RemoteBuffer {
+public:
+    RemoteBuffer(const void* pointer, size_t elements);
+    ~RemoteBuffer();
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+
+private:
+    const void* m_pPointer;
 };
 
 // Handlers told (on the user-interface thread) that a client left the bus;

@@ -93,6 +93,11 @@ bool CellOffset(const SAFEARRAY* psa, const LONG* idx, std::size_t& cell)
     return true;
 }
 
+// Elements of these types own something (a string, an interface, a nested
+// variant) that clearing or copying has to release or duplicate; every other
+// element is plain bytes.
+bool OwnsResources(VARTYPE vt) { return vt == VT_BSTR || vt == VT_VARIANT || vt == VT_UNKNOWN || vt == VT_DISPATCH; }
+
 void ClearElement(VARTYPE vt, void* p)
 {
     switch (vt) {
@@ -212,10 +217,12 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa)
         return DISP_E_ARRAYISLOCKED;
     const VARTYPE vt = StoredVartype(psa);
     if (psa->pvData) {
-        const std::size_t n = ElementCount(psa);
-        auto* data = static_cast<unsigned char*>(psa->pvData);
-        for (std::size_t i = 0; i < n; ++i)
-            ClearElement(vt, data + i * psa->cbElements);
+        if (OwnsResources(vt)) {
+            const std::size_t n = ElementCount(psa);
+            auto* data = static_cast<unsigned char*>(psa->pvData);
+            for (std::size_t i = 0; i < n; ++i)
+                ClearElement(vt, data + i * psa->cbElements);
+        }
         std::free(psa->pvData);
     }
     FreeDescriptor(psa);
@@ -235,7 +242,14 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut)
         return E_OUTOFMEMORY;
     std::memcpy(out->rgsabound, psa->rgsabound, psa->cDims * sizeof(SAFEARRAYBOUND));
     const std::size_t n = ElementCount(psa);
-    if (n && psa->pvData) {
+    if (n && psa->pvData && !OwnsResources(vt)) {
+        out->pvData = std::malloc(n * psa->cbElements);
+        if (!out->pvData) {
+            FreeDescriptor(out);
+            return E_OUTOFMEMORY;
+        }
+        std::memcpy(out->pvData, psa->pvData, n * psa->cbElements);
+    } else if (n && psa->pvData) {
         out->pvData = std::calloc(n, psa->cbElements);
         if (!out->pvData) {
             FreeDescriptor(out);

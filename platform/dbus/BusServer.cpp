@@ -12,6 +12,7 @@
 #include <QDBusVirtualObject>
 
 #include <cstring>
+#include <malloc.h>
 #include <vector>
 
 namespace tvdbus {
@@ -139,6 +140,16 @@ const tvtypelib::InterfaceInfo* InterfaceOfObject(IUnknown* object)
 
 } // namespace
 
+// Whether a call carried megabytes (long texts at its top level).
+bool IsLarge(const QDBusMessage& message)
+{
+    qsizetype size = 0;
+    for (const QVariant& v : message.arguments())
+        if (v.metaType() == QMetaType::fromType<QString>())
+            size += v.toString().size();
+    return size > 1024 * 1024;
+}
+
 QString HResultMessage(HRESULT hr, const QString& description)
 {
     QString text = QString::asprintf("0x%08X", static_cast<unsigned>(hr));
@@ -184,6 +195,16 @@ struct CBusServer::CallArgs {
     std::vector<VARIANT> variants;
     std::vector<VARIANT> variantsBefore;
     std::vector<IDispatch*> objects;
+    std::vector<std::unique_ptr<tvcom::RemoteBuffer>> announced;
+
+    // Tells members how far each number buffer reaches.
+    void AnnounceBuffers()
+    {
+        for (size_t i = 0; i < buffers.size(); ++i)
+            if (!buffers[i].empty() && values[i].byref == buffers[i].data())
+                announced.push_back(std::make_unique<tvcom::RemoteBuffer>(
+                    buffers[i].data(), buffers[i].size() / ElementSize(VARTYPE(values[i].vt & ~VT_BYREF))));
+    }
 
     explicit CallArgs(int n)
         : values(size_t(n)), buffers(size_t(n)), lengths(size_t(n), 0), strings(size_t(n), nullptr),
@@ -310,6 +331,9 @@ bool CBusServer::HandleMessage(const QDBusMessage& message, const QDBusConnectio
     }
     Serve(message, connection);
     DrainPending();
+    // A large call leaves its buffers with the allocator; give them back.
+    if (IsLarge(message))
+        malloc_trim(0);
     return true;
 }
 
@@ -669,6 +693,7 @@ void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvtyp
         }
     }
 
+    a.AnnounceBuffers();
     VARIANT result;
     VariantInit(&result);
     QString description;
@@ -787,6 +812,7 @@ void CBusServer::CallInvoke(const std::shared_ptr<BusObject>& object, const QDBu
             return;
         }
     }
+    a.AnnounceBuffers();
     VARIANT result;
     VariantInit(&result);
     QString description;

@@ -391,6 +391,7 @@ private:
     QHash<QString, Proc*> m_Procs;
     int m_Depth = 0;
     int m_SingleLineIf = 0;
+    size_t m_LastArgsMark = 0;  // uses before the last argument list read
 };
 
 int Parser::Declare(const QString& name, int line)
@@ -904,6 +905,8 @@ StmtPtr Parser::ParseSimple(bool isSet, bool isCall)
                     break;
                 }
             }
+            // The names read in that list are read again.
+            m_Scope->uses.resize(m_LastArgsMark);
             args->clear();
             *parens = false;
             m_Pos = open;
@@ -1126,7 +1129,9 @@ ExprPtr Parser::ParsePostfix(ExprPtr base)
         auto n = NewName(name, line);
         if (AcceptOp(u"(")) {
             n->hasParens = true;
+            const size_t mark = m_Scope->uses.size();
             ParseArgs(n->args);
+            m_LastArgsMark = mark;
         }
         e = std::move(n);
     }
@@ -1143,7 +1148,9 @@ ExprPtr Parser::ParsePostfix(ExprPtr base)
             m->name = t.text;
             if (AcceptOp(u"(")) {
                 m->hasParens = true;
+                const size_t mark = m_Scope->uses.size();
                 ParseArgs(m->args);
+                m_LastArgsMark = mark;
             }
             e = std::move(m);
             continue;
@@ -1156,7 +1163,9 @@ ExprPtr Parser::ParsePostfix(ExprPtr base)
             m->line = line;
             m->object = std::move(e);
             m->hasParens = true;
+            const size_t mark = m_Scope->uses.size();
             ParseArgs(m->args);
+            m_LastArgsMark = mark;
             e = std::move(m);
             continue;
         }

@@ -13,6 +13,7 @@
 // outlive the window when its pending events are discarded.
 struct CThreadMessageWindow::Shared {
     std::atomic<int> Pending{0};
+    std::atomic<long> Dropped{0};
 };
 
 namespace {
@@ -118,6 +119,7 @@ bool CThreadMessageWindow::HasMainWindow()
 }
 
 int CThreadMessageWindow::PendingCount() const { return m_Shared->Pending.load(); }
+long CThreadMessageWindow::DroppedCount() const { return m_Shared->Dropped.load(); }
 
 bool CThreadMessageWindow::event(QEvent* e)
 {
@@ -143,10 +145,17 @@ bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
     // Reserve a place first so that concurrent senders never overshoot.
     if (shared->Pending.fetch_add(1) >= kThreadMessageQueueLimit) {
         shared->Pending.fetch_sub(1);
+        shared->Dropped.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
     QCoreApplication::postEvent(window, new CThreadMsgEvent(code, std::move(data), shared, nullptr));
     return true;
+}
+
+long ThreadMessagesDropped()
+{
+    std::lock_guard guard(g_MainLock);
+    return g_pMainWindow ? g_pMainWindow->DroppedCount() : 0;
 }
 
 intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
@@ -169,6 +178,31 @@ intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
     std::unique_lock wait(state->Lock);
     state->Done.wait(wait, [&] { return state->Finished; });
     return state->Result;
+}
+
+void SendThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData>> blocks)
+{
+    std::vector<std::shared_ptr<SendState>> states;
+    {
+        std::unique_lock guard(g_MainLock);
+        CThreadMessageWindow* window = g_pMainWindow;
+        if (!window)
+            return;
+        if (QThread::currentThread() == window->thread()) {
+            guard.unlock();
+            for (auto& block : blocks)
+                SendThreadMessage(code, std::move(block));
+            return;
+        }
+        for (auto& block : blocks) {
+            states.push_back(std::make_shared<SendState>());
+            QCoreApplication::postEvent(window, new CThreadMsgEvent(code, std::move(block), nullptr, states.back()));
+        }
+    }
+    for (const auto& state : states) {
+        std::unique_lock wait(state->Lock);
+        state->Done.wait(wait, [&] { return state->Finished; });
+    }
 }
 
 bool PostThreadText(int32_t code, const QString& text)

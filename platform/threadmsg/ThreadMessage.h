@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Command codes carried in wParam.
 enum : int32_t {
@@ -48,11 +49,21 @@ QEvent::Type ThreadMessageId();
 // here, so the caller never has to keep or free it.
 bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data = {});
 
+// Posts to the main window refused because its queue was full (0 without one).
+long ThreadMessagesDropped();
+
 // Hands the message to the main window and waits until the window has
 // handled it; called on the window's own thread it is handled directly.
 // Returns the window's answer, 0 when there is no main window (the block is
 // freed either way).
 intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data = {});
+
+// Sends one message per block, in order, handing them over together: the
+// window handles them one after the other in one go, and the call returns
+// once it has handled the last (each block is freed either way). A sender of
+// several messages in a row thus waits for one turn of the window's thread
+// rather than one per message.
+void SendThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData>> blocks);
 
 // Convenience forms that allocate the block for the one message.
 bool PostThreadText(int32_t code, const QString& text);

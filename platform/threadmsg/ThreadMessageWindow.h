@@ -35,6 +35,8 @@ public:
 
     // Posted messages not yet handled.
     int PendingCount() const;
+    // Posts refused because the queue was full, since the window was made.
+    long DroppedCount() const;
 
     bool event(QEvent* e) override;
 

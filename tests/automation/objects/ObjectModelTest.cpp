@@ -511,6 +511,13 @@ TEST_F(ObjectModelTest, PropertyWindowGroupsAndItems)
               S_OK);
     EXPECT_EQ(Child(TopLevel(grid, "G"), "Folder")->GetKind(), CMFCPropertyGridProperty::Kind::Folder);
     EXPECT_EQ(pane->GetPaneMode(), mode);
+
+    // Items added to an existing group show once the pane is laid out again.
+    EXPECT_EQ(pw->AddPropertyItemAsString(g, CComBSTR(QStringLiteral("Late")), CComBSTR(QStringLiteral("v")), desc),
+              S_OK);
+    EXPECT_EQ(grid.FindTreeItem(Child(TopLevel(grid, "G"), "Late")), nullptr);
+    EXPECT_EQ(pw->AdjustLayout(), S_OK);
+    EXPECT_NE(grid.FindTreeItem(Child(TopLevel(grid, "G"), "Late")), nullptr);
 }
 
 TEST_F(ObjectModelTest, PropertyWindowHierarchyItems)

@@ -177,6 +177,28 @@ TEST(VBScript, ArraysAndBuiltIns)
     });
 }
 
+TEST(VBScript, CommonIdioms)
+{
+    RunTable({
+        {"arr = Array(\"a\", \"b\")\nFor i = LBound(arr) To UBound(arr)\n r = r & arr(i)\nNext i", "String ab"},
+        {"x = 3\nIf Not IsEmpty(x) And x > 0 Then : r = \"yes\" : End If", "String yes"},
+        {"r = \"Value: \" & 1.5 * 2", "String Value: 3"},
+        {"x = 7\nSelect Case True\nCase x > 5\n r = \"big\"\nCase Else\n r = \"small\"\nEnd Select", "String big"},
+        {"done = False\nDo While Not done\n n = n + 1\n done = n >= 3\nLoop\nr = n", "Integer 3"},
+        {"r = -1 * -2", "Integer 2"},
+        {"b = 1 : c = 1 : r = b = c", "Boolean True"},
+        {"r = \"say \"\"hi\"\"\"", "String say \"hi\""},
+        {"Function F\n F = 5\nEnd Function\nr = F + F()", "Integer 10"},
+        {"Dim i, j_2 : j_2 = 4 : r = j_2 ' trailing comment", "Integer 4"},
+        {"r = 1 : r = r + _\n 2 ' comment after continuation", "Integer 3"},
+        {"Public r\nPrivate Function Twice(ByVal x) : Twice = x * 2 : End Function\nr = Twice(4)", "Integer 8"},
+        {"r = Len(CStr(Now)) > 8", "Boolean True"},
+        {"r = Mid(\"abc\", 5) & \"|\" & Left(\"abc\", 10)", "String |abc"},
+        {"r = 5 : r = r \\ 2 * 2", "Integer 1"},  // 5 \\ (2 * 2): the product binds tighter
+        {"r = 2 + 3 & 4", "String 54"},          // + binds tighter than &
+    });
+}
+
 TEST(VBScript, ErrorsAndOnError)
 {
     RunTable({
@@ -220,6 +242,8 @@ TEST(VBScript, SyntaxErrorsAreFoundByCompilingAlone)
     // Compiling runs nothing.
     ScriptError error;
     EXPECT_EQ(RunVBScript(QStringLiteral("x = 1 / 0"), true, error), S_OK);
+    // A call whose first argument starts with a parenthesis is read again from there, names included.
+    EXPECT_EQ(RunVBScript(QStringLiteral("Dim a(3)\nFor i = 0 To 3 : a(i) & i * 2 : Next"), true, error), S_OK);
     // Lines are counted from 0, continuations included.
     EXPECT_EQ(RunVBScript(QStringLiteral("x = 1 _\n + 2\n\ny = (\n"), true, error), OLESCRIPT_E_SYNTAX);
     EXPECT_EQ(error.line, 3u);

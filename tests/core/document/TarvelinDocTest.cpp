@@ -29,8 +29,8 @@ namespace {
 // The panes, the status bar and the application as the document sees them.
 class CFakeHost : public IDocumentHost {
 public:
-    void SetNotesText(const QString& rtf) override { Calls << QStringLiteral("notes:") + rtf; }
-    std::optional<QString> GetNotesRtf() override { return PaneNotes; }
+    void SetNotesText(CTarvelinDoc*, const QString& rtf) override { Calls << QStringLiteral("notes:") + rtf; }
+    std::optional<QString> GetNotesRtf(CTarvelinDoc*) override { return PaneNotes; }
     void LoadSnapshotPane(CTarvelinDoc*) override { Calls << QStringLiteral("load-snapshots"); }
     void ResetSnapshotPane(CTarvelinDoc*) override { Calls << QStringLiteral("reset-snapshots"); }
     void Set2ndStatusbarMessage(const QString& text) override { Calls << QStringLiteral("pane2:") + text; }

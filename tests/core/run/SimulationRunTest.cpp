@@ -191,6 +191,28 @@ TEST_F(SimulationRunTest, CsvLogOfTheDefaultDocument)
     EXPECT_EQ(actual.count("\r\n"), 21);
 }
 
+TEST_F(SimulationRunTest, LogWrittenInBatchesIsCompleteAndItsLastWriteChecked)
+{
+    view.Path = dir + "/exp.tvl";
+    settings.LogToCSVFileStatus = 1;
+    Material().SimulationInterval = 0;
+    // Lines from an add-in's writes and the run's go through the same buffer.
+    view.StopAfter = 2000;
+    RunToEnd();
+    EXPECT_EQ(ReadFile(dir + "/exp.csv").count("\r\n"), 2001);
+    EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty());
+
+    // A file that takes nothing: the lines still waiting when the run is
+    // stopped fail at the end, and the run says so once.
+    QFile::remove(dir + "/exp.csv");
+    ASSERT_TRUE(QFile::link("/dev/full", dir + "/exp.csv"));
+    view.StopAfter = 5;
+    view.Invalidations = 0;
+    RunToEnd();
+    EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{"Unknown Error @ StartSimulation Thread Routine"});
+    EXPECT_FALSE(run->IsLogOpen());
+}
+
 TEST_F(SimulationRunTest, StopDuringThePause)
 {
     view.Path = dir + "/exp.tvl";

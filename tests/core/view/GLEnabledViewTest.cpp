@@ -169,6 +169,8 @@ TEST_F(GLEnabledViewTest, FrameIsCopiedAndPrintedStretched)
         glMatrixMode(GL_MODELVIEW);
     };
     view.grabFramebuffer();
+    EXPECT_TRUE(view.m_MemDC.IsEmpty()) << "frames are not copied as they are drawn";
+    view.TakePrintCopy();
     ASSERT_FALSE(view.m_MemDC.IsEmpty());
     const QImage& frame = view.m_MemDC.Image();
     EXPECT_EQ(frame.size(), QSize(240, 180));

@@ -101,6 +101,29 @@ TEST_F(GraphCtrl2dTest, ChartDataReplacesThePointsOfTheFirstSeries)
     EXPECT_EQ(s->GetPointsCount(), 3u);
 }
 
+TEST_F(GraphCtrl2dTest, GrowingArraysAndChangedEarlierRowsBothShowExactlyTheArray)
+{
+    double (*const wholeX)(LONG, LONG) = [](LONG r, LONG c) { return c == 1 ? r * 1.0 : r * 2.0; };
+    double (*const halfX)(LONG, LONG) = [](LONG r, LONG c) { return c == 1 ? r * 0.5 : r * 2.0; };
+    CChartLineSerie* s = chart->GetFirstSerie();
+    SetData(ChartData(20, 2, 1, 1, wholeX));
+    const uint64_t revision = s->Revision();
+    // All points so far again plus ten: only the new rows are taken.
+    SetData(ChartData(30, 2, 1, 1, wholeX));
+    EXPECT_EQ(s->Revision(), revision);
+    ASSERT_EQ(s->GetPointsCount(), 30u);
+    EXPECT_DOUBLE_EQ(s->GetXPointValue(29), 30.0);
+    // Earlier rows changed (a new scale for X): every point is replaced.
+    SetData(ChartData(40, 2, 1, 1, halfX));
+    EXPECT_NE(s->Revision(), revision);
+    ASSERT_EQ(s->GetPointsCount(), 40u);
+    EXPECT_DOUBLE_EQ(s->GetXPointValue(0), 0.5);
+    EXPECT_DOUBLE_EQ(s->GetXPointValue(39), 20.0);
+    // Fewer rows: exactly those.
+    SetData(ChartData(5, 2, 1, 1, halfX));
+    EXPECT_EQ(s->GetPointsCount(), 5u);
+}
+
 TEST_F(GraphCtrl2dTest, ColumnOneIsXWhateverTheBounds)
 {
     // Lower bounds 0: column 1 (the second) is X, column 0 is Y.

@@ -44,3 +44,13 @@ TEST(CallContext, GoneHandlersHearEachClientUntilRemoved)
     tvcom::NotifyRemoteCallerGone(QStringLiteral(":1.4"));
     EXPECT_EQ(heard, QStringList{QStringLiteral(":1.3")});
 }
+
+TEST(CallContext, BufferSizesAreKnownOnlyForRemoteCalls)
+{
+    int storage[8] = {};
+    tvcom::RemoteBuffer buffer(storage, 8);
+    EXPECT_EQ(tvcom::RemoteBufferElements(storage), 0u); // not a remote call
+    tvcom::RemoteCallScope remote(QStringLiteral(":1.2"));
+    EXPECT_EQ(tvcom::RemoteBufferElements(storage), 8u);
+    EXPECT_EQ(tvcom::RemoteBufferElements(storage + 1), 0u);
+}

@@ -17,7 +17,10 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QCoreApplication>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <optional>
 
@@ -267,4 +270,44 @@ TEST_F(BusServerTest, MalformedCallsEachGetAnErrorAndTheServerGoesOn)
     // Still serving, the objects as they were.
     EXPECT_EQ(Call(exp, kExperiment, QStringLiteral("StopSimulation")).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(m_Server->ObjectCount(m_Client.baseService()), 2);
+}
+
+TEST_F(BusServerTest, ACallWaitsWhileAnotherMemberRunsANestedEventLoop)
+{
+    // The first member runs an event loop of its own (as a message box does);
+    // the second client's call arrives meanwhile and must wait for it.
+    const QString name = QStringLiteral("Waiting experiment %1").arg(g_ExperimentList.GetSize());
+    auto listed = [&name] {
+        for (const CExperimentInfo* e : g_ExperimentList.Entries())
+            if (e->ExperimentName == name)
+                return true;
+        return false;
+    };
+    bool listedDuringFirst = true;
+    CMainApplication::SetAddInInfoReader([&](LONG, LONGLONG, const QString&, LONGLONG, const QString&) {
+        QEventLoop loop;
+        QTimer::singleShot(400, &loop, &QEventLoop::quit);
+        loop.exec();
+        listedDuringFirst = listed();
+        return S_OK;
+    });
+    const QString app = Create(QStringLiteral("Tarvelin.MainApplication"));
+    QDBusConnection other = m_Bus.Connect();
+    const QString exp = Create(QStringLiteral("Tarvelin.Experiment"), &other);
+
+    QDBusMessage first = QDBusMessage::createMethodCall(tvdbus::kServiceName, app,
+                                                        QStringLiteral("org.tarvelin.IMainApplication"),
+                                                        QStringLiteral("SetAddInInfo"));
+    first.setArguments({1, qlonglong(0), QString(), qlonglong(0), QString()});
+    QDBusPendingCall a = m_Client.asyncCall(first);
+    QTimer::singleShot(100, [&] {
+        QDBusMessage second = QDBusMessage::createMethodCall(tvdbus::kServiceName, exp, kExperiment,
+                                                             QStringLiteral("AddExperiment"));
+        second.setArguments({0, name});
+        other.asyncCall(second);
+    });
+    EXPECT_TRUE(WaitFor([&] { return a.isFinished() && listed(); }));
+    EXPECT_FALSE(a.isError());
+    EXPECT_FALSE(listedDuringFirst);
+    CMainApplication::SetAddInInfoReader({});
 }

@@ -100,6 +100,8 @@ TEST_F(ThreadMessageTest, FullQueueRefusesThePostAndFreesTheBlock)
     EXPECT_EQ(g_LiveBlocks.load(), kThreadMessageQueueLimit);
     EXPECT_FALSE(PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(-1)));
     EXPECT_EQ(g_LiveBlocks.load(), kThreadMessageQueueLimit) << "the refused block must be freed by the post";
+    EXPECT_EQ(window->DroppedCount(), 1);
+    EXPECT_EQ(ThreadMessagesDropped(), 1);
     Pump();
     EXPECT_EQ(handler.Messages.size(), size_t(kThreadMessageQueueLimit));
     EXPECT_EQ(handler.Messages.back().Value, kThreadMessageQueueLimit - 1);
@@ -158,6 +160,31 @@ TEST_F(ThreadMessageTest, SendFromAWorkerWaitsForTheUiThread)
     EXPECT_EQ(handler.Messages[0].Text, "before");
     EXPECT_EQ(handler.Messages[1].Value, 3);
     EXPECT_TRUE(handler.Messages[1].OnUiThread);
+}
+
+TEST_F(ThreadMessageTest, SeveralSentTogetherArriveInOrderAfterEarlierPosts)
+{
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        PostThreadText(THREADMSG_STATUS_PANE1, QStringLiteral("before"));
+        std::vector<std::unique_ptr<CThreadMsgData>> blocks;
+        for (int i = 0; i < 4; ++i)
+            blocks.push_back(std::make_unique<CountedBlock>(i));
+        SendThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks));
+        returned = true;
+    });
+    while (window->PendingCount() == 0)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned.load());
+    while (!returned.load())
+        Pump();
+    worker.join();
+    ASSERT_EQ(handler.Messages.size(), 5u);
+    EXPECT_EQ(handler.Messages[0].Text, "before");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(handler.Messages[size_t(i) + 1].Value, i);
+    EXPECT_EQ(g_LiveBlocks.load(), 0);
 }
 
 TEST_F(ThreadMessageTest, SenderIsReleasedWhenTheWindowGoesAway)

@@ -260,3 +260,24 @@ TEST_F(EmbeddedServerTest, ServerEndsAtTheLastReleaseNotWhenItsDocumentsClose)
     EXPECT_GE(ended, 1500);
     EXPECT_LT(ended, 5000);
 }
+
+TEST_F(EmbeddedServerTest, InterfaceResultsBecomeObjectsOfTheCaller)
+{
+    ASSERT_TRUE(m_App->InitInstance(QStringList{QStringLiteral("-Embedding")}));
+    const QDBusMessage created = Call(tvdbus::kClassObjectsPath, tvdbus::kClassFactoryInterface,
+                                      QStringLiteral("CreateInstance"), {QStringLiteral("Tarvelin.GraphCtl")});
+    ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
+    const QString graph = created.arguments().value(0).value<QDBusObjectPath>().path();
+    const QString itf = QStringLiteral("org.tarvelin.IGraphCtl");
+    const QDBusMessage r = Call(graph, itf, QStringLiteral("get_GraphCtrlObj"));
+    ASSERT_EQ(r.signature(), QStringLiteral("o")) << r.errorMessage().toStdString();
+    const QString handedBack = r.arguments().value(0).value<QDBusObjectPath>().path();
+    EXPECT_TRUE(handedBack.startsWith(QStringLiteral("/Objects/")));
+    EXPECT_NE(handedBack, graph);
+    EXPECT_EQ(m_App->BusServer()->ObjectCount(m_Watch.baseService()), 2);
+    // The new object answers its interface for this client.
+    EXPECT_EQ(Call(handedBack, itf, QStringLiteral("put_TrackMode"), {QVariant::fromValue(short(2))}).type(),
+              QDBusMessage::ReplyMessage);
+    const QDBusMessage mode = Call(graph, itf, QStringLiteral("get_TrackMode"));
+    EXPECT_EQ(mode.arguments().value(0).value<short>(), 2);
+}

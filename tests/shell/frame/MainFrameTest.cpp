@@ -133,11 +133,11 @@ TEST_F(FrameTest, PanesWhereTheFramePlacesThem)
 
     // The notes pane keeps what the document gives it and hands it back.
     const QString rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First line\\par Caf\\'e9 \\b bold\\b0\\par}";
-    frame->SetNotesText(rtf);
+    frame->SetNotesText(nullptr, rtf);
     EXPECT_EQ(frame->GetNotesPane()->Editor()->toPlainText(), "First line\nCaf\u00e9 bold");
-    EXPECT_EQ(frame->GetNotesRtf().value_or(QString()), rtf);
-    frame->SetNotesText(QString());
-    EXPECT_TRUE(frame->GetNotesRtf().value_or("x").isEmpty());
+    EXPECT_EQ(frame->GetNotesRtf(nullptr).value_or(QString()), rtf);
+    frame->SetNotesText(nullptr, QString());
+    EXPECT_TRUE(frame->GetNotesRtf(nullptr).value_or("x").isEmpty());
 }
 
 TEST_F(FrameTest, ViewChecksTogglePanesAndShowTheirState)

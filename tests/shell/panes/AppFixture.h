@@ -58,7 +58,8 @@ protected:
         QDir::setCurrent(m_Dir);
         MessageBoxes().Clear();
         MessageBoxes().SetAnswer(IDNO);
-        EmptyAppProfile();
+        // With the built-in experiments, whose property pages edit the document.
+        EmptyAppProfile().WriteProfileInt(QStringLiteral("DefaultSettings"), QStringLiteral("LoadBuiltinExperiments"), 1);
         m_App = std::make_unique<CTarvelinApp>();
         m_App->SetSingleInstanceEnabled(false);
         m_App->SetShellRegistrationEnabled(false);

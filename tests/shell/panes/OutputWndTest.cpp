@@ -100,6 +100,24 @@ TEST_F(OutputWndTest, PagesListsAndTitleLines)
     EXPECT_EQ(tvtest::MessageBoxes().LastText(), QStringLiteral("Copy output"));
 }
 
+TEST_F(OutputWndTest, ManyLinesKeepTheirTextsAndOrderAcrossStorageBlocks)
+{
+    COutputWnd pane;
+    COutputList* list = pane.GetStatusList();
+    list->ResetContent();
+    const int n = 3 * COutputLineModel::kBlockLines + 7;
+    for (int i = 0; i < n; ++i)
+        list->AddString(QStringLiteral("line %1 \u00e9\u4e2d").arg(i));
+    ASSERT_EQ(list->GetCount(), n);
+    for (int i : {0, 255, 256, 600, n - 1})
+        EXPECT_EQ(list->GetText(i), QStringLiteral("line %1 \u00e9\u4e2d").arg(i)) << i;
+    // What the view shows comes from the same lines.
+    EXPECT_EQ(list->model()->data(list->model()->index(300, 0)).toString(), list->GetText(300));
+    list->AddString(QStringLiteral("waiting"));
+    list->ResetContent();
+    EXPECT_EQ(list->GetCount(), 0) << "a line not yet shown is emptied with the rest";
+}
+
 TEST_F(OutputWndTest, FourGraphsOnAThousandPixelPage)
 {
     CFixedOutputWnd pane;

@@ -104,6 +104,8 @@ TEST_F(ScriptCommandsTest, TheComboBoxListsTheDocumentsScriptsAfterItsPlaceholde
 {
     ASSERT_NE(Combo(), nullptr);
     EXPECT_EQ(ComboItems(), QStringList{QStringLiteral("Select the Macro | Script")});
+    EXPECT_FALSE(Combo()->HasEditBox());
+    EXPECT_EQ(Combo()->GetWidth(), 200);
     AddScript(QStringLiteral("Second"), QString(), 0);
     AddScript(QStringLiteral("First"), QString(), 2);
     m_pView->FillScriptCombo();
@@ -157,6 +159,34 @@ TEST_F(ScriptCommandsTest, RunShowsOnlyFailures)
     UpdateScriptEngineRegistry(QStringLiteral("JScript"), true);
 }
 
+TEST_F(ScriptCommandsTest, OpeningADocumentListsItsScriptsAndRunsNone)
+{
+    const QString path = QDir::currentPath() + QStringLiteral("/with-scripts.tvl");
+    {
+        CTarvelinDoc doc;
+        doc.OnNewDocument();
+        for (int type : {0, 1, 2}) {
+            auto script = std::make_unique<CMacroScriptInfo>();
+            script->ScriptName = QStringLiteral("s%1").arg(type);
+            script->ScriptText = type == 0 ? QStringLiteral("Dispatch('TarvelinTest.Document').LaunchNewDocument()")
+                                 : type == 1 ? QStringLiteral("CreateObject(\"TarvelinTest.Document\").LaunchNewDocument")
+                                             : QStringLiteral("new ActiveXObject('TarvelinTest.Document').LaunchNewDocument()");
+            script->ScriptType = type;
+            doc.MacroScripts.push_back(std::move(script));
+        }
+        ASSERT_TRUE(doc.SaveTo(path));
+    }
+    ASSERT_NE(m_App->OpenDocumentFile(path), nullptr);
+    EXPECT_EQ(ComboItems(), (QStringList{QStringLiteral("Select the Macro | Script"), QStringLiteral("s0"),
+                                         QStringLiteral("s1"), QStringLiteral("s2")}));
+    EXPECT_EQ(tvtest::ScriptTestDocument::Shared().newDocuments, 0);
+    // Each runs when chosen.
+    for (int i = 1; i <= 3; ++i)
+        RunItem(i);
+    EXPECT_EQ(tvtest::ScriptTestDocument::Shared().newDocuments, 3);
+    EXPECT_EQ(tvtest::MessageBoxes().Count(), 0);
+}
+
 TEST_F(ScriptCommandsTest, RunIgnoresRecordsOfAClosedDocument)
 {
     AddScript(QStringLiteral("works"), QStringLiteral("Dispatch('TarvelinTest.Document').LaunchNewDocument()"), 0);
@@ -181,6 +211,7 @@ TEST_F(ScriptCommandsTest, ScriptsDriveTheRunningProgram)
         {CScriptHost::PythonScript, R"(
 window = Dispatch("Tarvelin.MainWindow")
 window.AddOperationStatus("from Python", 0)
+window.Window  # a handle in a by-reference word: no value for a script, and no crash
 doc = Dispatch("Tarvelin.ApplicationDocument")
 doc.DisplayExpParamStatus = 1 - doc.DisplayExpParamStatus
 doc.DisplayExpParamStatus * 10 + 2)", "2"},

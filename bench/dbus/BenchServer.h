@@ -1,0 +1,96 @@
+#pragma once
+// What the bus benchmarks share: a private session bus, temporary XDG
+// folders, the program registered there and started as a client's server.
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+class CBenchServer {
+public:
+    bool Start()
+    {
+        if (!m_Root.isValid())
+            return false;
+        for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString dir = m_Root.path() + u'/' + QString::fromLatin1(var).toLower();
+            QDir().mkpath(dir);
+            m_Env.insert(QString::fromLatin1(var), dir);
+        }
+        QFile::setPermissions(m_Env.value(QStringLiteral("XDG_RUNTIME_DIR")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_Daemon.setProcessEnvironment(m_Env);
+        m_Daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                        QStringLiteral("--nosyslog"), QStringLiteral("--print-address=1")});
+        if (!m_Daemon.waitForStarted(10000))
+            return false;
+        while (!m_Daemon.canReadLine() && m_Daemon.waitForReadyRead(10000)) {
+        }
+        m_strAddress = QString::fromUtf8(m_Daemon.readLine()).trimmed();
+        m_Env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_strAddress);
+
+        QProcess reg;
+        reg.setProcessEnvironment(m_Env);
+        reg.start(QStringLiteral(TV_PROGRAM), {QStringLiteral("-Register")});
+        if (!reg.waitForFinished(60000) || reg.exitCode() != 0)
+            return false;
+        m_Program.setProcessEnvironment(m_Env);
+        m_Program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_Program.start(QStringLiteral(TV_PROGRAM), {QStringLiteral("-Embedding")});
+        return m_Program.waitForStarted(10000) && WaitForName(QStringLiteral("org.tarvelin.Tarvelin"));
+    }
+    ~CBenchServer()
+    {
+        for (QProcess* p : {&m_Program, &m_Daemon}) {
+            p->terminate();
+            if (!p->waitForFinished(5000))
+                p->kill();
+            p->waitForFinished(2000);
+        }
+    }
+
+    QDBusConnection Connect(const QString& name)
+    {
+        return QDBusConnection::connectToBus(m_strAddress, name);
+    }
+    bool WaitForName(const QString& name)
+    {
+        QDBusConnection c = Connect(QStringLiteral("bench-watch"));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 30000) {
+            if (c.interface() && c.interface()->isServiceRegistered(name).value())
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    QProcessEnvironment Environment() const { return m_Env; }
+    qint64 ProgramPid() const { return m_Program.processId(); }
+    bool ProgramRunning() const { return m_Program.state() == QProcess::Running; }
+
+    // Resident memory of a process in MiB.
+    static double ResidentMiB(qint64 pid)
+    {
+        std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+        long pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    }
+
+private:
+    QTemporaryDir m_Root;
+    QProcessEnvironment m_Env = QProcessEnvironment::systemEnvironment();
+    QProcess m_Daemon;
+    QProcess m_Program;
+    QString m_strAddress;
+};

@@ -1,0 +1,287 @@
+// The notes pane: the rich edit's toggles and RTF in and out, and in the
+// running program formatted notes saved and reopened, the notes of two
+// documents kept apart, the context menu and paste rule, and the save prompt
+// after a user's edits.
+#include "platform/propertygrid/MFCPropertyGridCtrl.h"
+#include "platform/ribbon/CommandRouter.h"
+#include "platform/richedit/RtfReader.h"
+#include "shell/AutoRichEditCtrl.h"
+#include "shell/ExpermentNotesView.h"
+#include "shell/PropertiesWnd.h"
+#include "shell/OutputWnd.h"
+#include "shell/SettingsView.h"
+
+#include "AppFixture.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QToolBar>
+
+namespace {
+
+using tvtest::AppFixture;
+
+// "name:b,i,u" per fragment with any of the three formats, for the text's fragments in order.
+QStringList Formats(const QTextEdit* edit)
+{
+    QStringList out;
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            QStringList codes;
+            if (f.fontWeight() >= QFont::Bold)
+                codes << QStringLiteral("b");
+            if (f.fontItalic())
+                codes << QStringLiteral("i");
+            if (f.fontUnderline())
+                codes << QStringLiteral("u");
+            out << it.fragment().text() + u':' + codes.join(u',');
+        }
+    }
+    return out;
+}
+
+void Select(QTextEdit* edit, int from, int to)
+{
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+}
+
+TEST(RichEditCtrl, TogglesMakeAMixedSelectionFormattedThenPlain)
+{
+    struct Toggle {
+        void (CAutoRichEditCtrl::*apply)();
+        const char* code;
+    };
+    const Toggle toggles[] = {{&CAutoRichEditCtrl::SetSelectionBold, "b"},
+                              {&CAutoRichEditCtrl::SetSelectionItalic, "i"},
+                              {&CAutoRichEditCtrl::SetSelectionUnderlined, "u"}};
+    for (const Toggle& t : toggles) {
+        CAutoRichEditCtrl edit;
+        // "ab" plain, "cd" formatted: the selection "bc" is half formatted.
+        edit.SetRTF(QStringLiteral("{\\rtf1 ab{\\%1 cd}}").arg(QLatin1String(t.code == QLatin1String("u") ? "ul" : t.code)));
+        Select(&edit, 1, 3);
+        (edit.*t.apply)();
+        const QString code = QString::fromLatin1(t.code);
+        EXPECT_EQ(Formats(&edit), (QStringList{QStringLiteral("a:"), QStringLiteral("bcd:") + code})) << t.code;
+        Select(&edit, 1, 3);
+        (edit.*t.apply)();
+        EXPECT_EQ(Formats(&edit), (QStringList{QStringLiteral("abc:"), QStringLiteral("d:") + code})) << t.code;
+    }
+}
+
+TEST(RichEditCtrl, RtfOutReadsBackAsTheSameContent)
+{
+    CAutoRichEditCtrl edit;
+    edit.SetRTF(QString());
+    EXPECT_TRUE(edit.toPlainText().isEmpty());
+    EXPECT_TRUE(edit.GetRTF().isEmpty());
+
+    const QString rtf = QStringLiteral("{\\rtf1{\\fonttbl{\\f0\\fcharset0 Arial;}}{\\colortbl ;\\red200\\green0\\blue0;}"
+                                       "\\f0 Caf\\'e9 \\u8364? \\u-10179?\\u-8704?{\\b\\i bold}\\par{\\ul\\cf1\\fs28 red}\\par}");
+    edit.SetRTF(rtf);
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("Caf\u00e9 \u20ac \U0001F600bold\nred"));
+    const QString out = edit.GetRTF();
+    CAutoRichEditCtrl again;
+    again.SetRTF(out);
+    EXPECT_EQ(again.toPlainText(), edit.toPlainText());
+    EXPECT_EQ(Formats(&again), Formats(&edit));
+    EXPECT_EQ(again.ToRichText(), edit.ToRichText());
+}
+
+class NotesPaneTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        m_Notes = m_Frame->GetNotesPane();
+        ASSERT_NE(m_Notes, nullptr);
+        RaisePane(ID_VIEW_NOTESWND);
+    }
+
+    QTextEdit* Edit() const { return m_Notes->Editor(); }
+
+    // Clicks into the notes and types at the end.
+    void TypeNotes(const QString& text)
+    {
+        QTest::mouseClick(Edit()->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        Edit()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(Edit(), text);
+        QApplication::processEvents();
+    }
+
+    void ClickToolBar(int id)
+    {
+        QToolBar* bar = m_Notes->GetToolBar();
+        for (QAction* action : bar->actions())
+            if (action->data().toInt() == id) {
+                QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+                QApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no button " << id;
+    }
+
+    static QString NotesText(const CTarvelinDoc* doc)
+    {
+        return richedit::CRtfReader::Read(doc->SimulationSettings.ExperimentNotes).PlainText();
+    }
+
+    // Brings the document's window to the front by its tab.
+    void ClickTabOf(CTarvelinDoc* doc)
+    {
+        QTabBar* tabs = m_Frame->MdiArea()->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == doc->GetTitle()) {
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+                QApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no tab " << doc->GetTitle().toStdString();
+    }
+
+    CExpermentNotesView* m_Notes = nullptr;
+};
+
+TEST_F(NotesPaneTest, BoldAndItalicNotesAreSavedAndShownFormattedAfterReopening)
+{
+    const QString path = m_Dir + QStringLiteral("/notes.tvl");
+    CTarvelinDoc* doc = NewDocument(path);
+    ASSERT_FALSE(doc->IsModified());
+    TypeNotes(QStringLiteral("Field bold and italic"));
+    EXPECT_TRUE(doc->IsModified());
+
+    Select(Edit(), 6, 10);
+    ClickToolBar(CExpermentNotesView::ID_EDIT_BOLD);
+    Select(Edit(), 15, 21);
+    ClickToolBar(CExpermentNotesView::ID_EDIT_ITALIC);
+    ASSERT_TRUE(Docs().DoFileSave(doc));
+    EXPECT_FALSE(doc->IsModified());
+
+    ASSERT_TRUE(Docs().CloseDocument(doc));
+    QApplication::processEvents();
+    doc = dynamic_cast<CTarvelinDoc*>(Docs().OpenDocumentFile(path));
+    ASSERT_NE(doc, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(Formats(Edit()), (QStringList{QStringLiteral("Field :"), QStringLiteral("bold:b"), QStringLiteral(" and :"),
+                                            QStringLiteral("italic:i")}));
+    EXPECT_FALSE(doc->IsModified());
+    RaisePane(ID_VIEW_NOTESWND);
+    Shot(QStringLiteral("notes-pane"));
+}
+
+TEST_F(NotesPaneTest, TwoDocumentsKeepTheirOwnNotesThroughActivationAndSave)
+{
+    CTarvelinDoc* first = NewDocument(m_Dir + QStringLiteral("/first.tvl"));
+    TypeNotes(QStringLiteral("alpha"));
+    CTarvelinDoc* second = NewDocument(m_Dir + QStringLiteral("/second.tvl"));
+    EXPECT_TRUE(Edit()->toPlainText().isEmpty());
+    TypeNotes(QStringLiteral("beta"));
+    EXPECT_TRUE(first->IsModified());
+    EXPECT_TRUE(second->IsModified());
+
+    ClickTabOf(first);
+    EXPECT_EQ(Edit()->toPlainText(), QStringLiteral("alpha"));
+    // The background document is saved with its own notes.
+    ASSERT_TRUE(Docs().DoFileSave(second));
+    EXPECT_EQ(NotesText(second), QStringLiteral("beta"));
+    ClickTabOf(second);
+    EXPECT_EQ(Edit()->toPlainText(), QStringLiteral("beta"));
+    TypeNotes(QStringLiteral(" gamma"));
+    ClickTabOf(first);
+    ASSERT_TRUE(Docs().DoFileSave(first));
+    EXPECT_EQ(NotesText(first), QStringLiteral("alpha"));
+    ASSERT_TRUE(Docs().DoFileSave(second));
+    EXPECT_EQ(NotesText(second), QStringLiteral("beta gamma"));
+    EXPECT_EQ(Edit()->toPlainText(), QStringLiteral("alpha"));
+}
+
+TEST_F(NotesPaneTest, ContextMenuOnlyWithTheFocusAndPasteOnlyWithSomethingToPaste)
+{
+    NewDocument();
+    RaisePane(ID_VIEW_NOTESWND);
+    auto rightClick = [this] {
+        QWidget* top = Edit()->window();
+        QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, Edit()->viewport()->mapTo(top, QPoint(30, 20)));
+        QApplication::processEvents();
+    };
+    m_Frame->GetOutputPane()->GetStatusList()->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(Edit()->hasFocus());
+    rightClick();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(Edit()->hasFocus());
+
+    QApplication::clipboard()->clear();
+    TypeNotes(QStringLiteral("text"));
+    rightClick();
+    QMenu* menu = WaitForPopup();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu, m_Notes->GetContextMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Cu&t\tCtrl+X"), QStringLiteral("&Copy\tCtrl+C"),
+                                  QStringLiteral("&Paste\tCtrl+V (off)")}));
+    // Copy from the menu: now there is something to paste.
+    Edit()->selectAll();
+    ClickMenuCommand(menu, ID_EDIT_COPY);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("text"));
+    QAction* paste = nullptr;
+    for (QAction* action : m_Notes->GetToolBar()->actions())
+        if (action->data().toInt() == ID_EDIT_PASTE)
+            paste = action;
+    ASSERT_NE(paste, nullptr);
+    EXPECT_TRUE(paste->isEnabled());
+    Edit()->moveCursor(QTextCursor::End);
+    ClickToolBar(ID_EDIT_PASTE);
+    EXPECT_EQ(Edit()->toPlainText(), QStringLiteral("texttext"));
+}
+
+TEST_F(NotesPaneTest, ExitAfterAPropertyEditAsksToSave)
+{
+    CTarvelinDoc* doc = NewDocument(m_Dir + QStringLiteral("/prop.tvl"));
+    ASSERT_FALSE(doc->IsModified());
+    // The material's page, as from its ribbon button.
+    CCommandRouter::Instance().Execute(ID_BUTTON_CRYSTAL_MODE_PROPERTIES);
+    RaisePane(ID_VIEW_PROPERTIESWND);
+    CMFCPropertyGridCtrlEx& grid = m_Frame->GetPropertiesPane()->GetPropList();
+    CMFCPropertyGridProperty* item = nullptr;
+    for (int i = 0; i < grid.GetPropertyCount() && !item; ++i)
+        for (int j = 0; j < grid.GetProperty(i)->GetSubItemsCount(); ++j)
+            if (grid.GetProperty(i)->GetSubItem(j)->GetName() == QStringLiteral("Temperature"))
+                item = grid.GetProperty(i)->GetSubItem(j);
+    ASSERT_NE(item, nullptr);
+    QTreeWidget* tree = grid.GetTree();
+    tree->scrollToItem(grid.FindTreeItem(item));
+    QApplication::processEvents();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, grid.GetValueRect(item).center());
+    QLineEdit* edit = nullptr;
+    for (QLineEdit* e : tree->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            edit = e;
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("310.5"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(doc->IsModified());
+
+    tvtest::MessageBoxes().Clear();
+    tvtest::MessageBoxes().SetAnswer(IDCANCEL);
+    m_Frame->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(tvtest::MessageBoxes().Texts().contains(QStringLiteral("Save changes to %1?").arg(doc->GetTitle())))
+        << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
+    EXPECT_TRUE(m_Frame->isVisible());
+    tvtest::MessageBoxes().SetAnswer(IDNO);
+}
+
+} // namespace
