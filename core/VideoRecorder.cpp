@@ -235,11 +235,19 @@ void CVideoRecorder::StopVideoRecording()
             std::this_thread::sleep_for(std::chrono::milliseconds(m_Waits.PauseMs));
             if (m_Pid > 0) {
                 const pid_t group = m_Pid;
-                bool ended = false;
-                if (::kill(-group, SIGINT) == 0)
-                    ended = WaitForExit(m_Waits.InterruptMs);
-                if (!ended) {
-                    // The interrupt could not be sent or was ignored.
+                if (::kill(-group, SIGINT) == 0) {
+                    // A recorder still finishing its file after the wait is
+                    // left to finish it: forgotten here, and reaped by a
+                    // thread of its own whenever it ends.
+                    if (!WaitForExit(m_Waits.InterruptMs)) {
+                        std::thread([group] {
+                            int status = 0;
+                            while (::waitpid(group, &status, 0) < 0 && errno == EINTR) {
+                            }
+                        }).detach();
+                    }
+                } else {
+                    // The interrupt could not be sent: the recorder is ended.
                     ::kill(-group, SIGKILL);
                     WaitForExit(m_Waits.KillMs);
                 }

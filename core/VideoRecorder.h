@@ -2,8 +2,9 @@
 // Control of the outside screen recorder of a simulation run: builds the
 // recorder's argument vector from the recording settings, starts it in a
 // process group of its own, and stops it with an interrupt (after which the
-// recorder finishes its file), killing it when the interrupt cannot be sent or
-// is ignored. The start runs on the user-interface thread, the stop on the
+// recorder finishes its file), killing it only when the interrupt cannot be
+// sent; one that has not ended when the wait is over is forgotten and left to
+// finish. The start runs on the user-interface thread, the stop on the
 // thread that finishes the run; the waits of the stop block only that thread.
 
 #include "core/VideoRecordingInfo.h"

@@ -288,10 +288,8 @@ void CMainFrame::MapFrameCommands()
             layout()->invalidate();
     });
     MapUpdate(ID_CHECK_LOAD_LAST_OPENED_FILE, [this](CCmdUI* p) { p->SetCheck(m_bLoadLastOpenedFile); });
-    MapCommand(ID_BUTTON_RECORDING_SETTINGS, [this] {
-        FillVideoRecordingProperties();
-        ShowPropertiesPane();
-    });
+    // The grid shows the recording settings; the pane is neither shown nor focused.
+    MapCommand(ID_BUTTON_RECORDING_SETTINGS, [this] { FillVideoRecordingProperties(); });
     MapUpdate(ID_BUTTON_RECORDING_SETTINGS, [this](CCmdUI* p) {
         auto* child = dynamic_cast<CMDIChildWnd*>(ActiveDocumentWindow());
         p->Enable((child && child->GetActiveView()) || ActiveSimulationView());

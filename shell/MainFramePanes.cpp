@@ -12,6 +12,11 @@
 
 #include <QCalendarWidget>
 #include <QDockWidget>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLayout>
+#include <QHash>
+#include <QMainWindow>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +24,101 @@
 #include <QStyle>
 #include <QToolBox>
 #include <QTreeView>
+
+namespace {
+
+// Keeps the docked panes' share of the window when the window is resized:
+// the window system would give all the new room to the documents and leave
+// the panes as wide (or, the output pane, as high) as they were. The shares
+// are taken when the window is first shown and whenever the user drags a
+// pane's edge (a mouse release on the frame), never from a resize, so a pane
+// squeezed to its smallest by a small window grows back with it.
+class CDockProportions : public QObject {
+public:
+    CDockProportions(QMainWindow* frame, QList<QDockWidget*> docks)
+        : QObject(frame), m_Frame(frame), m_Docks(std::move(docks))
+    {
+        frame->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched != m_Frame)
+            return false;
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::MouseButtonRelease:
+            QMetaObject::invokeMethod(this, [this] { TakeShares(); }, Qt::QueuedConnection);
+            break;
+        case QEvent::Resize:
+            if (!m_Shares.isEmpty())
+                QMetaObject::invokeMethod(this, [this] { ApplyShares(); }, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool Docked(QDockWidget* dock) const
+    {
+        return dock->isVisible() && !dock->isFloating() && m_Frame->dockWidgetArea(dock) != Qt::NoDockWidgetArea;
+    }
+    static bool Horizontal(Qt::DockWidgetArea area)
+    {
+        return area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+    }
+
+    void TakeShares()
+    {
+        if (m_Frame->width() < 1 || m_Frame->height() < 1)
+            return;
+        m_Shares.clear();
+        for (QDockWidget* dock : m_Docks) {
+            // Of panes tabbed together only the one on top has a size of now.
+            if (!Docked(dock) || dock->visibleRegion().isEmpty())
+                continue;
+            const bool horizontal = Horizontal(m_Frame->dockWidgetArea(dock));
+            m_Shares.insert(dock, horizontal ? double(dock->width()) / m_Frame->width()
+                                             : double(dock->height()) / m_Frame->height());
+        }
+    }
+
+    void ApplyShares()
+    {
+        // The docks are measured against the window's present layout: lay
+        // it out for the new size first.
+        QCoreApplication::sendPostedEvents(m_Frame, QEvent::LayoutRequest);
+        if (QLayout* layout = m_Frame->layout())
+            layout->activate();
+        QList<QDockWidget*> across, down;
+        QList<int> widths, heights;
+        for (auto it = m_Shares.cbegin(); it != m_Shares.cend(); ++it) {
+            QDockWidget* dock = it.key();
+            if (!m_Docks.contains(dock) || !Docked(dock))
+                continue;
+            if (Horizontal(m_Frame->dockWidgetArea(dock))) {
+                across.append(dock);
+                widths.append(qRound(it.value() * m_Frame->width()));
+            } else {
+                down.append(dock);
+                heights.append(qRound(it.value() * m_Frame->height()));
+            }
+        }
+        if (!across.isEmpty())
+            m_Frame->resizeDocks(across, widths, Qt::Horizontal);
+        if (!down.isEmpty())
+            m_Frame->resizeDocks(down, heights, Qt::Vertical);
+    }
+
+    QMainWindow* m_Frame;
+    QList<QDockWidget*> m_Docks;
+    QHash<QDockWidget*, double> m_Shares;
+};
+
+} // namespace
 
 namespace {
 
@@ -84,6 +184,7 @@ bool CMainFrame::CreateDockingWindows()
     // layout is restored.
     resizeDocks({experiments, properties}, {400, 400}, Qt::Horizontal);
     resizeDocks({PaneDock(ID_VIEW_OUTPUTWND)}, {200}, Qt::Vertical);
+    new CDockProportions(this, m_Docks);
     return true;
 }
 

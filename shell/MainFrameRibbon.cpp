@@ -7,6 +7,14 @@
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/RibbonBar.h"
 #include "platform/ribbon/RibbonDescription.h"
+#include "platform/docviewgui/DocManager.h"
+#include "platform/ribbon/CommandRouter.h"
+#include "shell/TarvelinApp.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
 
 namespace {
 
@@ -20,6 +28,37 @@ static void InitRibbonResource()
     Q_INIT_RESOURCE(ribbon);
 }
 
+namespace {
+
+// The recent-file list below the application menu's own entries: "&1 name"
+// with the full path as the tip, each running the recent-file command of its
+// place (the application opens the file).
+void FillRecentFilesMenu(QMenu* menu)
+{
+    CTarvelinApp* app = AfxGetApp();
+    if (!app)
+        return;
+    const CRecentFileList& files = app->DocManager().RecentFiles();
+    bool first = true;
+    for (int i = 0; i < files.GetSize(); ++i) {
+        const QString path = files[i];
+        if (path.isEmpty())
+            continue;
+        if (first) {
+            menu->addSeparator();
+            menu->addSection(QStringLiteral("Recent Documents"));
+            first = false;
+        }
+        QAction* entry = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+        entry->setToolTip(QDir::toNativeSeparators(path));
+        entry->setData(ID_FILE_MRU_FILE1 + i);
+        const int id = ID_FILE_MRU_FILE1 + i;
+        QObject::connect(entry, &QAction::triggered, entry, [id] { CCommandRouter::Instance().Execute(id); });
+    }
+}
+
+} // namespace
+
 void CMainFrame::CreateRibbon(bool loadBuiltinExperiments)
 {
     InitRibbonResource();
@@ -28,6 +67,8 @@ void CMainFrame::CreateRibbon(bool loadBuiltinExperiments)
     // The "Windows" button lists the open document windows and offers the
     // windows-management dialog below its own items.
     m_pRibbon->SetMenuExtender(ID_WINDOW_MANAGER, [this](QMenu* menu) { FillWindowsMenu(menu); });
+    // The application menu lists the recent files; an entry opens its file.
+    m_pRibbon->SetMenuExtender(CMFCRibbonBar::kApplicationMenu, [](QMenu* menu) { FillRecentFilesMenu(menu); });
     // The add-ins' commands take their tips from the add-ins' records.
     m_pRibbon->SetToolTipProvider([this](int id) -> std::optional<QString> {
         if (id < ID_ADDIN_COMMAND_FIRST || id > ID_ADDIN_COMMAND_LAST)

@@ -10,6 +10,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QThread>
 
 #include <cstring>
 #include <malloc.h>
@@ -324,6 +325,12 @@ bool CBusServer::HandleMessage(const QDBusMessage& message, const QDBusConnectio
 {
     if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
+    if (QThread::currentThread() != thread()) {
+        // Members run on the server's own thread only.
+        QMetaObject::invokeMethod(
+            this, [this, message, connection] { HandleMessage(message, connection); }, Qt::QueuedConnection);
+        return true;
+    }
     if (m_nDepth > 0) {
         // A member is still running (in a nested event loop): this call waits its turn.
         m_Pending.emplace_back(message, connection);

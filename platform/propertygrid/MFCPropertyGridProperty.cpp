@@ -2,6 +2,8 @@
 
 #include "platform/propertygrid/MFCPropertyGridCtrl.h"
 
+#include <locale.h>
+#include <cstdlib>
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -189,22 +191,15 @@ bool CMFCPropertyGridProperty::TextToVar(const QString& text)
 
 double CMFCPropertyGridProperty::ReadLeadingDouble(const QString& text)
 {
+    // As "%lf" reads: the longest number at the start after blanks, in the C
+    // locale; too large gives infinity, too small (an underflow) 0 or the
+    // nearest tiny value, nothing readable 0.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     const QByteArray s = text.toLatin1();
-    qsizetype i = SkipBlanks(s);
-    if (i < s.size() && s[i] == '+')
-        ++i;
-    double value = 0.0;
-    const char* first = s.constData() + i;
-    const char* last = s.constData() + s.size();
-    // A leading '-' is taken by from_chars itself.
-    auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec == std::errc::result_out_of_range) {
-        return (first < last && *first == '-') ? -std::numeric_limits<double>::infinity()
-                                               : std::numeric_limits<double>::infinity();
-    }
-    if (ec != std::errc() || ptr == first)
-        return 0.0;
-    return value;
+    const char* begin = s.constData() + SkipBlanks(s);
+    char* end = nullptr;
+    const double value = strtod_l(begin, &end, c);
+    return end == begin ? 0.0 : value;
 }
 
 int32_t CMFCPropertyGridProperty::ReadLeadingInt(const QString& text)

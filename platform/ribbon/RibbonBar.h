@@ -92,6 +92,8 @@ public:
     // of the "Windows" button). The entries added last time are removed first.
     using MenuExtender = std::function<void(QMenu* menu)>;
     void SetMenuExtender(int id, MenuExtender extender);
+    // The id under which an extender adds entries to the application menu.
+    static constexpr int kApplicationMenu = -1;
 
     // The owner's tool tip for an element's command id, asked before the
     // element's own texts are used; no value means "use the element's".

@@ -171,7 +171,7 @@ void CMFCRibbonBar::BuildTabRow()
         m_pAppMenu->deleteLater();
     }
     QList<CMFCRibbonBaseElement*> menuItems = GetMainPanel()->ElementsArray();
-    m_pAppMenu = BuildMenu(menuItems, this);
+    m_pAppMenu = BuildMenu(menuItems, this, kApplicationMenu);
     m_pAppMenu->setObjectName(QStringLiteral("RibbonApplicationMenu"));
     const QList<CMFCRibbonBaseElement*>& bottom = GetMainPanel()->GetBottomElements();
     if (!bottom.isEmpty()) {

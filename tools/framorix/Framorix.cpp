@@ -27,8 +27,11 @@ volatile pid_t g_Child = 0;
 
 void OnInterrupt(int)
 {
+    // ffmpeg hears one interrupt only: a second one would abort the writing
+    // of the file's end. Also when the interrupt was sent to Framorix alone.
+    if (g_Interrupted)
+        return;
     g_Interrupted = 1;
-    // Also when the interrupt was sent to Framorix alone.
     if (g_Child > 0)
         ::kill(g_Child, SIGINT);
 }
@@ -143,7 +146,8 @@ int main(int argc, char** argv)
 
     // ffmpeg runs in a group of its own, so that it hears exactly one
     // interrupt (a second one would abort the writing of the file), the one
-    // Framorix forwards; it dies with Framorix if Framorix is killed.
+    // Framorix forwards. Should Framorix itself be killed, ffmpeg is
+    // interrupted too, and still finishes its file.
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
@@ -152,7 +156,7 @@ int main(int argc, char** argv)
     }
     if (child == 0) {
         ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::prctl(PR_SET_PDEATHSIG, SIGINT);
         if (::getppid() != parent)
             ::_exit(1);
         ::signal(SIGINT, SIG_DFL);

@@ -104,18 +104,30 @@ TEST_F(RecorderProcessTest, StandInGetsArgumentsAndInterrupt)
     EXPECT_EQ(tvtest::MessageBoxes().Count(), 0);
 }
 
-TEST_F(RecorderProcessTest, RecorderIgnoringTheInterruptIsKilled)
+TEST_F(RecorderProcessTest, RecorderStillFinishingAfterTheWaitIsForgottenNotKilled)
 {
-    WriteScript(dir + "/Framorix", "trap '' INT\nwhile :; do sleep 0.02; done\n");
+    // A recorder that takes longer than the wait to finish its file.
+    WriteScript(dir + "/Framorix", "d=$(dirname \"$0\")\n"
+                                   "trap 'sleep 1; echo done > \"$d/finished.txt\"; exit 0' INT\n"
+                                   "echo started > \"$d/started.txt\"\n"
+                                   "while :; do sleep 0.02; done\n");
     recorder.SetWaits({100, 10, 300, 1000});
     ASSERT_TRUE(recorder.StartVideoRecording(dir + "/a.mp4", dir + "/a.tvl", CVideoRecordingInfo()));
     const pid_t pid = recorder.ProcessId();
+    WaitForStandIn();
     QElapsedTimer t;
     t.start();
     recorder.StopVideoRecording();
     EXPECT_GE(t.elapsed(), 300);
-    EXPECT_FALSE(Alive(pid));
+    EXPECT_LT(t.elapsed(), 1000);
     EXPECT_FALSE(recorder.HasProcess());
+    EXPECT_TRUE(Alive(pid)) << "the recorder is left to finish its file";
+    // It finishes and is reaped (no zombie stays behind).
+    t.restart();
+    while (Alive(pid) && t.elapsed() < 10000)
+        usleep(10000);
+    EXPECT_FALSE(Alive(pid));
+    EXPECT_EQ(ReadAll(dir + "/finished.txt"), "done\n");
 }
 
 TEST_F(RecorderProcessTest, MissingRecorderIsReportedAndStopOnlyPostsTexts)
@@ -153,6 +165,38 @@ TEST_F(RecorderProcessTest, DateTimeReachesTheRecorder)
                     .match(args[7])
                     .hasMatch())
         << args[7].toStdString();
+}
+
+// Framorix killed outright (not interrupted): its ffmpeg is still
+// interrupted rather than killed, and the file it leaves can be read.
+TEST_F(RecorderProcessTest, KilledFramorixStillLeavesAReadableFile)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+    if (ffprobe.isEmpty() || QStandardPaths::findExecutable("ffmpeg").isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    QFile::copy(QCoreApplication::applicationDirPath() + "/Framorix", dir + "/Framorix");
+    const QString out = dir + "/killed.mp4";
+    recorder.SetWaits({500, 10, 10000, 1000});
+    ASSERT_TRUE(recorder.StartVideoRecording(out, dir + "/run.tvl", CVideoRecordingInfo()));
+    QElapsedTimer t;
+    t.start();
+    while (QFileInfo(out).size() == 0 && t.elapsed() < 60000)
+        usleep(20000);
+    usleep(300000);
+    ASSERT_EQ(::kill(recorder.ProcessId(), SIGKILL), 0);
+    recorder.StopVideoRecording(); // reaps Framorix
+    const auto readable = [&] {
+        QProcess probe;
+        probe.start(ffprobe, {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", out});
+        return probe.waitForFinished(20000) && probe.exitCode() == 0
+               && QString::fromUtf8(probe.readAllStandardOutput()).trimmed() == "h264";
+    };
+    t.restart();
+    while (!readable() && t.elapsed() < 20000)
+        usleep(200000);
+    EXPECT_TRUE(readable());
 }
 
 // One real recording of the X display: through ffmpeg directly and through

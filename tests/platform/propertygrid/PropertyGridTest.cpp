@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -128,7 +130,9 @@ TEST(PropertyGridReading, LeadingNumbersAsTheGridReadsThem)
         double d;
         int i;
     } cases[] = {{"700", 700, 700},   {"  1e-05", 1e-05, 1}, {"-2.5x", -2.5, -2}, {"abc", 0, 0},
-                 {"+3", 3, 3},        {"", 0, 0},            {"99999999999", 99999999999.0, 2147483647}};
+                 {"+3", 3, 3},        {"", 0, 0},            {"99999999999", 99999999999.0, 2147483647},
+                 // Out of range as the C library reads it: an underflow is 0, an overflow infinite.
+                 {"1e-400", 0, 1},    {"-1e400", -std::numeric_limits<double>::infinity(), -1}};
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(CMFCPropertyGridProperty::ReadLeadingDouble(QString::fromLatin1(c.text)), c.d) << c.text;
         EXPECT_EQ(CMFCPropertyGridProperty::ReadLeadingInt(QString::fromLatin1(c.text)), c.i) << c.text;

@@ -27,8 +27,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMimeData>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QTest>
 
@@ -509,6 +511,29 @@ TEST_F(TarvelinAppTest, RecentFileCommandsOpenAndDropMissingEntries)
     router.Update(first);
     EXPECT_TRUE(first.m_Enabled.value_or(false));
     EXPECT_EQ(first.m_Text.value_or(QString()), QStringLiteral("&1 recent.tvl"));
+}
+
+TEST_F(TarvelinAppTest, ApplicationMenuListsTheRecentFilesAndOpensOne)
+{
+    const QString path = SavedDocument(QStringLiteral("recent.tvl"));
+    AfxGetAppProfile().WriteProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"), path);
+    ASSERT_TRUE(m_App->InitInstance(QStringList{QStringLiteral("-dde")}));
+    QToolButton* button = m_App->MainFrame()->GetRibbonBar()->ApplicationButton();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(button->window()));
+    QMenu* menu = button->menu();
+    ASSERT_NE(menu, nullptr);
+    QTimer::singleShot(0, [&] {
+        QAction* entry = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("&1 recent.tvl"))
+                entry = a;
+        if (entry && entry->toolTip() == QDir::toNativeSeparators(path))
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        else
+            menu->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DocumentCount() == 1; }, 5000));
 }
 
 TEST_F(TarvelinAppTest, FilesDroppedOnTheMainWindowOpen)

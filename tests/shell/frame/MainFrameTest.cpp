@@ -6,9 +6,11 @@
 #include "core/ExperimentInfo.h"
 #include "platform/ribbon/CommandIds.h"
 #include "shell/ExperimentListView.h"
+#include "shell/PropertiesWnd.h"
 #include "shell/ExpermentNotesView.h"
 
 #include <QAction>
+#include <cmath>
 #include <QApplication>
 #include <QDialog>
 #include <QActionGroup>
@@ -347,6 +349,42 @@ TEST_F(FrameTest, GeometryPageRefusesUnknownGeometries)
     frame->ShowGeometryProperties(1, 3);
     EXPECT_EQ(tvtest::MessageBoxes().Count(), 0);
     EXPECT_TRUE(frame->PaneDock(ID_VIEW_PROPERTIESWND)->isVisible());
+}
+
+TEST_F(FrameTest, PanesKeepTheirShareOfTheWindowWhenItIsResized)
+{
+    Make();
+    frame->resize(1200, 900);
+    QDockWidget* properties = frame->PaneDock(ID_VIEW_PROPERTIESWND);
+    QDockWidget* output = frame->PaneDock(ID_VIEW_OUTPUTWND);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() == 1200; }, 5000));
+    QTest::qWait(100);
+    // The user drags the pane's edge: that share is what the pane keeps.
+    frame->resizeDocks({properties}, {300}, Qt::Horizontal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return properties->width() == 300; }, 5000));
+    QTest::mouseRelease(frame.get(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::qWait(100);
+    const double across = 300.0 / 1200.0;
+    const double down = double(output->height()) / frame->height();
+    // Small (the panes squeezed to their least), then large again.
+    frame->resize(700, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() == 700; }, 5000));
+    QTest::qWait(100);
+    frame->resize(1500, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() == 1500; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(properties->width() - across * 1500) <= 12; }, 5000))
+        << properties->width() << " for " << across * 1500;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(output->height() - down * 1000) <= 12; }, 5000))
+        << output->height() << " for " << down * 1000;
+}
+
+TEST_F(FrameTest, RecordingSettingsFillTheGridWithoutShowingThePane)
+{
+    Make();
+    frame->PaneDock(ID_VIEW_PROPERTIESWND)->hide();
+    CCommandRouter::Instance().Execute(ID_BUTTON_RECORDING_SETTINGS);
+    EXPECT_EQ(frame->GetPropertiesPane()->GetPaneMode(), CPropertiesWnd::ModeVideoRecording);
+    EXPECT_TRUE(frame->PaneDock(ID_VIEW_PROPERTIESWND)->isHidden());
 }
 
 TEST_F(FrameTest, WindowsButtonListsTheDocumentWindowsAndOpensTheDialog)
