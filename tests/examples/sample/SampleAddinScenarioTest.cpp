@@ -268,8 +268,6 @@ TEST_F(SampleAddinScenario, SettingsDialogSwitchesTheAddinOffForTheNextStart)
 {
     Start();
     ASSERT_EQ(theAddinManager.GetAddinCount(), 1);
-    if (theAddinManager.m_arrAddins[0].m_strName.isEmpty())
-        GTEST_SKIP() << "the add-in's name comes from its customUI description, read once the reader is installed";
     WithSettingsDialog(Qt::CTRL | Qt::Key_T, [](CAddinSettingsDlg* dialog) {
         EXPECT_FALSE(dialog->BuiltinCheck()->isVisible());
         ASSERT_EQ(dialog->AddinList()->count(), 1);
@@ -279,6 +277,8 @@ TEST_F(SampleAddinScenario, SettingsDialogSwitchesTheAddinOffForTheNextStart)
         QListWidget* list = dialog->AddinList();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(line).center());
         EXPECT_EQ(dialog->FileEdit()->toPlainText(), QStringLiteral(TV_SAMPLE_ADDIN_PATH));
+        if (const QString shots = qEnvironmentVariable("TV_E2E_SHOTS"); !shots.isEmpty())
+            dialog->grab().save(shots + QStringLiteral("/addin-settings.png"));
         line->setCheckState(Qt::Unchecked);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("button1")), Qt::LeftButton);
     });
