@@ -286,6 +286,9 @@ STDMETHODIMP CApplicationView::Draw3DLine(FLOAT x1, FLOAT y1, FLOAT z1, FLOAT x2
 
 STDMETHODIMP CApplicationView::DrawPolygon(FLOAT* xAxisArray, FLOAT* yAxisArray, LONG ArrayCount, LONG bFill)
 {
+    // From another process the arrays are the bus server's storage.
+    if (tvcom::IsRemoteCall() && ArrayCount > tvauto::kRemoteElements)
+        return E_INVALIDARG;
     TV_GL_GUARD();
     UseLinePolygonMode(bFill);
     glBegin(GL_POLYGON);

@@ -2,6 +2,7 @@
 
 #include "automation/GLCall.h"
 
+#include <algorithm>
 #include <cstring>
 
 QByteArray COpenGLView::GLStringBytes(ULONG name)
@@ -20,7 +21,11 @@ STDMETHODIMP COpenGLView::glGetString(ULONG name, BYTE* pResult)
     if (!tvauto::GLCallAllowed())
         return S_OK;
     const QByteArray text = GLStringBytes(name);
-    if (pResult && !text.isEmpty())
-        std::memcpy(pResult, text.constData(), static_cast<size_t>(text.size()));
+    size_t length = static_cast<size_t>(text.size());
+    // From another process the buffer is the bus server's storage.
+    if (tvcom::IsRemoteCall())
+        length = std::min(length, static_cast<size_t>(tvauto::kRemoteElements));
+    if (pResult && length > 0)
+        std::memcpy(pResult, text.constData(), length);
     return S_OK;
 }

@@ -6,8 +6,13 @@
 
 namespace tvcom {
 
+namespace detail {
+constinit thread_local bool t_bRemote __attribute__((tls_model("initial-exec"))) = false;
+}
+
+using detail::t_bRemote;
+
 namespace {
-thread_local bool t_bRemote = false;
 thread_local QString t_strCaller;
 thread_local std::vector<std::pair<const void*, size_t>> t_Buffers;
 
@@ -23,11 +28,6 @@ GoneHandlers& Handlers()
     return handlers;
 }
 } // namespace
-
-bool IsRemoteCall()
-{
-    return t_bRemote;
-}
 
 QString RemoteCaller()
 {

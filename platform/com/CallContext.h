@@ -15,7 +15,16 @@
 
 namespace tvcom {
 
-bool IsRemoteCall();
+namespace detail {
+// initial-exec: read with one instruction, no call, in position-independent code.
+extern constinit thread_local bool t_bRemote __attribute__((tls_model("initial-exec")));
+}
+
+// Inline: the OpenGL members ask it on every call.
+inline bool IsRemoteCall()
+{
+    return detail::t_bRemote;
+}
 // The unique bus name of the client whose call is being served (e.g.
 // ":1.42"); empty for calls made in this process.
 QString RemoteCaller();

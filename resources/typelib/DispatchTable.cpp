@@ -26,6 +26,35 @@ const FuncInfo* NamingFunc(const InterfaceInfo& info, DISPID dispid)
     return nullptr;
 }
 
+// n elements, on the stack when there are few.
+template <class T>
+class SmallArray {
+public:
+    SmallArray(int n, const T& value) : m_Count(static_cast<size_t>(n))
+    {
+        if (n > kInline) {
+            m_Heap.assign(m_Count, value);
+            m_Data = m_Heap.data();
+        } else {
+            for (size_t i = 0; i < m_Count; ++i)
+                m_Inline[i] = value;
+        }
+    }
+    SmallArray(const SmallArray&) = delete;
+    SmallArray& operator=(const SmallArray&) = delete;
+    T& operator[](size_t i) { return m_Data[i]; }
+    T* data() { return m_Data; }
+    T* begin() { return m_Data; }
+    T* end() { return m_Data + m_Count; }
+
+private:
+    static constexpr int kInline = 16;
+    size_t m_Count;
+    T m_Inline[kInline];
+    std::vector<T> m_Heap;
+    T* m_Data = m_Inline;
+};
+
 // A VARIANT that Invoke hands to the member, and whether Invoke owns what it holds.
 struct Arg {
     VARIANT value;
@@ -132,6 +161,12 @@ HRESULT Coerce(const ParamInfo& p, const VARIANT& in, Arg& out)
         out.value = (in.vt == (VT_BYREF | VT_VARIANT) && in.pvarVal) ? *in.pvarVal : in;
         return S_OK;
     }
+    // A number of the declared type already: its value as it is (what the
+    // conversion below would give, without its cost on every late-bound call).
+    if (in.vt == base && base != VT_BSTR && base != VT_UNKNOWN) {
+        out.value = in;
+        return S_OK;
+    }
     VARIANT plain;
     VariantInit(&plain);
     HRESULT hr = VariantCopyInd(&plain, &in);
@@ -176,6 +211,9 @@ HRESULT ReportError(HRESULT hr, EXCEPINFO* info)
 
 const FuncInfo* InterfaceInfo::Find(DISPID dispid, FuncKind kind) const
 {
+    // In an interface of methods alone the entry of DISPID n is the n-th.
+    if (dispid >= 1 && dispid <= funcCount && funcs[dispid - 1].dispid == dispid && funcs[dispid - 1].kind == kind)
+        return &funcs[dispid - 1];
     for (int i = 0; i < funcCount; ++i)
         if (funcs[i].dispid == dispid && funcs[i].kind == kind)
             return &funcs[i];
@@ -286,7 +324,8 @@ HRESULT Invoke(const InterfaceInfo& info, void* self, DISPID dispid, const IID& 
     // Which rgvarg entry feeds each parameter: positional arguments come last
     // in rgvarg, in reverse order; named ones first, by parameter position
     // (DISPID_PROPERTYPUT names a putter's value, its last parameter).
-    std::vector<int> source(static_cast<size_t>(n), -1);
+    // Members have few parameters: the per-call arrays live on the stack.
+    SmallArray<int> source(n, -1);
     const int positional = static_cast<int>(dp.cArgs - dp.cNamedArgs);
     for (int k = 0; k < positional; ++k)
         source[static_cast<size_t>(k)] = n - 1 - k;
@@ -302,8 +341,8 @@ HRESULT Invoke(const InterfaceInfo& info, void* self, DISPID dispid, const IID& 
         source[static_cast<size_t>(target)] = static_cast<int>(i);
     }
 
-    std::vector<Arg> args(static_cast<size_t>(n));
-    std::vector<VARIANT> values(static_cast<size_t>(n));
+    SmallArray<Arg> args(n, Arg{});
+    SmallArray<VARIANT> values(n, VARIANT{});
     auto release = [&args]() {
         for (Arg& a : args)
             if (a.owned)
@@ -332,7 +371,7 @@ HRESULT Invoke(const InterfaceInfo& info, void* self, DISPID dispid, const IID& 
     // Only an error object that this member leaves counts.
     SetErrorInfo(0, nullptr);
     try {
-        hr = f->thunk(self, values.empty() ? nullptr : values.data(), &result);
+        hr = f->thunk(self, n == 0 ? nullptr : values.data(), &result);
     } catch (const std::exception& e) {
         FillException(pExcepInfo, e.what());
         hr = DISP_E_EXCEPTION;

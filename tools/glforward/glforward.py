@@ -22,6 +22,29 @@ HANDWRITTEN = {'glClearAccum', 'glGetString'}
 # Names of the parameter that receives a function's returned value.
 RESULT_NAMES = {'pResult', 'bResult'}
 
+# Calls from another process: their pointer parameters point to the bus
+# server's own storage of at least tvauto::kRemoteElements elements. Members
+# that would read or write past that from the arguments refuse with
+# E_INVALIDARG; members whose pointer OpenGL keeps beyond the call refuse
+# with DISP_E_TYPEMISMATCH; members whose pointer is read or written under
+# the pixel-store settings run with the default settings.
+REMOTE_REFUSED = {'glSelectBuffer', 'glFeedbackBuffer'}
+REMOTE_LIMITS = {
+    'glAreTexturesResident': 'n <= tvauto::kRemoteElements',
+    'glDeleteTextures': 'n <= tvauto::kRemoteElements',
+    'glGenTextures': 'n <= tvauto::kRemoteElements',
+    'glPrioritizeTextures': 'n <= tvauto::kRemoteElements',
+    'glPixelMapfv': 'mapsize <= tvauto::kRemoteElements',
+    'glPixelMapuiv': 'mapsize <= tvauto::kRemoteElements',
+    'glPixelMapusv': 'mapsize <= tvauto::kRemoteElements',
+    'glMap1d': 'tvauto::MapFits(stride, order)',
+    'glMap1f': 'tvauto::MapFits(stride, order)',
+    'glMap2d': 'tvauto::MapFits(ustride, uorder, vstride, vorder)',
+    'glMap2f': 'tvauto::MapFits(ustride, uorder, vstride, vorder)',
+    'glBitmap': 'tvauto::BitmapFits(Width, height)',
+}
+REMOTE_DEFAULT_PIXEL_STORE = {'glBitmap', 'glPolygonStipple', 'glGetPolygonStipple'}
+
 # The 17 members whose data pointer is the value field of a VARIANT.
 DATA_TYPES = {'VARIANT': 'value', 'VARIANT*': 'ref'}
 
@@ -44,19 +67,40 @@ def body(m):
         result = params.pop()
     uses_data = any(p.type.text() in DATA_TYPES for p in params)
     o = []
-    if uses_data:
-        o.append('    if (tvcom::IsRemoteCall())')
-        o.append('        return DISP_E_TYPEMISMATCH;')
-    o.append('    if (!tvauto::GLCallAllowed())')
-    o.append('        return S_OK;')
     call = f'tvauto::CallGL(&::{m.name}' + ''.join(', ' + argument(p) for p in params) + ')'
     if result is None:
-        o.append(f'    {call};')
+        act = [f'{call};']
     else:
         ctype = idlgen.cpp_type(idlparse.Type(result.type.base))
-        o.append(f'    const auto value = {call};')
-        o.append(f'    if ({result.name})')
-        o.append(f'        *{result.name} = static_cast<{ctype}>(value);')
+        act = [f'const auto value = {call};',
+               f'if ({result.name})',
+               f'    *{result.name} = static_cast<{ctype}>(value);']
+    if uses_data:
+        # An address from another process means nothing here.
+        o.append('    if (tvcom::IsRemoteCall())')
+        o.append('        return DISP_E_TYPEMISMATCH;')
+        o.extend('    ' + line for line in act)
+        o.append('    return S_OK;')
+        return o
+    # A call from another process goes to an out-of-line path, so that the
+    # common one keeps its arguments in registers.
+    args = ''.join(', ' + argument(p) for p in params)
+    if result is not None:
+        remote = f'tvauto::RemoteGLResult({result.name}, &::{m.name}{args})'
+    elif m.name in REMOTE_DEFAULT_PIXEL_STORE:
+        remote = f'tvauto::RemoteGLDefaultPixelStore(&::{m.name}{args})'
+    else:
+        remote = f'tvauto::RemoteGL(&::{m.name}{args})'
+    if m.name in REMOTE_REFUSED:
+        o.append('    if (tvcom::IsRemoteCall())')
+        o.append('        return DISP_E_TYPEMISMATCH;')
+    elif m.name in REMOTE_LIMITS:
+        o.append('    if (tvcom::IsRemoteCall())')
+        o.append(f'        return {REMOTE_LIMITS[m.name]} ? {remote} : E_INVALIDARG;')
+    else:
+        o.append('    if (tvcom::IsRemoteCall())')
+        o.append(f'        return {remote};')
+    o.extend('    ' + line for line in act)
     o.append('    return S_OK;')
     return o
 

@@ -1,6 +1,7 @@
 // The OpenGL family on the active view's context: numbering, the members
 // that hand back values, data pointers in VARIANTs, and the rules for calls
 // that come from another process.
+#include "automation/GLCall.h"
 #include "automation/OpenGLView.h"
 #include "platform/com/CallContext.h"
 #include "tests/automation/viewauto/AppFixture.h"
@@ -228,6 +229,54 @@ TEST_F(OpenGLViewTest, CallsFromAnotherProcess)
     // nothing of a frame drawn meanwhile went into the list.
     const QImage frame = view->grabFramebuffer();
     EXPECT_GT(tvautotest::CountColour(frame, qRgb(255, 0, 255)), 500);
+}
+
+// From another process the pointers are the bus server's storage of at
+// least kRemoteElements elements: nothing reads or writes past it, and no
+// pointer is kept by OpenGL beyond the call.
+TEST_F(OpenGLViewTest, CallsFromAnotherProcessStayInTheServersStorage)
+{
+    av->EndGraphicsCommands();
+    tvcom::RemoteCallScope remote(QStringLiteral(":1.9"));
+    ASSERT_EQ(av->BeginGraphicsCommands(), S_OK);
+    const LONG tooMany = LONG(tvauto::kRemoteElements) + 1;
+    std::vector<float> floats(8, 0.0f);
+    std::vector<ULONG> names(8, 0);
+    std::vector<BYTE> bytes(8, 0);
+    std::vector<double> doubles(8, 0.0);
+    const struct {
+        const char* what;
+        HRESULT hr;
+    } cases[] = {
+        {"glSelectBuffer", gl->glSelectBuffer(8, names.data())},
+        {"glFeedbackBuffer", gl->glFeedbackBuffer(8, GL_3D, floats.data())},
+        {"glGenTextures", gl->glGenTextures(tooMany, names.data())},
+        {"glDeleteTextures", gl->glDeleteTextures(tooMany, names.data())},
+        {"glAreTexturesResident", gl->glAreTexturesResident(tooMany, names.data(), bytes.data(), bytes.data())},
+        {"glPixelMapfv", gl->glPixelMapfv(GL_PIXEL_MAP_R_TO_R, tooMany, floats.data())},
+        {"glMap1d", gl->glMap1d(GL_MAP1_VERTEX_3, 0, 1, 100000, 2, doubles.data())},
+        {"glMap2d", gl->glMap2d(GL_MAP2_VERTEX_3, 0, 1, 3, 2, 0, 1, 100000, 2, doubles.data())},
+        {"glBitmap", gl->glBitmap(1000, 1000, 0, 0, 0, 0, bytes.data())},
+        {"DrawPolygon", av->DrawPolygon(floats.data(), floats.data(), tooMany, 1)},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(c.hr, S_OK) << c.what;
+    EXPECT_EQ(gl->glGenTextures(1, names.data()), S_OK);
+    EXPECT_NE(names[0], 0u);
+
+    // The pixel-store settings do not move the access: the stipple is written
+    // as its 128 bytes, and the client's settings stay.
+    gl->glPixelStorei(GL_PACK_SKIP_ROWS, 100000);
+    std::vector<BYTE> stipple(256, 0xAB);
+    EXPECT_EQ(gl->glGetPolygonStipple(stipple.data()), S_OK);
+    EXPECT_EQ(stipple[0], 0xFF); // the default stipple is solid
+    EXPECT_EQ(stipple[127], 0xFF);
+    EXPECT_EQ(stipple[128], 0xAB);
+    LONG skip = 0;
+    gl->glGetIntegerv(GL_PACK_SKIP_ROWS, &skip);
+    EXPECT_EQ(skip, 100000);
+    gl->glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    av->EndGraphicsCommands();
 }
 
 // Each client has its own bracket: another client's calls do not act in it,
