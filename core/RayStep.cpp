@@ -11,16 +11,21 @@ constexpr double kPi = 3.14159;
 constexpr double kTwoPi = 6.28318;
 constexpr double kMilli = 0.001;
 
-vector PointAt(double t, double p, double r)
+// The step works on plain co-ordinates; a counted vector is made only for the point it returns.
+struct Point {
+    float x, y, z;
+};
+
+Point PointOf(const vector& v) { return {v.x, v.y, v.z}; }
+
+void Assign(vector& to, const Point& p)
 {
-    return vector(static_cast<float>(std::cos(t) * (std::sin(p) * r)),
-                  static_cast<float>(std::sin(t) * (std::sin(p) * r)), static_cast<float>(std::cos(p) * r));
+    to.x = p.x;
+    to.y = p.y;
+    to.z = p.z;
 }
-} // namespace
 
-CRayStep::CRayStep() : m_ConductorPoint(1.0f, 1.0f, 1.0f), m_OriginPoint(0.0f, 0.0f, 0.0f) {}
-
-double CRayStep::Distance(const vector& a, const vector& b)
+double DistanceOf(const Point& a, const Point& b)
 {
     const float dy = a.y - b.y;
     const float dx = a.x - b.x;
@@ -31,29 +36,43 @@ double CRayStep::Distance(const vector& a, const vector& b)
     return std::sqrt(sum);
 }
 
-vector CRayStep::ComputeNextPoint(const vector& P, const CFerroElectroFluidProperty& material,
+Point PointAt(double t, double p, double r)
+{
+    return {static_cast<float>(std::cos(t) * (std::sin(p) * r)), static_cast<float>(std::sin(t) * (std::sin(p) * r)),
+            static_cast<float>(std::cos(p) * r)};
+}
+} // namespace
+
+CRayStep::CRayStep() : m_ConductorPoint(1.0f, 1.0f, 1.0f), m_OriginPoint(0.0f, 0.0f, 0.0f) {}
+
+double CRayStep::Distance(const vector& a, const vector& b) { return DistanceOf(PointOf(a), PointOf(b)); }
+
+vector CRayStep::ComputeNextPoint(const vector& pointP, const CFerroElectroFluidProperty& material,
                                   const CLightSource& lightSource, int32_t geometryType)
 {
     CPCLayerPropertyInfo& info = m_StepInfo;
-    info.d1 = Distance(m_ConductorPoint, P);
-    info.CurrentPoint = P;
+    const Point P = PointOf(pointP);
+    const Point O = PointOf(m_ConductorPoint);
+    const Point C = PointOf(m_OriginPoint);
+    info.d1 = DistanceOf(O, P);
+    Assign(info.CurrentPoint, P);
 
-    const vector Q0(P.x + static_cast<float>(material.SimulationStepX),
-                    P.y + static_cast<float>(material.SimulationStepY),
-                    P.z + static_cast<float>(material.SimulationStepZ));
-    info.NextPoint = Q0;
-    info.d2 = Distance(m_ConductorPoint, Q0);
+    const Point Q0{P.x + static_cast<float>(material.SimulationStepX), P.y + static_cast<float>(material.SimulationStepY),
+                   P.z + static_cast<float>(material.SimulationStepZ)};
+    Assign(info.NextPoint, Q0);
+    info.d2 = DistanceOf(O, Q0);
 
     // A step from the origin launches the ray; the record keeps the trial point
     // and the previous step's values.
     if (P.x == 0.0f && P.y == 0.0f && P.z == 0.0f) {
-        const double r = Distance(m_OriginPoint, Q0);
+        const double r = DistanceOf(C, Q0);
         const double p = lightSource.XYPlaneZAngle * kPi / 180.0;
         const double t = lightSource.XYPlaneAngle * kPi / 180.0;
-        return PointAt(t, p, r);
+        const Point launch = PointAt(t, p, r);
+        return vector(launch.x, launch.y, launch.z);
     }
 
-    vector next(0.0f, 0.0f, 0.0f);
+    Point next{0.0f, 0.0f, 0.0f};
     if (geometryType == 1 || geometryType == 2) {
         const double F = material.ScreenMappingFactor;
         const double a = (F * info.d1) * kMilli;
@@ -79,8 +98,8 @@ vector CRayStep::ComputeNextPoint(const vector& P, const CFerroElectroFluidPrope
 
         info.n1 = std::sqrt(info.Ur1 * info.Er1);
         info.n2 = std::sqrt(info.Ur2 * info.Er2);
-        info.r1 = Distance(m_OriginPoint, P);
-        info.r2 = Distance(m_OriginPoint, Q0);
+        info.r1 = DistanceOf(C, P);
+        info.r2 = DistanceOf(C, Q0);
 
         const double t1 = static_cast<double>(std::atan(P.y / P.x));
         const double p1 = std::acos(static_cast<double>(P.z) / info.r1);
@@ -94,6 +113,6 @@ vector CRayStep::ComputeNextPoint(const vector& P, const CFerroElectroFluidPrope
 
         next = PointAt(t2, p2, info.r2);
     }
-    info.NextPoint = next;
-    return next;
+    Assign(info.NextPoint, next);
+    return vector(next.x, next.y, next.z);
 }

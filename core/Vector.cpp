@@ -11,28 +11,6 @@ const vector vector::XAxis(1.0f, 0.0f, 0.0f);
 const vector vector::YAxis(0.0f, 1.0f, 0.0f);
 const vector vector::ZAxis(0.0f, 0.0f, 1.0f);
 
-vector::vector() { s_nInstanceCount.fetch_add(1, std::memory_order_relaxed); }
-
-vector::vector(float x_, float y_, float z_) : x(x_), y(y_), z(z_)
-{
-    s_nInstanceCount.fetch_add(1, std::memory_order_relaxed);
-}
-
-vector::vector(const vector& other) : CObject(), x(other.x), y(other.y), z(other.z)
-{
-    s_nInstanceCount.fetch_add(1, std::memory_order_relaxed);
-}
-
-vector::~vector() { s_nInstanceCount.fetch_sub(1, std::memory_order_relaxed); }
-
-vector& vector::operator=(const vector& other)
-{
-    x = other.x;
-    y = other.y;
-    z = other.z;
-    return *this;
-}
-
 vector vector::operator+(const vector& b) const { return vector(x + b.x, y + b.y, z + b.z); }
 vector vector::operator-(const vector& b) const { return vector(x - b.x, y - b.y, z - b.z); }
 vector vector::operator-() const { return vector(-x, -y, -z); }

@@ -12,11 +12,30 @@ class vector : public CObject {
     DECLARE_DYNAMIC(vector)
 
 public:
-    vector();
-    vector(float x_, float y_, float z_);
-    vector(const vector& other);
-    ~vector() override;
-    vector& operator=(const vector& other);
+    // Every constructor counts a live instance, the move included; a move copies the three
+    // floats like a copy, but lets containers grow without falling back to the copy.
+    vector() noexcept { s_nInstanceCount.fetch_add(1, std::memory_order_relaxed); }
+    vector(float x_, float y_, float z_) noexcept : x(x_), y(y_), z(z_)
+    {
+        s_nInstanceCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    vector(const vector& other) noexcept : CObject(), x(other.x), y(other.y), z(other.z)
+    {
+        s_nInstanceCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    vector(vector&& other) noexcept : CObject(), x(other.x), y(other.y), z(other.z)
+    {
+        s_nInstanceCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~vector() override { s_nInstanceCount.fetch_sub(1, std::memory_order_relaxed); }
+    vector& operator=(const vector& other) noexcept
+    {
+        x = other.x;
+        y = other.y;
+        z = other.z;
+        return *this;
+    }
+    vector& operator=(vector&& other) noexcept { return *this = other; }
 
     vector operator+(const vector& b) const;
     vector operator-(const vector& b) const;

@@ -1,11 +1,11 @@
 #include "platform/archive/Archive.h"
 
-#include <QBuffer>
 #include <QFileDevice>
 #include <QIODevice>
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -138,14 +138,8 @@ CArchive::CArchive(QIODevice* device, Mode mode, const QString& fileName)
 }
 
 CArchive::CArchive(QByteArray* buffer, Mode mode, const QString& fileName)
-    : m_OwnedBuffer(std::make_unique<QBuffer>(buffer)), m_Mode(mode), m_FileName(fileName)
+    : m_Buffer(buffer), m_Mode(mode), m_FileName(fileName)
 {
-    if (mode == store) {
-        m_OwnedBuffer->open(QIODevice::WriteOnly | QIODevice::Append);
-    } else {
-        m_OwnedBuffer->open(QIODevice::ReadOnly);
-    }
-    m_Device = m_OwnedBuffer.get();
     m_LoadIndex.push_back(nullptr);
 }
 
@@ -168,6 +162,12 @@ void CArchive::WriteBytes(const void* data, qint64 size)
     CheckStoring();
     if (size <= 0)
         return;
+    if (m_Buffer) {
+        if (size > std::numeric_limits<qsizetype>::max() - m_Buffer->size())
+            AfxThrowMemoryException();
+        m_Buffer->append(static_cast<const char*>(data), qsizetype(size));
+        return;
+    }
     if (!m_Device || m_Device->write(static_cast<const char*>(data), size) != size)
         AfxThrowArchiveException(CArchiveException::genericException, m_FileName);
 }
@@ -185,6 +185,12 @@ qint64 CArchive::Read(void* data, qint64 size)
     CheckLoading();
     if (size <= 0)
         return 0;
+    if (m_Buffer) {
+        const qint64 n = std::min(size, qint64(m_Buffer->size()) - m_BufferPos);
+        std::memcpy(data, m_Buffer->constData() + m_BufferPos, size_t(n));
+        m_BufferPos += n;
+        return n;
+    }
     if (!m_Device)
         AfxThrowArchiveException(CArchiveException::genericException, m_FileName);
     char* out = static_cast<char*>(data);
@@ -202,6 +208,8 @@ qint64 CArchive::Read(void* data, qint64 size)
 
 qint64 CArchive::BytesRemaining() const
 {
+    if (m_Buffer)
+        return IsLoading() ? qint64(m_Buffer->size()) - m_BufferPos : 0;
     if (!m_Device || m_Device->isSequential())
         return -1;
     return std::max<qint64>(0, m_Device->size() - m_Device->pos());
@@ -240,7 +248,12 @@ T CArchive::ReadLE()
 {
     using U = std::make_unsigned_t<T>;
     unsigned char bytes[sizeof(T)];
-    ReadBytes(bytes, sizeof(T));
+    if (m_Buffer && m_Mode == load && m_BufferPos + qint64(sizeof(T)) <= qint64(m_Buffer->size())) {
+        std::memcpy(bytes, m_Buffer->constData() + m_BufferPos, sizeof(T));
+        m_BufferPos += qint64(sizeof(T));
+    } else {
+        ReadBytes(bytes, sizeof(T));
+    }
     U u = 0;
     for (size_t i = 0; i < sizeof(T); ++i)
         u |= static_cast<U>(static_cast<U>(bytes[i]) << (8 * i));
@@ -351,27 +364,35 @@ CArchive& CArchive::operator>>(QString& s)
     if (qint64(len) > qint64(std::numeric_limits<int>::max()) - 64)
         AfxThrowMemoryException();
 
+    // Over a buffer the characters are taken where they stand; from a device they are read in
+    // slices first.
     QByteArray raw;
-    for (qint64 done = 0; done < bytes;) {
-        const qint64 slice = std::min(kReadSlice, bytes - done);
-        raw.resize(qsizetype(done + slice));
-        const qint64 n = Read(raw.data() + done, slice);
-        if (n != slice)
-            AfxThrowArchiveException(CArchiveException::endOfFile, m_FileName);
-        done += n;
+    const unsigned char* in;
+    if (m_Buffer) {
+        in = reinterpret_cast<const unsigned char*>(m_Buffer->constData() + m_BufferPos);
+        m_BufferPos += bytes;
+    } else {
+        for (qint64 done = 0; done < bytes;) {
+            const qint64 slice = std::min(kReadSlice, bytes - done);
+            raw.resize(qsizetype(done + slice));
+            const qint64 n = Read(raw.data() + done, slice);
+            if (n != slice)
+                AfxThrowArchiveException(CArchiveException::endOfFile, m_FileName);
+            done += n;
+        }
+        in = reinterpret_cast<const unsigned char*>(raw.constData());
     }
 
-    s.clear();
+    s.resize(qsizetype(len));
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
     if (charSize == 2) {
-        s.resize(qsizetype(len));
-        char16_t* out = reinterpret_cast<char16_t*>(s.data());
-        const auto* in = reinterpret_cast<const unsigned char*>(raw.constData());
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        std::memcpy(out, in, size_t(bytes));
+#else
         for (qsizetype i = 0; i < qsizetype(len); ++i)
             out[i] = char16_t(in[2 * i] | (in[2 * i + 1] << 8));
+#endif
     } else {
-        s.resize(qsizetype(len));
-        char16_t* out = reinterpret_cast<char16_t*>(s.data());
-        const auto* in = reinterpret_cast<const unsigned char*>(raw.constData());
         for (qsizetype i = 0; i < qsizetype(len); ++i) {
             const unsigned char c = in[i];
             out[i] = (c >= 0x80 && c < 0xA0) ? kCp1252High[c - 0x80] : char16_t(c);

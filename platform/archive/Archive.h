@@ -34,7 +34,6 @@
 #include <memory>
 #include <vector>
 
-class QBuffer;
 class QIODevice;
 class CArchive;
 class CObject;
@@ -182,6 +181,7 @@ public:
     // loading). fileName is the path named in failure texts.
     CArchive(QIODevice* device, Mode mode, const QString& fileName = QString());
     // Over a byte buffer (not owned): storing appends to it, loading reads it from the start.
+    // The fast form: documents are read and written whole in memory.
     CArchive(QByteArray* buffer, Mode mode, const QString& fileName = QString());
     ~CArchive();
     CArchive(const CArchive&) = delete;
@@ -191,7 +191,7 @@ public:
     bool IsLoading() const { return m_Mode == load; }
     const QString& GetFileName() const { return m_FileName; }
     void SetFileName(const QString& fileName) { m_FileName = fileName; }
-    QIODevice* GetDevice() const { return m_Device; }
+    QIODevice* GetDevice() const { return m_Device; } // null over a byte buffer
 
     // Set by a caller that caught and reported a failure itself (the document's Serialize),
     // so that the save step still knows the data were not written completely.
@@ -271,7 +271,8 @@ private:
     void WriteClass(const CRuntimeClass* pClass);
 
     QIODevice* m_Device = nullptr;
-    std::unique_ptr<QBuffer> m_OwnedBuffer;
+    QByteArray* m_Buffer = nullptr;
+    qint64 m_BufferPos = 0; // loading from m_Buffer
     Mode m_Mode;
     QString m_FileName;
     bool m_Failed = false;

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 IMPLEMENT_DYNAMIC(CDocument, CObject)
 
 CDocument::CDocument() = default;
@@ -72,6 +74,8 @@ bool CDocument::OnSaveDocument(const QString& pathName)
         return false;
     }
     QByteArray bytes;
+    // A document saved again is usually about as large as before: one allocation.
+    bytes.reserve(qsizetype(std::min<qint64>(QFileInfo(pathName).size(), qint64(1) << 30)) + 4096);
     try {
         CArchive ar(&bytes, CArchive::store, pathName);
         Serialize(ar);

@@ -6,6 +6,10 @@
 
 namespace {
 
+// Keys nest one level per brace; the registry holds no deeper keys, and the reader recurses
+// once per level.
+constexpr int kMaxNesting = 512;
+
 struct RgsValue {
     bool present = false;
     bool isNumber = false;
@@ -74,7 +78,7 @@ private:
     }
 
     // Keys (and, inside a key, named values) up to the closing brace.
-    bool ParseKeys(QList<RgsKey>& keys, bool inKey, RgsKey* owner = nullptr)
+    bool ParseKeys(QList<RgsKey>& keys, bool inKey, RgsKey* owner = nullptr, int depth = 1)
     {
         while (true) {
             Token t = Next();
@@ -92,6 +96,8 @@ private:
                 owner->values.append({name.text, v});
                 continue;
             }
+            if (depth > kMaxNesting)
+                return Fail(t, QStringLiteral("keys nested at most %1 levels deep").arg(kMaxNesting));
             RgsKey key;
             if (t.kind == Token::Word) {
                 const QString w = t.text;
@@ -121,7 +127,7 @@ private:
             }
             if (Peek().kind == Token::Open) {
                 Next();
-                if (!ParseKeys(key.subkeys, true, &key))
+                if (!ParseKeys(key.subkeys, true, &key, depth + 1))
                     return false;
             }
             keys.append(key);

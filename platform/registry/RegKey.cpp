@@ -15,7 +15,6 @@ struct HKEY__ {
 
 namespace {
 
-constexpr int kMaxKeyName = 255;
 // Internal result of a create that found every key in place (nothing to save).
 constexpr LONG ERROR_ALREADY_EXISTS_INTERNAL = -1;
 
@@ -89,8 +88,10 @@ LONG RegCreateKeyExW(HKEY hKey, const QString& subKey, REGSAM, HKEY* phkResult, 
     KeyPath p;
     if (!PathOf(hKey, subKey, p))
         return ERROR_INVALID_HANDLE;
+    if (p.segments.size() > tvreg::kMaxKeyDepth)
+        return ERROR_INVALID_PARAMETER;
     for (const QString& s : p.segments)
-        if (s.size() > kMaxKeyName)
+        if (s.size() > tvreg::kMaxKeyName)
             return ERROR_INVALID_PARAMETER;
     KeyPath base;
     PathOf(hKey, QString(), base);
@@ -239,10 +240,14 @@ LONG RegQueryValueExW(HKEY hKey, const QString& valueName, RegValue* value)
 
 LONG RegSetValueExW(HKEY hKey, const QString& valueName, const RegValue& value)
 {
+    if (valueName.size() > tvreg::kMaxValueName)
+        return ERROR_INVALID_PARAMETER;
     return OnKey(hKey, QString(), true, [&](Node& n) -> LONG {
         const int i = n.ValueIndex(valueName);
         if (i >= 0)
             n.values[static_cast<std::size_t>(i)].second = value;
+        else if (n.values.size() >= std::size_t(tvreg::kMaxValuesPerKey))
+            return ERROR_INVALID_PARAMETER;
         else
             n.values.emplace_back(valueName, value);
         return ERROR_SUCCESS;

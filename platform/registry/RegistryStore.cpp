@@ -1,9 +1,11 @@
 #include "platform/registry/RegistryStore.h"
 
+#include "platform/savefile/SaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,6 +19,21 @@
 namespace tvreg {
 
 // ---- nodes ------------------------------------------------------------------------
+
+Node::~Node()
+{
+    std::vector<std::unique_ptr<Node>> doomed;
+    for (auto& [key, child] : children)
+        doomed.push_back(std::move(child));
+    children.clear();
+    while (!doomed.empty()) {
+        std::unique_ptr<Node> n = std::move(doomed.back());
+        doomed.pop_back();
+        for (auto& [key, child] : n->children)
+            doomed.push_back(std::move(child));
+        n->children.clear();
+    }
+}
 
 Node* Node::Child(const QString& n) const
 {
@@ -147,9 +164,8 @@ const char* TypeName(DWORD type)
     }
 }
 
-void WriteNode(const Node& node, const QString& path, QByteArray& out)
+void WriteValues(const Node& node, QByteArray& out)
 {
-    out += "K\t" + Encode(path) + '\n';
     for (const auto& [name, v] : node.values) {
         out += "V\t" + Encode(name) + '\t' + TypeName(v.type) + '\t';
         switch (v.type) {
@@ -174,8 +190,27 @@ void WriteNode(const Node& node, const QString& path, QByteArray& out)
         }
         out += '\n';
     }
-    for (const auto& [key, child] : node.children)
-        WriteNode(*child, path.isEmpty() ? child->name : path + u'\\' + child->name, out);
+}
+
+// Keys in depth-first name order, each followed by its values; an explicit stack, since a tree
+// made through the API may be deeper than the call stack allows.
+void WriteTree(const Node& root, QByteArray& out)
+{
+    struct Pending {
+        const Node* node;
+        QByteArray path; // encoded
+    };
+    std::vector<Pending> stack{{&root, QByteArray()}};
+    while (!stack.empty()) {
+        Pending p = std::move(stack.back());
+        stack.pop_back();
+        out += "K\t" + p.path + '\n';
+        WriteValues(*p.node, out);
+        for (auto it = p.node->children.rbegin(); it != p.node->children.rend(); ++it) {
+            const QByteArray name = Encode(it->second->name);
+            stack.push_back({it->second.get(), p.path.isEmpty() ? name : p.path + '\\' + name});
+        }
+    }
 }
 
 bool ParseValue(const QList<QByteArray>& f, QString& name, RegValue& v)
@@ -222,7 +257,7 @@ bool ParseValue(const QList<QByteArray>& f, QString& name, RegValue& v)
 QByteArray Serialize(const Node& root)
 {
     QByteArray out = kHeader + '\n';
-    WriteNode(root, QString(), out);
+    WriteTree(root, out);
     out += "E\n";
     return out;
 }
@@ -234,9 +269,13 @@ bool Parse(const QByteArray& data, Node& root)
         return false;
     // A damaged line is skipped and the rest still read, so that one bad
     // line costs no more than itself; the values of a damaged key line have
-    // no key to go to and are skipped with it.
+    // no key to go to and are skipped with it. Keys and values beyond the
+    // size limits are damage too.
     bool whole = true;
     Node* current = nullptr;
+    // Value names of the keys read so far (case-folded), so that finding a repeated name costs
+    // the same for the last value of a key as for the first.
+    QHash<const Node*, QHash<QString, int>> valueIndex;
     for (qsizetype n = 1; n < lines.size(); ++n) {
         const QByteArray& line = lines[n];
         if (line == "E")
@@ -249,21 +288,40 @@ bool Parse(const QByteArray& data, Node& root)
                 whole = false;
                 continue;
             }
+            const QStringList segments = path.split(u'\\', Qt::SkipEmptyParts);
+            bool sane = segments.size() <= kMaxKeyDepth;
+            for (qsizetype i = 0; sane && i < segments.size(); ++i)
+                sane = segments[i].size() <= kMaxKeyName;
+            if (!sane) {
+                whole = false;
+                continue;
+            }
             current = &root;
-            for (const QString& seg : path.split(u'\\', Qt::SkipEmptyParts))
+            for (const QString& seg : segments)
                 current = current->AddChild(seg);
         } else if (f[0] == "V" && current) {
             QString name;
             RegValue v;
-            if (!ParseValue(f, name, v)) {
+            if (!ParseValue(f, name, v) || name.size() > kMaxValueName) {
                 whole = false;
                 continue;
             }
-            const int i = current->ValueIndex(name);
-            if (i >= 0)
-                current->values[static_cast<std::size_t>(i)].second = v;
-            else
+            auto known = valueIndex.find(current);
+            if (known == valueIndex.end()) {
+                known = valueIndex.insert(current, {});
+                for (std::size_t i = 0; i < current->values.size(); ++i)
+                    known->insert(current->values[i].first.toCaseFolded(), int(i));
+            }
+            const QString folded = name.toCaseFolded();
+            const auto it = known->constFind(folded);
+            if (it != known->constEnd()) {
+                current->values[static_cast<std::size_t>(*it)].second = v;
+            } else if (current->values.size() >= std::size_t(kMaxValuesPerKey)) {
+                whole = false;
+            } else {
+                known->insert(folded, int(current->values.size()));
                 current->values.emplace_back(name, v);
+            }
         } else {
             whole = false;
         }
@@ -402,11 +460,10 @@ void DropFileLock(Hive& h)
 bool Save(Hive& h)
 {
     QDir().mkpath(QFileInfo(h.loadedPath).absolutePath());
-    QSaveFile f(h.loadedPath);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(Serialize(h.root));
-    if (!f.commit())
+    // Every byte is checked on its way to the disk: a full disk fails the save and keeps the
+    // old file, never leaves it cut short.
+    CSaveFile f(h.loadedPath);
+    if (!f.Open() || !f.Commit(Serialize(h.root)))
         return false;
     h.stamp = StampOf(h.loadedPath);
     h.dirty = false;

@@ -16,7 +16,19 @@
 
 namespace tvreg {
 
+// Sizes beyond these count as damage in a file and are refused when a key or value is made:
+// they keep reading and writing a hive bounded (every line of the file holds its key's full path).
+constexpr int kMaxKeyName = 255;       // characters of one key name
+constexpr int kMaxKeyDepth = 512;      // key levels below a hive's root
+constexpr int kMaxValueName = 16383;   // characters of a value name
+constexpr int kMaxValuesPerKey = 65536;
+
 struct Node {
+    Node() = default;
+    Node(Node&&) = default;
+    Node& operator=(Node&&) = default;
+    ~Node(); // frees the subtree without recursion: a tree may be deep
+
     QString name;
     std::map<QString, std::unique_ptr<Node>> children;  // by upper-case name: the enumeration order
     std::vector<std::pair<QString, RegValue>> values;   // creation order

@@ -7,6 +7,9 @@
 
 namespace {
 
+// Sub-items nest a few levels in any real ribbon; the reader recurses once per level.
+constexpr int kMaxNesting = 32;
+
 class CReader {
 public:
     CReader(CMFCRibbonBar* bar, const QByteArray& text) : m_pBar(bar), m_Xml(text) {}
@@ -106,8 +109,12 @@ private:
     }
 
     // One element and its sub-items; the reader stands on its start tag.
-    CMFCRibbonBaseElement* ReadElement()
+    CMFCRibbonBaseElement* ReadElement(int depth = 1)
     {
+        if (depth > kMaxNesting) {
+            Fail(QStringLiteral("elements nested more than %1 levels deep").arg(kMaxNesting));
+            return nullptr;
+        }
         const auto tag = m_Xml.name();
         const QXmlStreamAttributes a = m_Xml.attributes();
         const int id = a.value(QLatin1String("id")).toInt();
@@ -150,7 +157,7 @@ private:
                 m_Xml.skipCurrentElement();
                 continue;
             }
-            CMFCRibbonBaseElement* sub = ReadElement();
+            CMFCRibbonBaseElement* sub = ReadElement(depth + 1);
             if (!sub)
                 break;
             if (button)

@@ -461,7 +461,7 @@ private:
         case Destination::ColorTable:
             return;
         case Destination::FontTable:
-            if (c >= 0x20)
+            if (c != u'\t' && IsTextChar(c))
                 m_FontName += QChar(c);
             return;
         case Destination::Text:

@@ -36,6 +36,22 @@ void AppendEscaped(QString& out, const QString& text, bool ansi)
     }
 }
 
+// A font table entry's name: what is not plain ASCII goes as \uN, the
+// semicolon included, so the entry ends only where the writer ends it.
+void AppendFontName(QString& out, const QString& name)
+{
+    for (const QChar c : name) {
+        if (c == u'\\' || c == u'{' || c == u'}') {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u';') {
+            out += c;
+        } else if (c.unicode() >= 0x20 && c.unicode() != 0x7F) {
+            out += QStringLiteral("\\u%1?").arg(int16_t(c.unicode()));
+        }
+    }
+}
+
 } // namespace
 
 QString CRtfWriter::Write(const CRichTextDocument& document)
@@ -59,9 +75,7 @@ QString CRtfWriter::Write(const CRichTextDocument& document)
     QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl");
     for (qsizetype i = 0; i < fonts.size(); ++i) {
         out += QStringLiteral("{\\f%1\\fnil\\fcharset%2 ").arg(i).arg(fonts[i].charset);
-        QString name = fonts[i].name;
-        name.remove(u';');
-        AppendEscaped(out, name, false);
+        AppendFontName(out, fonts[i].name);
         out += QLatin1String(";}");
     }
     out += QLatin1String("}\r\n");

@@ -174,13 +174,6 @@ bool CSaveFile::Commit(const QByteArray& data)
     m_TempPath.clear();
     ::close(m_LockFd);
     m_LockFd = -1;
-    // Makes the rename itself durable; the new file is in place either way.
-    const int dirFd = ::open(QFile::encodeName(QFileInfo(m_Target).absolutePath()).constData(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace tvtypelib {
@@ -26,9 +28,11 @@ const FuncInfo* NamingFunc(const InterfaceInfo& info, DISPID dispid)
     return nullptr;
 }
 
-// n elements, on the stack when there are few.
+// n elements, on the stack when there are few (only those n are written).
 template <class T>
 class SmallArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
 public:
     SmallArray(int n, const T& value) : m_Count(static_cast<size_t>(n))
     {
@@ -36,8 +40,8 @@ public:
             m_Heap.assign(m_Count, value);
             m_Data = m_Heap.data();
         } else {
-            for (size_t i = 0; i < m_Count; ++i)
-                m_Inline[i] = value;
+            m_Data = reinterpret_cast<T*>(m_Storage);
+            std::uninitialized_fill_n(m_Data, m_Count, value);
         }
     }
     SmallArray(const SmallArray&) = delete;
@@ -50,9 +54,9 @@ public:
 private:
     static constexpr int kInline = 16;
     size_t m_Count;
-    T m_Inline[kInline];
+    alignas(T) unsigned char m_Storage[sizeof(T) * kInline];
     std::vector<T> m_Heap;
-    T* m_Data = m_Inline;
+    T* m_Data = nullptr;
 };
 
 // A VARIANT that Invoke hands to the member, and whether Invoke owns what it holds.

@@ -135,4 +135,21 @@ TEST_F(Registrar, BadScriptsChangeNothing)
     }
     EXPECT_EQ(reg.RegisterResource(QStringLiteral(":/registrar/NoSuchScript.rgs")), E_FAIL);
     EXPECT_TRUE(Classes().isEmpty());
+
+    // Nesting as deep as the registry allows is read; deeper is refused, however deep.
+    const auto nested = [](int levels) {
+        QString script = QStringLiteral("HKCR\n{\n");
+        for (int i = 0; i < levels; ++i)
+            script += QStringLiteral("k {\n");
+        for (int i = 0; i < levels + 1; ++i)
+            script += QStringLiteral("}\n");
+        return script;
+    };
+    for (int levels : {513, 50000}) {
+        SCOPED_TRACE(levels);
+        EXPECT_EQ(reg.Register(nested(levels)), E_FAIL);
+        EXPECT_EQ(reg.LastError(), QStringLiteral("line 515: expected keys nested at most 512 levels deep, found 'k'"));
+        EXPECT_TRUE(Classes().isEmpty());
+    }
+    EXPECT_EQ(reg.Register(nested(512)), S_OK);
 }

@@ -2,6 +2,7 @@
 // another writer, batches.
 #include "platform/registry/RegKey.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/savefile/SaveFile.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <random>
 
 namespace {
@@ -321,6 +324,88 @@ TEST_F(Registry, DamagedDataNeverCrashTheReader)
         tvreg::Node n;
         tvreg::Parse(bad, n); // must simply return
     }
+}
+
+TEST_F(Registry, SizesBeyondTheLimitsAreDamageAndNothingDeepOverflowsTheStack)
+{
+    const QString file = RegistryHiveFile(HKEY_CURRENT_USER);
+    QByteArray deep = "TVREG 1\nK\tSoftware\\A\nV\tone\tdword\t1\nK\t";
+    for (int i = 0; i < 300000; ++i)
+        deep += "k\\";
+    deep += "\nV\tlost\tdword\t2\nK\t" + QByteArray(tvreg::kMaxKeyName + 1, 'n') + "\nV\tlost\tdword\t2\n";
+    deep += "K\tSoftware\\Many\nV\tOne\tdword\t5\nV\tone\tdword\t6\n"; // a repeated name: the last wins
+    for (int i = 1; i < tvreg::kMaxValuesPerKey + 10; ++i)
+        deep += "V\tv" + QByteArray::number(i) + "\tdword\t" + QByteArray::number(i) + '\n';
+    deep += "E\n";
+    WriteFile(file, deep);
+    RegistryResetCache();
+
+    CRegKey a;
+    ASSERT_EQ(a.Open(HKEY_CURRENT_USER, QStringLiteral("Software\\A")), ERROR_SUCCESS);
+    EXPECT_EQ(a.SubKeyNames(), QStringList());
+    CRegKey root;
+    ASSERT_EQ(root.Open(HKEY_CURRENT_USER, QString()), ERROR_SUCCESS);
+    EXPECT_EQ(root.SubKeyNames(), QStringList(QStringLiteral("Software"))) << "the deep and the long key are dropped";
+    CRegKey many;
+    ASSERT_EQ(many.Open(HKEY_CURRENT_USER, QStringLiteral("Software\\Many")), ERROR_SUCCESS);
+    const QStringList names = many.ValueNames();
+    ASSERT_EQ(names.size(), tvreg::kMaxValuesPerKey);
+    EXPECT_EQ(names.first(), QStringLiteral("One"));
+    EXPECT_EQ(names.last(), QStringLiteral("v%1").arg(tvreg::kMaxValuesPerKey - 1));
+    DWORD one = 0;
+    EXPECT_EQ(many.QueryDWORDValue(QStringLiteral("ONE"), one), ERROR_SUCCESS);
+    EXPECT_EQ(one, 6u);
+    EXPECT_EQ(ReadFile(file + QStringLiteral(".damaged")), deep);
+
+    // The same limits hold for keys and values made through the API, so a hive never holds
+    // what its own file would call damage.
+    QString path = QStringLiteral("Software");
+    for (int i = 1; i < tvreg::kMaxKeyDepth; ++i)
+        path += QStringLiteral("\\k");
+    CRegKey k;
+    EXPECT_EQ(k.Create(HKEY_CURRENT_USER, path), ERROR_SUCCESS);
+    EXPECT_EQ(k.Create(HKEY_CURRENT_USER, path + QStringLiteral("\\k")), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(k.Create(HKEY_CURRENT_USER, QString(tvreg::kMaxKeyName + 1, u'n')), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(a.SetDWORDValue(QString(tvreg::kMaxValueName + 1, u'n'), 1), ERROR_INVALID_PARAMETER);
+
+    // A tree far deeper than any file may hold is freed without recursion.
+    auto chain = std::make_unique<tvreg::Node>();
+    tvreg::Node* n = chain.get();
+    for (int i = 0; i < 1000000; ++i)
+        n = n->AddChild(QStringLiteral("k"));
+    chain.reset();
+}
+
+TEST_F(Registry, AWriteThatCannotReachTheDiskKeepsTheOldFile)
+{
+    // A disk that fills up after a few bytes.
+    class CFullDisk : public ISaveFileCalls {
+    public:
+        ssize_t Write(int fd, const void* data, size_t size) override
+        {
+            if (room == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const ssize_t n = ISaveFileCalls::Write(fd, data, std::min(size, room));
+            room -= size_t(std::max<ssize_t>(n, 0));
+            return n;
+        }
+        size_t room = 10;
+    };
+    CRegKey k;
+    ASSERT_EQ(k.Create(HKEY_CURRENT_USER, QStringLiteral("Software\\Kept")), ERROR_SUCCESS);
+    ASSERT_EQ(k.SetDWORDValue(QStringLiteral("v"), 1), ERROR_SUCCESS);
+    const QString file = RegistryHiveFile(HKEY_CURRENT_USER);
+    const QByteArray before = ReadFile(file);
+    CFullDisk disk;
+    SetSaveFileCalls(&disk);
+    EXPECT_EQ(k.SetDWORDValue(QStringLiteral("v"), 2), ERROR_CANTWRITE);
+    SetSaveFileCalls(nullptr);
+    EXPECT_EQ(ReadFile(file), before);
+    DWORD v = 0;
+    EXPECT_EQ(k.QueryDWORDValue(QStringLiteral("v"), v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 1u) << "what the program sees is what the file holds";
 }
 
 TEST_F(Registry, BatchWritesOnceAtTheEnd)

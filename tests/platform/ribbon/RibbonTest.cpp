@@ -371,6 +371,12 @@ TEST(RibbonDescriptionTest, BrokenDescriptionsAreRefused)
     EXPECT_FALSE(CRibbonDescription::LoadFromText(&bar, "<Ribbon><Category name='A'><Panel name='P'><Slider id='1'/>"
                                                         "</Panel></Category></Ribbon>", &error));
     EXPECT_TRUE(error.contains("Slider"));
+
+    QByteArray deep = "<Ribbon><Category name='A'><Panel name='P'>";
+    for (int i = 0; i < 50000; ++i)
+        deep += "<Button id='1' text='b'>";
+    EXPECT_FALSE(CRibbonDescription::LoadFromText(&bar, deep, &error));
+    EXPECT_TRUE(error.startsWith("elements nested more than 32 levels deep")) << error.toStdString();
 }
 
 } // namespace

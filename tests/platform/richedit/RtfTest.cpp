@@ -103,6 +103,10 @@ TEST(RtfWriter, EmptyDocumentsAndEmptyLinesRoundTrip)
         EXPECT_EQ(CRtfReader::Read(CRtfWriter::Write(document)), document) << text.toStdString();
         EXPECT_EQ(CRtfReader::Read(CRtfWriter::Write(document)).PlainText(), text) << text.toStdString();
     }
+    // Control characters are not text, as in RTF.
+    const CRichTextDocument control = CRtfReader::FromPlainText(QStringLiteral("a\u007fb\u0001c\u2029d"));
+    EXPECT_EQ(control.PlainText(), QStringLiteral("abc\nd"));
+    EXPECT_EQ(CRtfReader::Read(CRtfWriter::Write(control)), control);
 }
 
 TEST(RtfWriter, NonAnsiFontsGetUnicodeEscapesNotBytes)
@@ -146,6 +150,8 @@ TEST(RtfReader, HostileInputIsReadAsFarAsItMakesSense)
         {"{\\rtf1 {\\*\\shppict {\\pict 0102}}after}", u"after"},
         {"{\\rtf1 \\", u""},
         {"{\\rtf", u""},
+        // Font names keep only what the writer can write back.
+        {"{\\rtf1{\\fonttbl{\\f0 A\x7f\\u59?\\line B\\tab ;}}\\f0 x}", u"x"},
     };
     for (const Case& c : cases) {
         const CRichTextDocument document = CRtfReader::Read(QString::fromUtf8(c.rtf));

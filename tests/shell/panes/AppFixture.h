@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -84,7 +85,7 @@ protected:
         QDir::setCurrent(m_OldDir);
     }
 
-    // Keeps a picture of the main window when TV_SHOTS names a folder.
+    // Keeps a picture of the screen (pop-up menus included) when TV_SHOTS names a folder.
     void Shot(const QString& name) const
     {
         const QString dir = qEnvironmentVariable("TV_SHOTS");
@@ -92,7 +93,7 @@ protected:
             return;
         QApplication::processEvents();
         QDir().mkpath(dir);
-        m_Frame->grab().save(dir + u'/' + name + QStringLiteral(".png"));
+        m_Frame->screen()->grabWindow(0).save(dir + u'/' + name + QStringLiteral(".png"));
     }
 
     CDocManager& Docs() const { return m_App->DocManager(); }
