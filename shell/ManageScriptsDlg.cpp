@@ -282,9 +282,11 @@ void CManageScriptsDlg::OnOK()
 {
     UpdateData(true);
     if (m_pDocument) {
-        // The copies become the document's scripts; the document is not marked modified.
+        // The copies become the document's scripts. The user changed the
+        // document: marked modified so that closing it offers to save.
         m_pDocument->MacroScripts = std::move(m_Scripts);
         m_Scripts.clear();
+        m_pDocument->SetModifiedFlag(true);
     }
     accept();
 }

@@ -5,6 +5,9 @@
 #include "automation/OpenGLView.h"
 #include "tests/automation/viewauto/AppFixture.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include <GL/gl.h>
 
 namespace {
@@ -254,6 +257,19 @@ TEST_F(ApplicationViewTest, ScriptMembers)
     SysFreeString(result);
 }
 
+TEST_F(ApplicationViewTest, ScriptDialogOpensModallyForTheActiveView)
+{
+    QString title;
+    QTimer::singleShot(200, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            title = dialog->windowTitle();
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        }
+    });
+    EXPECT_EQ(av->LaunchManageScriptDialog(), S_OK);
+    EXPECT_EQ(title, QStringLiteral("Manage Macros | Scripts"));
+}
+
 TEST_F(ApplicationViewTest, WithoutADocumentWindow)
 {
     CloseAllDocuments();
@@ -267,6 +283,7 @@ TEST_F(ApplicationViewTest, WithoutADocumentWindow)
     // Plain OpenGL members need no view.
     EXPECT_EQ(av->SetColorf(1, 0, 0), S_OK);
     EXPECT_EQ(av->DrawRectangle(0, 0, 1, 1, 0), S_OK);
+    EXPECT_EQ(av->LaunchManageScriptDialog(), E_FAIL);
     LONG width = -1;
     EXPECT_EQ(av->ClientRectWidth(&width), E_FAIL);
     EXPECT_EQ(width, -1);

@@ -349,7 +349,7 @@ TEST_F(ManageScriptsDlgTest, AddDeleteAndOkReplaceTheDocumentsScripts)
     Click(dlg, 1);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(DocumentScripts(), (QStringList{QStringLiteral("B::0"), QStringLiteral("C:1 + 1:2")}));
-    EXPECT_FALSE(Doc().IsModified());
+    EXPECT_TRUE(Doc().IsModified()) << "closing now offers to save the changed scripts";
 }
 
 TEST_F(ManageScriptsDlgTest, ValidateUsesTheShownTextAndRunsNothing)
@@ -385,10 +385,12 @@ TEST_F(ManageScriptsDlgTest, CancelKeepsTheDocumentsScriptsAndManageRefillsTheCo
         Type(dlg.ScriptEdit(), QStringLiteral("2"));
         Click(dlg, CManageScriptsDlg::IDC_BUTTON_UPDATE);
         Click(dlg, CManageScriptsDlg::IDC_BUTTON_DELETE);
+        Doc().SetModifiedFlag(false);
         Click(dlg, 2);
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
     }
     EXPECT_EQ(DocumentScripts(), QStringList{QStringLiteral("kept:1:0")});
+    EXPECT_FALSE(Doc().IsModified());
 
     // Through the Manage command: OK after adding a name refills the combo box.
     QTimer::singleShot(0, [this] {
