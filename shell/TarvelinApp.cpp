@@ -331,8 +331,17 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
     // the experiment combo box filled above included. Only here: a view that
     // is re-activated later would reload the notes pane from the document's
     // last saved notes and drop what the user typed since.
-    if (CView* view = DocManager().GetActiveView())
+    if (CView* view = DocManager().GetActiveView()) {
         view->OnActivateView(true, view, view);
+        // A document opened before the box was filled learns only now that
+        // its experiment is an add-in's: that add-in sets up its scene as
+        // when the experiment is picked by hand.
+        CTarvelinView* simulation = CSimulationViewAdapter::SimulationViewOf(view);
+        if (simulation && simulation->m_nAddinSessionID >= 0) {
+            simulation->RebuildScene();
+            simulation->update();
+        }
+    }
 
     if (m_bSingleInstance) {
         m_pSingleInstance = std::make_unique<CSingleInstance>();

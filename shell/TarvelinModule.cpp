@@ -9,6 +9,7 @@
 #include "automation/ApplicationViewEvents.h"
 #include "automation/Experiment.h"
 #include "automation/ExperimentEvents.h"
+#include "automation/ExperimentTreeView.h"
 #include "automation/ExperimentTreeViewEvents.h"
 #include "automation/FileSettingsTreeView.h"
 #include "automation/FileSettingsTreeViewEvents.h"
@@ -57,6 +58,7 @@ std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess>& Sources()
         m[CApplicationSettings::GetObjectCLSID()] = &CApplicationSettings::GetClassObject;
         m[CApplicationViewEvents::GetObjectCLSID()] = &CApplicationViewEvents::GetClassObject;
         m[CExperimentEvents::GetObjectCLSID()] = &CExperimentEvents::GetClassObject;
+        m[CExperimentTreeView::GetObjectCLSID()] = &CExperimentTreeView::GetClassObject;
         m[CExperimentTreeViewEvents::GetObjectCLSID()] = &CExperimentTreeViewEvents::GetClassObject;
         m[CFileSettingsTreeView::GetObjectCLSID()] = &CFileSettingsTreeView::GetClassObject;
         m[CFileSettingsTreeViewEvents::GetObjectCLSID()] = &CFileSettingsTreeViewEvents::GetClassObject;

@@ -52,6 +52,15 @@ inline QStringList TestAddinJournal()
     return out;
 }
 
+// The journal without the window-procedure events, which every message of a
+// shown window brings.
+inline QStringList TestAddinEvents()
+{
+    QStringList out = TestAddinJournal();
+    out.removeIf([](const QString& line) { return line.contains(QStringLiteral("WndProc ")); });
+    return out;
+}
+
 inline void ClearTestAddinJournal()
 {
     if (void* lib = dlopen(TV_TEST_ADDIN_PATH, RTLD_NOW | RTLD_NOLOAD)) {

@@ -1,0 +1,342 @@
+// The program with the sample add-in registered in the test's own classes
+// hive, driven as a user drives it: the add-in is found and initialised, its
+// experiment is picked and draws its scene, a run reaches it on the worker,
+// and the add-in settings dialog switches it off and the built-in
+// experiments on for the next start.
+#include "automation/AddinManager.h"
+#include "core/view/TarvelinView.h"
+#include "platform/docview/Document.h"
+#include "platform/docviewgui/DocManager.h"
+#include "platform/registry/AppProfile.h"
+#include "platform/ribbon/CommandIds.h"
+#include "platform/ribbon/RibbonBar.h"
+#include "shell/AddinHost.h"
+#include "shell/AddinSettingsDlg.h"
+#include "shell/ExperimentListView.h"
+#include "shell/MainFrame.h"
+#include "shell/SimulationViewAdapter.h"
+#include "shell/TarvelinApp.h"
+#include "tests/support/AppProfileReset.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QOpenGLWidget>
+#include <QProcess>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kExperiment = QStringLiteral("Prism Sample");
+
+QStringList Journal()
+{
+    QStringList out;
+    if (void* lib = dlopen(TV_SAMPLE_ADDIN_PATH, RTLD_NOW | RTLD_NOLOAD)) {
+        if (auto fn = reinterpret_cast<void (*)(QStringList*)>(dlsym(lib, "SampleAddinJournal")))
+            fn(&out);
+        dlclose(lib);
+    }
+    return out;
+}
+
+int RunRegAddin(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(TV_REGADDIN_PATH), args);
+    if (!p.waitForFinished(30000))
+        return -1;
+    return p.exitCode();
+}
+
+class SampleAddinScenario : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallAddinHost(); }
+
+    void SetUp() override
+    {
+        m_OldDir = QDir::currentPath();
+        m_Dir = tvtest::NewTempDir(QStringLiteral("sample"));
+        QDir::setCurrent(m_Dir);
+        tvtest::MessageBoxes().Clear();
+        tvtest::MessageBoxes().SetAnswer(IDNO);
+        tvtest::EmptyAppProfile();
+        ASSERT_EQ(RunRegAddin({QStringLiteral(TV_SAMPLE_ADDIN_PATH)}), 0);
+    }
+
+    void TearDown() override
+    {
+        Stop();
+        QDir::setCurrent(m_OldDir);
+        EXPECT_EQ(RunRegAddin({QStringLiteral("-u"), QStringLiteral(TV_SAMPLE_ADDIN_PATH)}), 0);
+    }
+
+    void Start(const QStringList& arguments = {})
+    {
+        m_JournalStart = int(Journal().size());
+        m_App = std::make_unique<CTarvelinApp>();
+        m_App->SetSingleInstanceEnabled(false);
+        m_App->SetShellRegistrationEnabled(false);
+        m_App->PreLoadState();
+        ASSERT_TRUE(m_App->InitInstance(arguments));
+        m_Frame = m_App->MainFrame();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Frame));
+    }
+
+    // Closes the window as the user does (the add-ins unload), then exits.
+    void Stop()
+    {
+        if (!m_App)
+            return;
+        if (CTarvelinView* view = View(); view && view->IsSimulationRunning()) {
+            view->StopSimulation();
+            EXPECT_TRUE(QTest::qWaitFor([view] { return !view->IsSimulationRunning(); }, 5000));
+        }
+        if (m_Frame)
+            m_Frame->close();
+        m_App->ExitInstance();
+        m_App.reset();
+        m_Frame = nullptr;
+    }
+
+    // The journal of this start only.
+    QStringList Events() const { return Journal().mid(m_JournalStart); }
+
+    CTarvelinView* View() const
+    {
+        return m_App ? CSimulationViewAdapter::SimulationViewOf(m_App->DocManager().GetActiveView()) : nullptr;
+    }
+
+    QComboBox* ExperimentCombo() const
+    {
+        QWidget* w = m_Frame->GetRibbonBar()->ElementWidget(ID_COMBO_SELECT_EXPERIMENT);
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            return combo;
+        return w ? w->findChild<QComboBox*>() : nullptr;
+    }
+
+    QStringList ComboItems() const
+    {
+        QStringList items;
+        if (QComboBox* combo = ExperimentCombo())
+            for (int i = 0; i < combo->count(); ++i)
+                items << combo->itemText(i);
+        return items;
+    }
+
+    void ShowCategory(const QString& name)
+    {
+        QTabBar* tabs = m_Frame->GetRibbonBar()->TabBar();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i).remove(u'&') == name) {
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+                QApplication::processEvents();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no ribbon tab " << name.toStdString();
+    }
+
+    void PickExperiment(const QString& text)
+    {
+        ShowCategory(QStringLiteral("Study"));
+        QComboBox* combo = ExperimentCombo();
+        ASSERT_NE(combo, nullptr);
+        const int row = combo->findText(text);
+        ASSERT_GE(row, 0) << text.toStdString();
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        QApplication::processEvents();
+    }
+
+    // Runs the settings dialog opened by the shortcut; act is given the dialog.
+    void WithSettingsDialog(QKeyCombination keys, const std::function<void(CAddinSettingsDlg*)>& act)
+    {
+        m_Frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame));
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<CAddinSettingsDlg*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(50, [&] { seen = false; });
+                return;
+            }
+            seen = true;
+            act(dialog);
+        });
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : m_Frame;
+        QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
+        QApplication::processEvents();
+        EXPECT_TRUE(seen);
+    }
+
+    QString m_OldDir;
+    QString m_Dir;
+    int m_JournalStart = 0;
+    std::unique_ptr<CTarvelinApp> m_App;
+    CMainFrame* m_Frame = nullptr;
+};
+
+TEST_F(SampleAddinScenario, IsFoundPickedDrawsItsSceneAndRunsOnTheWorker)
+{
+    Start();
+    ASSERT_EQ(theAddinManager.GetAddinCount(), 1);
+    EXPECT_NE(theAddinManager.m_arrAddins[0].m_pAddin, nullptr);
+    EXPECT_EQ(Events(), (QStringList{"Initialize 0", "OnBeforeAddinControlsLoad", "OnBeforeAddinControlsLoad",
+                                     "OnApplicationLaunched"}));
+    EXPECT_TRUE(ComboItems().contains(kExperiment)) << ComboItems().join(u'|').toStdString();
+
+    // Picked in the ribbon: the scene events in order, the pane shows the
+    // add-in's experiments, and the view shows the add-in's prism.
+    const int before = int(Events().size());
+    PickExperiment(kExperiment);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QStringList e = Events();
+        return e.contains(QStringLiteral("OnDrawSimulation")) || e.contains(QStringLiteral("OnOwnerDrawSimulation"));
+    }, 5000));
+    QStringList picked = Events().mid(before);
+    picked.removeIf([](const QString& e) { return e == u"OnOwnerDrawCreate" || (e.startsWith(u"On") && e.endsWith(u"DrawSimulation")); });
+    ASSERT_GE(picked.size(), 3);
+    EXPECT_TRUE(picked[0].startsWith(QStringLiteral("OnInitializeSimulation "))) << picked[0].toStdString();
+    EXPECT_TRUE(picked[0].endsWith(kExperiment));
+    EXPECT_EQ(picked[1], QStringLiteral("OnDrawPredefinedScene ") + kExperiment);
+    EXPECT_EQ(picked[2], QStringLiteral("OnStatusChange 10001 ") + kExperiment + QStringLiteral(" 0"));
+
+    CExperimentListView* pane = m_Frame->GetExperimentListPane();
+    EXPECT_EQ(pane->SessionID(), 0);
+    QTreeWidgetItem* root = pane->RootItem();
+    ASSERT_EQ(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->text(0), QStringLiteral("Sample Experiments"));
+    ASSERT_EQ(root->child(0)->childCount(), 1);
+    QTreeWidgetItem* item = root->child(0)->child(0);
+    EXPECT_EQ(item->text(0), kExperiment);
+
+    auto* gl = View()->findChild<QOpenGLWidget*>();
+    QWidget* surface = gl ? gl : static_cast<QWidget*>(View());
+    const QImage frame = gl ? gl->grabFramebuffer() : surface->grab().toImage();
+    const QColor centre = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    EXPECT_GT(centre.redF(), 0.8) << centre.name().toStdString();
+    EXPECT_LT(centre.blueF(), 0.35) << centre.name().toStdString();
+    if (const QString shots = qEnvironmentVariable("TV_E2E_SHOTS"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        m_Frame->grab().save(shots + QStringLiteral("/sample-addin.png"));
+    }
+
+    // The pane reports a click and a double click on the experiment.
+    QTreeWidget* tree = pane->Tree();
+    tree->scrollToItem(item);
+    const QPoint at = tree->visualItemRect(item).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(Events().contains(QStringLiteral("OnTreeNodeSelect Sample Experiments/") + kExperiment));
+    EXPECT_TRUE(Events().contains(QStringLiteral("OnTreeNodeDblClick Sample Experiments/") + kExperiment));
+
+    // A run: the add-in's stepping happens inside OnStartSimulation on the worker.
+    ShowCategory(QStringLiteral("Study"));
+    QWidget* start = m_Frame->GetRibbonBar()->ElementWidget(ID_BUTTON_START_SIMULATION);
+    ASSERT_NE(start, nullptr);
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Events().contains(QStringLiteral("OnStartSimulation done")); }, 10000))
+        << Events().join(u'|').toStdString() << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
+    EXPECT_TRUE(Events().contains(QStringLiteral("OnStartSimulation ") + kExperiment + QStringLiteral(" worker=1")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View()->IsSimulationRunning(); }, 5000));
+
+    Stop();
+    EXPECT_EQ(Journal().last(), QStringLiteral("Uninitialize"));
+    EXPECT_EQ(theAddinManager.GetAddinCount(), 0);
+}
+
+TEST_F(SampleAddinScenario, SettingsDialogSwitchesTheAddinOffForTheNextStart)
+{
+    Start();
+    ASSERT_EQ(theAddinManager.GetAddinCount(), 1);
+    if (theAddinManager.m_arrAddins[0].m_strName.isEmpty())
+        GTEST_SKIP() << "the add-in's name comes from its customUI description, read once the reader is installed";
+    WithSettingsDialog(Qt::CTRL | Qt::Key_T, [](CAddinSettingsDlg* dialog) {
+        EXPECT_FALSE(dialog->BuiltinCheck()->isVisible());
+        ASSERT_EQ(dialog->AddinList()->count(), 1);
+        QListWidgetItem* line = dialog->AddinList()->item(0);
+        EXPECT_EQ(line->checkState(), Qt::Checked);
+        // Selecting the line shows the file that serves the add-in.
+        QListWidget* list = dialog->AddinList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(line).center());
+        EXPECT_EQ(dialog->FileEdit()->toPlainText(), QStringLiteral(TV_SAMPLE_ADDIN_PATH));
+        line->setCheckState(Qt::Unchecked);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("button1")), Qt::LeftButton);
+    });
+    const QString name = theAddinManager.m_arrAddins[0].m_strName;
+    EXPECT_EQ(name, QStringLiteral("Tarvelin Sample Addin"));
+    // Broadcasts stop at once.
+    EXPECT_EQ(theAddinManager.m_arrAddins[0].m_bLoaded, 0);
+    EXPECT_EQ(AfxGetAppProfile().GetProfileInt(QStringLiteral("Settings\\Addin Manager\\") + name,
+                                                QStringLiteral("LoadAddin"), -1),
+              0);
+    EXPECT_EQ(AfxGetAppProfile().GetProfileInt(QStringLiteral("DefaultSettings"),
+                                                QStringLiteral("LoadBuiltinExperiments"), -1),
+              0);
+    Stop();
+
+    // Next start: created, but switched off by the load table.
+    Start();
+    ASSERT_EQ(theAddinManager.GetAddinCount(), 1);
+    EXPECT_EQ(theAddinManager.m_arrAddins[0].m_bLoaded, 0);
+    EXPECT_FALSE(ComboItems().contains(kExperiment));
+    EXPECT_FALSE(Events().contains(QStringLiteral("OnApplicationLaunched")));
+}
+
+TEST_F(SampleAddinScenario, CtrlAltTTurnsTheBuiltinExperimentsOnForTheNextStart)
+{
+    Start();
+    EXPECT_FALSE(ComboItems().contains(QStringLiteral("Polygon Crystal Simulation")));
+    WithSettingsDialog(Qt::CTRL | Qt::ALT | Qt::Key_T, [](CAddinSettingsDlg* dialog) {
+        ASSERT_TRUE(dialog->BuiltinCheck()->isVisible());
+        EXPECT_FALSE(dialog->BuiltinCheck()->isChecked());
+        QTest::mouseClick(dialog->BuiltinCheck(), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("button1")), Qt::LeftButton);
+    });
+    EXPECT_EQ(AfxGetAppProfile().GetProfileInt(QStringLiteral("DefaultSettings"),
+                                                QStringLiteral("LoadBuiltinExperiments"), -1),
+              1);
+    Stop();
+    Start();
+    EXPECT_TRUE(ComboItems().contains(QStringLiteral("Polygon Crystal Simulation")));
+    EXPECT_TRUE(ComboItems().contains(kExperiment));
+}
+
+// A document saved with the add-in's experiment and opened from the command
+// line: the add-in sets up its scene as when the experiment is picked.
+TEST_F(SampleAddinScenario, CommandLineDocumentWithTheAddinsExperimentGetsItsSceneEvents)
+{
+    const QString path = m_Dir + QStringLiteral("/prism.tvl");
+    Start();
+    PickExperiment(kExperiment);
+    CDocument* doc = m_App->DocManager().Documents().first();
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    Stop();
+
+    Start({path});
+    const QStringList e = Events();
+    const qsizetype launched = e.indexOf(QStringLiteral("OnBeforeAddinControlsLoad"));
+    const qsizetype init = e.indexOf(QRegularExpression(QStringLiteral("^OnInitializeSimulation .*") + kExperiment));
+    ASSERT_GE(init, 0) << e.join(u'|').toStdString();
+    EXPECT_GT(init, launched);
+    EXPECT_TRUE(e.contains(QStringLiteral("OnDrawPredefinedScene ") + kExperiment));
+    EXPECT_EQ(View()->m_nAddinSessionID, 0);
+}
+
+} // namespace
