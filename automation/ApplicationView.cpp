@@ -132,8 +132,8 @@ STDMETHODIMP CApplicationView::BeginGraphicsCommands()
     CTarvelinView* view = ActiveView();
     if (!view)
         return S_OK;
+    // A client on the bus gets its own bracket, when no other client holds one.
     if (tvcom::IsRemoteCall()) {
-        view->BeginGraphicsCommands();
         tvauto::OpenRemoteGraphicsBracket(*view);
         return S_OK;
     }

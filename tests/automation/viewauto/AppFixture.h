@@ -39,6 +39,9 @@ protected:
         frame = app->MainFrame();
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        // What the start-up left queued (pane sizes, the view's first frame)
+        // is done before a client draws.
+        QTest::qWait(200);
         view = frame->ActiveSimulationView();
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(view->HasContext());

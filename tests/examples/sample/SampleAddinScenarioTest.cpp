@@ -265,8 +265,6 @@ TEST_F(SampleAddinScenario, SettingsDialogSwitchesTheAddinOffForTheNextStart)
 {
     Start();
     ASSERT_EQ(theAddinManager.GetAddinCount(), 1);
-    if (theAddinManager.m_arrAddins[0].m_strName.isEmpty())
-        GTEST_SKIP() << "the add-in's name comes from its customUI description, read once the reader is installed";
     WithSettingsDialog(Qt::CTRL | Qt::Key_T, [](CAddinSettingsDlg* dialog) {
         EXPECT_FALSE(dialog->BuiltinCheck()->isVisible());
         ASSERT_EQ(dialog->AddinList()->count(), 1);
