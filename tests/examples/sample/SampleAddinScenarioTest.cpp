@@ -274,6 +274,8 @@ TEST_F(SampleAddinScenario, SettingsDialogSwitchesTheAddinOffForTheNextStart)
         QListWidget* list = dialog->AddinList();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(line).center());
         EXPECT_EQ(dialog->FileEdit()->toPlainText(), QStringLiteral(TV_SAMPLE_ADDIN_PATH));
+        if (const QString shots = qEnvironmentVariable("TV_E2E_SHOTS"); !shots.isEmpty())
+            dialog->grab().save(shots + QStringLiteral("/addin-settings.png"));
         line->setCheckState(Qt::Unchecked);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("button1")), Qt::LeftButton);
     });
