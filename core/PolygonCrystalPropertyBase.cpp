@@ -1,5 +1,7 @@
 #include "core/PolygonCrystalPropertyBase.h"
 
+#include <atomic>
+
 #include "core/GeometryCylinder.h"
 #include "core/GeometrySphere.h"
 #include "core/ValueText.h"
@@ -44,7 +46,8 @@ void CPolygonCrystalPropertyBase::Serialize(CArchive& ar)
 bool CPolygonCrystalPropertyBase::ApplyProperty(const QString& label, const QString& value)
 {
     if (label == QLatin1String("Simulation Interval")) {
-        SimulationInterval = ValueTextToInt32(value);
+        // Read by a run's worker at every step: stored whole.
+        std::atomic_ref<int32_t>(SimulationInterval).store(ValueTextToInt32(value), std::memory_order_relaxed);
         return true;
     }
     return ApplyLabelledDouble(label, value,

@@ -1,5 +1,6 @@
 #include "core/ValueText.h"
 
+#include <atomic>
 #include <cwchar>
 #include <limits>
 #include <locale.h>
@@ -37,7 +38,8 @@ bool ApplyLabelledDouble(const QString& label, const QString& value, std::initia
 {
     for (const LabelledDouble& f : fields) {
         if (label == QLatin1String(f.label)) {
-            *f.field = ValueTextToDouble(value);
+            // A run's worker may read the field meanwhile: stored whole.
+            std::atomic_ref<double>(*f.field).store(ValueTextToDouble(value), std::memory_order_relaxed);
             return true;
         }
     }

@@ -4,6 +4,8 @@
 
 #include "core/view/TarvelinView.h"
 
+#include <atomic>
+
 #include "core/AddinEventSink.h"
 #include "core/DocumentHost.h"
 #include "core/ExperimentInfo.h"
@@ -16,6 +18,12 @@
 namespace {
 
 int32_t Toggled(int32_t value) { return value == 0 ? 1 : 0; }
+
+// A switch that a run's worker reads at every step, flipped as a whole value.
+void ToggleShared(int32_t& value)
+{
+    std::atomic_ref<int32_t>(value).store(Toggled(value), std::memory_order_relaxed);
+}
 
 void SetElementText(int id, const QString& text)
 {
@@ -257,25 +265,25 @@ void CTarvelinView::OnToggleTracePath()
 
 void CTarvelinView::OnCheckDisplayExperimentalParams()
 {
-    Settings().DisplayExpParamStatus = Toggled(Settings().DisplayExpParamStatus);
+    ToggleShared(Settings().DisplayExpParamStatus);
     Sync();
 }
 
 void CTarvelinView::OnCheckLogSimulationResults()
 {
-    Settings().LogToCSVFileStatus = Toggled(Settings().LogToCSVFileStatus);
+    ToggleShared(Settings().LogToCSVFileStatus);
     Sync();
 }
 
 void CTarvelinView::OnCheckDispalyGraphInRealTime()
 {
-    Settings().DisplayRealTimeGraphStatus = Toggled(Settings().DisplayRealTimeGraphStatus);
+    ToggleShared(Settings().DisplayRealTimeGraphStatus);
     Sync();
 }
 
 void CTarvelinView::OnCheckRecordSimulation()
 {
-    Settings().RecordSimulationAsVideoStatus = Toggled(Settings().RecordSimulationAsVideoStatus);
+    ToggleShared(Settings().RecordSimulationAsVideoStatus);
     Sync();
 }
 

@@ -18,6 +18,19 @@ struct CThreadMessageWindow::Shared {
 
 namespace {
 
+// Qt hands a posted event to the receiving thread under a lock of its own
+// that ThreadSanitizer cannot see (Qt is not built with it): tell it that the
+// event and its block pass from the sender to the receiver there.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+void HandOverRelease(void* event) { __tsan_release(event); }
+void HandOverAcquire(void* event) { __tsan_acquire(event); }
+#else
+void HandOverRelease(void*) {}
+void HandOverAcquire(void*) {}
+#endif
+
 std::mutex g_RegistryLock;
 QHash<QString, int> g_Registered;
 
@@ -55,6 +68,7 @@ public:
     }
     ~CThreadMsgEvent() override
     {
+        HandOverAcquire(this); // also when discarded unhandled
         if (Counted)
             Counted->Pending.fetch_sub(1);
         // A sent message discarded without being handled must not leave its
@@ -123,6 +137,7 @@ long CThreadMessageWindow::DroppedCount() const { return m_Shared->Dropped.load(
 
 bool CThreadMessageWindow::event(QEvent* e)
 {
+    HandOverAcquire(e);
     if (e->type() != ThreadMessageId())
         return QObject::event(e);
     auto* msg = static_cast<CThreadMsgEvent*>(e);
@@ -148,7 +163,9 @@ bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
         shared->Dropped.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    QCoreApplication::postEvent(window, new CThreadMsgEvent(code, std::move(data), shared, nullptr));
+    auto* event = new CThreadMsgEvent(code, std::move(data), shared, nullptr);
+    HandOverRelease(event);
+    QCoreApplication::postEvent(window, event);
     return true;
 }
 
@@ -173,7 +190,9 @@ intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
             IThreadMessageHandler* handler = window->m_pHandler;
             return handler ? handler->OnThreadMessage(code, std::move(data)) : 0;
         }
-        QCoreApplication::postEvent(window, new CThreadMsgEvent(code, std::move(data), nullptr, state));
+        auto* event = new CThreadMsgEvent(code, std::move(data), nullptr, state);
+        HandOverRelease(event);
+        QCoreApplication::postEvent(window, event);
     }
     std::unique_lock wait(state->Lock);
     state->Done.wait(wait, [&] { return state->Finished; });
@@ -196,7 +215,9 @@ void SendThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData
         }
         for (auto& block : blocks) {
             states.push_back(std::make_shared<SendState>());
-            QCoreApplication::postEvent(window, new CThreadMsgEvent(code, std::move(block), nullptr, states.back()));
+            auto* event = new CThreadMsgEvent(code, std::move(block), nullptr, states.back());
+            HandOverRelease(event);
+            QCoreApplication::postEvent(window, event);
         }
     }
     for (const auto& state : states) {
