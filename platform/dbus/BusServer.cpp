@@ -668,11 +668,9 @@ HRESULT CBusServer::InvokeMember(BusObject& object, const QString& client, DISPI
     return hr;
 }
 
-void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvtypelib::FuncInfo& f,
-                           const QDBusMessage& message, const QDBusConnection& connection)
+ObjectMapper CBusServer::ObjectsOf(const QString& client)
 {
-    const QString client = object->client;
-    ObjectMapper objects{
+    return ObjectMapper{
         [this, client](const QString& path) -> IDispatch* {
             const std::shared_ptr<BusObject> o = FindObject(path);
             if (!o || o->client != client)
@@ -685,6 +683,13 @@ void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvtyp
                 return QStringLiteral("/");
             return AddObject(client, unk, InterfaceOfObject(unk));
         }};
+}
+
+void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvtypelib::FuncInfo& f,
+                           const QDBusMessage& message, const QDBusConnection& connection)
+{
+    const QString client = object->client;
+    const ObjectMapper objects = ObjectsOf(client);
 
     const QList<QVariant> in = message.arguments();
     CallArgs a(f.paramCount);
@@ -789,19 +794,7 @@ void CBusServer::CallInvoke(const std::shared_ptr<BusObject>& object, const QDBu
     }
 
     const QString client = object->client;
-    ObjectMapper objects{
-        [this, client](const QString& path) -> IDispatch* {
-            const std::shared_ptr<BusObject> o = FindObject(path);
-            if (!o || o->client != client)
-                return nullptr;
-            o->dispatch->AddRef();
-            return o->dispatch;
-        },
-        [this, client](IUnknown* unk) -> QString {
-            if (!unk)
-                return QStringLiteral("/");
-            return AddObject(client, unk, InterfaceOfObject(unk));
-        }};
+    const ObjectMapper objects = ObjectsOf(client);
 
     // Pointer parameters of the member get the server's own storage.
     const tvtypelib::FuncInfo* f = MemberFor(*object->info, dispid, flags);

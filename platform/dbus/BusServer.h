@@ -41,6 +41,8 @@ struct FuncInfo;
 
 namespace tvdbus {
 
+struct ObjectMapper;
+
 class CBusServer : public QObject {
     Q_OBJECT
 public:
@@ -88,6 +90,9 @@ private:
     // A new object of the client; its path.
     QString AddObject(const QString& client, IUnknown* object, const tvtypelib::InterfaceInfo* info);
     std::shared_ptr<BusObject> FindObject(const QString& path) const;
+    // Object paths of the client and its interface pointers, both ways; a
+    // path names only that client's own objects.
+    ObjectMapper ObjectsOf(const QString& client);
     void ReleaseObject(quint64 id);
     void ClientGone(const QString& client);
     void WatchClient(const QString& client);
