@@ -10,16 +10,15 @@
 #include "shell/MainFrame.h"
 #include "shell/TarvelinApp.h"
 #include "tests/support/AppProfileReset.h"
+#include "tests/support/ImageColours.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QImage>
 #include <QTest>
 
-#include <cstdlib>
 #include <memory>
 
 namespace tvautotest {
@@ -81,18 +80,6 @@ private:
     QString m_OldDir;
 };
 
-// Pixels of the image that are (nearly) the colour.
-inline int CountColour(const QImage& image, QRgb colour, int tolerance = 12)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance
-                && std::abs(qBlue(p) - qBlue(colour)) <= tolerance)
-                ++n;
-        }
-    return n;
-}
+using tvtest::CountColour;
 
 } // namespace tvautotest

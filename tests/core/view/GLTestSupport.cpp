@@ -3,7 +3,6 @@
 #include <QTest>
 
 #include <cstdlib>
-#include <cmath>
 
 namespace {
 // Software rendering makes the pictures the same on every machine.
@@ -23,19 +22,6 @@ bool ShowAndWait(QWidget& w, int width, int height)
     const bool exposed = QTest::qWaitForWindowExposed(&w);
     QCoreApplication::processEvents();
     return exposed;
-}
-
-int CountColour(const QImage& image, QRgb colour, int tolerance)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance
-                && std::abs(qBlue(p) - qBlue(colour)) <= tolerance)
-                ++n;
-        }
-    return n;
 }
 
 } // namespace tvviewtest

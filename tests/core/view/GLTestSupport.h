@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the view tests: software GL, showing a view and waiting for it.
 
+#include "tests/support/ImageColours.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -10,6 +12,9 @@ namespace tvviewtest {
 bool ShowAndWait(QWidget& w, int width = 240, int height = 180);
 
 // Counts the pixels of the image that are (nearly) the given colour.
-int CountColour(const QImage& image, QRgb colour, int tolerance = 8);
+inline int CountColour(const QImage& image, QRgb colour, int tolerance = 8)
+{
+    return tvtest::CountColour(image, colour, tolerance);
+}
 
 } // namespace tvviewtest
