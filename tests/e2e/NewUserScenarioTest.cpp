@@ -24,6 +24,7 @@
 #include "shell/TarvelinApp.h"
 #include "tests/support/AppProfileReset.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/UserApp.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -82,13 +83,8 @@ protected:
         profile.WriteProfileInt(QStringLiteral("DefaultSettings"), QStringLiteral("LoadBuiltinExperiments"), 1);
 
         m_App = std::make_unique<CTarvelinApp>();
-        m_App->SetSingleInstanceEnabled(false);
-        m_App->SetShellRegistrationEnabled(false);
-        m_App->PreLoadState();
-        ASSERT_TRUE(m_App->InitInstance(QStringList()));
-        m_Frame = m_App->MainFrame();
+        m_Frame = tvtest::StartAsUser(*m_App);
         ASSERT_NE(m_Frame, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Frame));
         // The file dialogs stand for the user typing a name.
         m_App->DocManager().SetSaveFileChooser([this](const QString&) { return m_Dir + QStringLiteral("/exp.tvl"); });
         m_App->DocManager().SetOpenFileChooser([this](const QString&) { return m_Dir + QStringLiteral("/exp.tvl"); });
@@ -125,18 +121,7 @@ protected:
         m_Frame->grab().save(dir + u'/' + name + QStringLiteral(".png"));
     }
 
-    void ShowCategory(const QString& name)
-    {
-        QTabBar* tabs = Ribbon()->TabBar();
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (tabs->tabText(i).remove(u'&') == name) {
-                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
-                QApplication::processEvents();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no ribbon tab " << name.toStdString();
-    }
+    void ShowCategory(const QString& name) { tvtest::ClickRibbonTab(Ribbon(), name); }
 
     QWidget* Element(int id) const
     {

@@ -19,6 +19,7 @@
 #include "shell/TarvelinApp.h"
 #include "tests/support/AppProfileReset.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/UserApp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,12 +91,8 @@ protected:
     {
         m_JournalStart = int(Journal().size());
         m_App = std::make_unique<CTarvelinApp>();
-        m_App->SetSingleInstanceEnabled(false);
-        m_App->SetShellRegistrationEnabled(false);
-        m_App->PreLoadState();
-        ASSERT_TRUE(m_App->InitInstance(arguments));
-        m_Frame = m_App->MainFrame();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Frame));
+        m_Frame = tvtest::StartAsUser(*m_App, arguments);
+        ASSERT_NE(m_Frame, nullptr);
     }
 
     // Closes the window as the user does (the add-ins unload), then exits.
@@ -139,18 +136,7 @@ protected:
         return items;
     }
 
-    void ShowCategory(const QString& name)
-    {
-        QTabBar* tabs = m_Frame->GetRibbonBar()->TabBar();
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (tabs->tabText(i).remove(u'&') == name) {
-                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
-                QApplication::processEvents();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no ribbon tab " << name.toStdString();
-    }
+    void ShowCategory(const QString& name) { tvtest::ClickRibbonTab(m_Frame->GetRibbonBar(), name); }
 
     void PickExperiment(const QString& text)
     {

@@ -12,6 +12,7 @@
 #include "tests/automation/addinmanager/AddinTestRegistry.h"
 #include "tests/support/AppProfileReset.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/UserApp.h"
 
 #include <QDir>
 #include <QTest>
@@ -37,12 +38,8 @@ protected:
         for (int b : behaviours)
             tvtest::RegisterAddinClass(tvtest::TestAddinClass(n++, b), TV_TEST_ADDIN_PATH);
         m_App = std::make_unique<CTarvelinApp>();
-        m_App->SetSingleInstanceEnabled(false);
-        m_App->SetShellRegistrationEnabled(false);
-        m_App->PreLoadState();
-        ASSERT_TRUE(m_App->InitInstance(QStringList{QStringLiteral("-dde")}));
-        m_Frame = m_App->MainFrame();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Frame));
+        m_Frame = tvtest::StartAsUser(*m_App, QStringList{QStringLiteral("-dde")});
+        ASSERT_NE(m_Frame, nullptr);
         tvtest::ClearTestAddinJournal();
         tvtest::MessageBoxes().Clear();
     }

@@ -14,6 +14,7 @@
 #include "shell/TarvelinApp.h"
 #include "tests/support/AppProfileReset.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/UserApp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,13 +63,8 @@ protected:
         // With the built-in experiments, whose property pages edit the document.
         EmptyAppProfile().WriteProfileInt(QStringLiteral("DefaultSettings"), QStringLiteral("LoadBuiltinExperiments"), 1);
         m_App = std::make_unique<CTarvelinApp>();
-        m_App->SetSingleInstanceEnabled(false);
-        m_App->SetShellRegistrationEnabled(false);
-        m_App->PreLoadState();
-        ASSERT_TRUE(m_App->InitInstance(QStringList()));
-        m_Frame = m_App->MainFrame();
+        m_Frame = StartAsUser(*m_App);
         ASSERT_NE(m_Frame, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Frame));
         m_SavePath = m_Dir + QStringLiteral("/exp.tvl");
         m_App->DocManager().SetSaveFileChooser([this](const QString&) { return m_SavePath; });
         m_App->DocManager().SetOpenFileChooser([this](const QString&) { return m_SavePath; });
