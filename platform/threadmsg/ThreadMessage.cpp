@@ -40,6 +40,27 @@ struct Message {
     std::shared_ptr<SendState> Send; // sent: its sender waits
 };
 
+// Qt hands a posted event to the receiving thread under a lock of its own
+// that ThreadSanitizer cannot see (Qt is not built with it): tell it that the
+// wake-up event passes from the poster to the window's thread there. The
+// messages themselves pass under our own lock.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+void HandOverRelease(void* event) { __tsan_release(event); }
+void HandOverAcquire(void* event) { __tsan_acquire(event); }
+#else
+void HandOverRelease(void*) {}
+void HandOverAcquire(void*) {}
+#endif
+
+void PostWake(QObject* window)
+{
+    auto* wake = new QEvent(ThreadMessageId());
+    HandOverRelease(wake);
+    QCoreApplication::postEvent(window, wake);
+}
+
 // How long the window handles messages in one go before it lets the rest of
 // its thread (input, timers, painting) have a turn.
 constexpr qint64 kSliceMs = 5;
@@ -69,7 +90,7 @@ struct CThreadMessageWindow::Shared {
             WakePosted = true;
         }
         if (wake)
-            QCoreApplication::postEvent(window, new QEvent(ThreadMessageId()));
+            PostWake(window);
     }
 };
 
@@ -150,6 +171,7 @@ long CThreadMessageWindow::DroppedCount() const { return m_Shared->Dropped.load(
 
 bool CThreadMessageWindow::event(QEvent* e)
 {
+    HandOverAcquire(e);
     if (e->type() != ThreadMessageId())
         return QObject::event(e);
     // Keep the shared state alive even if a handler destroys this window.
@@ -166,7 +188,7 @@ bool CThreadMessageWindow::event(QEvent* e)
             }
             if (slice.elapsed() >= kSliceMs) {
                 // The rest waits for the next turn; the wake stays posted.
-                QCoreApplication::postEvent(this, new QEvent(ThreadMessageId()));
+                PostWake(this);
                 return true;
             }
             m = std::move(shared->Queue.front());

@@ -106,7 +106,8 @@ TEST_F(ThreadMessageTest, FullQueueRefusesThePostAndFreesTheBlock)
     EXPECT_EQ(g_LiveBlocks.load(), kThreadMessageQueueLimit) << "the refused block must be freed by the post";
     EXPECT_EQ(window->DroppedCount(), 1);
     EXPECT_EQ(ThreadMessagesDropped(), 1);
-    Pump();
+    while (window->PendingCount() > 0)
+        Pump();
     EXPECT_EQ(handler.Messages.size(), size_t(kThreadMessageQueueLimit));
     EXPECT_EQ(handler.Messages.back().Value, kThreadMessageQueueLimit - 1);
     EXPECT_EQ(g_LiveBlocks.load(), 0);
