@@ -3,7 +3,10 @@
 // experiment is selected, turns the prism during a run on the simulation
 // worker, and keeps a journal of the events it receives, which
 // SampleAddinJournal hands out (for a look at what arrives and in which
-// order).
+// order). Its ribbon tab "Sample" (after "Study") turns, freezes and colours
+// the prism, and its entry "Sample Report" in the application menu notes the
+// prism's state; the freeze check box and the turn button show the state the
+// add-in reports through GetControlStatus.
 
 #include "automation/sdk/TarvelinAddin.h"
 
@@ -20,8 +23,19 @@ namespace {
 
 const QString kGroup = QStringLiteral("Sample Experiments");
 const QString kExperiment = QStringLiteral("Prism Sample");
-// The name the add-in is known by (settings dialog, load table).
-const QString kCustomUI = QStringLiteral("<customUI label=\"Tarvelin Sample Addin\"/>");
+// The name the add-in is known by (settings dialog, load table) and its ribbon controls.
+const QString kCustomUI = QStringLiteral(R"(<customUI label="Tarvelin Sample Addin">
+  <tab label="Sample" insertAfterQ="Study">
+    <group label="Prism">
+      <button id="sample.turn" label="Turn Prism" onAction="OnTurnPrism"/>
+      <checkBox id="sample.freeze" label="Freeze Prism" onAction="OnFreezePrism"/>
+      <comboBox id="sample.colour" label="Prism Colour" onChange="OnPrismColour" itemWidth="120">
+        <item id="0" label="Amber"/>
+        <item id="1" label="Ruby"/>
+      </comboBox>
+    </group>
+  </tab>
+</customUI>)");
 
 std::mutex g_JournalLock;
 QStringList g_Journal;
@@ -43,6 +57,31 @@ public:
             CComBSTR reserved(QString{});
             m_pApp->SetAddInInfo(m_lSessionID, 0, ui, 0, reserved);
         }
+        AddCommand(QStringLiteral("OnTurnPrism"), [this] {
+            m_fAngle = std::fmod(m_fAngle + 45.0f, 360.0f);
+            return Noted(QStringLiteral("OnTurnPrism"));
+        });
+        AddCommand(QStringLiteral("OnFreezePrism"), [this] {
+            m_bFrozen = !m_bFrozen;
+            return Noted(QStringLiteral("OnFreezePrism %1").arg(m_bFrozen ? 1 : 0));
+        });
+        AddCommand(QStringLiteral("OnPrismColour"), [this] {
+            m_bRuby = ControlText(QStringLiteral("sample.colour")) == u"Ruby";
+            return Noted(QStringLiteral("OnPrismColour %1").arg(m_bRuby ? "Ruby" : "Amber"));
+        });
+        AddCommand(QStringLiteral("OnSampleReport"), [this] {
+            return Noted(QStringLiteral("OnSampleReport angle=%1 frozen=%2").arg(int(m_fAngle)).arg(m_bFrozen ? 1 : 0));
+        });
+        // The application menu's entry, before "&Close".
+        if (IRibbonToolbar* toolbar = CreateHostObject<IRibbonToolbar>(CLSID_RibbonToolbar)) {
+            toolbar->SetAddinRibbonMenuInfo(m_lSessionID, CComBSTR(QStringLiteral("&Close")),
+                                            CComBSTR(QStringLiteral("Sample Report")),
+                                            CComBSTR(QStringLiteral("sample.report")),
+                                            CComBSTR(QStringLiteral("OnSampleReport")),
+                                            CComBSTR(QStringLiteral("Note the prism's state in the journal")), nullptr,
+                                            -1);
+            toolbar->Release();
+        }
         // The experiment in the ribbon's experiment box and in the experiment list pane.
         if (IExperiment* experiments = CreateHostObject<IExperiment>(CLSID_Experiment)) {
             experiments->AddExperiment(m_lSessionID, CComBSTR(kExperiment));
@@ -59,6 +98,22 @@ public:
     STDMETHOD(OnBeforeAddinControlsLoad)() override { return Noted(QStringLiteral("OnBeforeAddinControlsLoad")); }
     STDMETHOD(OnApplicationLaunched)() override { return Noted(QStringLiteral("OnApplicationLaunched")); }
     STDMETHOD(OnDocumentOpened)(BSTR path) override { return Noted(QStringLiteral("OnDocumentOpened ") + Text(path)); }
+
+    // The ribbon asks at every refresh: the check box shows the freeze, and
+    // the turn button is off while the prism is frozen.
+    STDMETHOD(GetControlStatus)(BSTR CtrlID, LONG* pStatus) override
+    {
+        if (!pStatus)
+            return E_POINTER;
+        const QString id = Text(CtrlID);
+        if (id == u"sample.freeze")
+            *pStatus = m_bFrozen ? 1 : 0;
+        else if (id == u"sample.turn")
+            *pStatus = m_bFrozen ? 0 : 1;
+        else
+            return E_NOTIMPL;
+        return S_OK;
+    }
 
     // The scene: owner drawing when the view lets the add-in draw all of
     // it, else the prism inside the view's own scene.
@@ -125,7 +180,8 @@ public:
         Note(QStringLiteral("OnStartSimulation %1 worker=%2").arg(Text(experiment)).arg(onWorker ? 1 : 0));
         m_bStop = false;
         for (int step = 0; step < 40 && !m_bStop; ++step) {
-            m_fAngle = std::fmod(m_fAngle + 9.0f, 360.0f);
+            if (!m_bFrozen)
+                m_fAngle = std::fmod(m_fAngle + 9.0f, 360.0f);
             QThread::msleep(10);
         }
         Note(QStringLiteral("OnStartSimulation done"));
@@ -149,6 +205,18 @@ private:
         if (session == m_lSessionID)
             Note(QStringLiteral("%1 %2/%3").arg(what, Text(group), Text(experiment)));
         return S_OK;
+    }
+    // The text of one of the add-in's controls, as the ribbon shows it now.
+    static QString ControlText(const QString& ctrlId)
+    {
+        QString text;
+        if (IRibbonToolbar* toolbar = CreateHostObject<IRibbonToolbar>(CLSID_RibbonToolbar)) {
+            CComBSTR out;
+            if (SUCCEEDED(toolbar->GetControlText(CComBSTR(ctrlId), &out)))
+                text = out.ToQString();
+            toolbar->Release();
+        }
+        return text;
     }
     void NoteFirstDraw(const QString& what)
     {
@@ -176,11 +244,12 @@ private:
 
         const float h = 0.45f;
         const float p[3][2] = {{0.0f, 0.55f}, {-0.5f, -0.35f}, {0.5f, -0.35f}};
+        const bool ruby = m_bRuby;
         glBegin(GL_TRIANGLES);
-        glColor3f(1.0f, 0.5f, 0.0f);
+        glColor3f(1.0f, ruby ? 0.1f : 0.5f, ruby ? 0.3f : 0.0f);
         for (const auto& v : p)
             glVertex3f(v[0], v[1], h);
-        glColor3f(0.9f, 0.2f, 0.1f);
+        glColor3f(0.9f, 0.2f, ruby ? 0.3f : 0.1f);
         for (const auto& v : p)
             glVertex3f(v[0], v[1], -h);
         glEnd();
@@ -188,7 +257,7 @@ private:
         for (int i = 0; i < 3; ++i) {
             const auto& a = p[i];
             const auto& b = p[(i + 1) % 3];
-            glColor3f(1.0f, 0.75f - 0.2f * float(i), 0.1f);
+            glColor3f(1.0f, (ruby ? 0.3f : 0.75f) - 0.2f * float(i), ruby ? 0.35f : 0.1f);
             glVertex3f(a[0], a[1], h);
             glVertex3f(b[0], b[1], h);
             glVertex3f(b[0], b[1], -h);
@@ -206,6 +275,8 @@ private:
     QThread* m_pUiThread = nullptr;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bDrawNoted{false};
+    std::atomic<bool> m_bFrozen{false};
+    std::atomic<bool> m_bRuby{false};
     std::atomic<float> m_fAngle{30.0f};
 };
 

@@ -2,7 +2,8 @@
 // hive, driven as a user drives it: the add-in is found and initialised, its
 // experiment is picked and draws its scene, a run reaches it on the worker,
 // and the add-in settings dialog switches it off and the built-in
-// experiments on for the next start.
+// experiments on for the next start; its ribbon tab and application-menu
+// entry run its methods, and its controls show the state it reports.
 #include "automation/AddinManager.h"
 #include "core/view/TarvelinView.h"
 #include "platform/docview/Document.h"
@@ -19,6 +20,7 @@
 #include "tests/support/AppProfileReset.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +34,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <dlfcn.h>
 
@@ -337,6 +340,73 @@ TEST_F(SampleAddinScenario, CommandLineDocumentWithTheAddinsExperimentGetsItsSce
     EXPECT_GT(init, launched);
     EXPECT_TRUE(e.contains(QStringLiteral("OnDrawPredefinedScene ") + kExperiment));
     EXPECT_EQ(View()->m_nAddinSessionID, 0);
+}
+
+TEST_F(SampleAddinScenario, RibbonTabAndMenuEntryRunTheAddinsMethods)
+{
+    Start();
+    CMFCRibbonBar* bar = m_Frame->GetRibbonBar();
+    QStringList tabs;
+    for (int i = 0; i < bar->GetCategoryCount(); ++i)
+        tabs << bar->GetCategory(i)->GetName();
+    EXPECT_EQ(tabs.indexOf("Sample"), tabs.indexOf("Study") + 1) << tabs.join(u'|').toStdString();
+    const int turnId = theAddinManager.GetCommandIDFromCtrlID("sample.turn");
+    const int freezeId = theAddinManager.GetCommandIDFromCtrlID("sample.freeze");
+    const int colourId = theAddinManager.GetCommandIDFromCtrlID("sample.colour");
+    ASSERT_TRUE(turnId && freezeId && colourId);
+    const CMFCRibbonPanel* prism = bar->FindByID(turnId)->GetParentPanel();
+    ASSERT_TRUE(prism);
+    EXPECT_EQ(prism->GetName(), u"Prism");
+    ASSERT_EQ(prism->GetCount(), 3);
+    EXPECT_EQ(prism->GetElement(0)->GetText(), u"Turn Prism");
+    EXPECT_EQ(prism->GetElement(1)->GetText(), u"Freeze Prism");
+    EXPECT_EQ(prism->GetElement(2)->GetDescription(), u"Prism Colour");
+
+    ShowCategory(QStringLiteral("Sample"));
+    auto* turn = qobject_cast<QToolButton*>(bar->ElementWidget(turnId));
+    auto* freeze = qobject_cast<QCheckBox*>(bar->ElementWidget(freezeId));
+    auto* colour = qobject_cast<QComboBox*>(bar->ElementWidget(colourId));
+    ASSERT_TRUE(turn && freeze && colour);
+    QTest::mouseClick(turn, Qt::LeftButton);
+    EXPECT_EQ(Events().last(), u"OnTurnPrism");
+
+    // The check box and the button follow what the add-in reports.
+    EXPECT_FALSE(freeze->isChecked());
+    QTest::mouseClick(freeze, Qt::LeftButton);
+    EXPECT_EQ(Events().last(), u"OnFreezePrism 1");
+    EXPECT_TRUE(freeze->isChecked());
+    EXPECT_FALSE(turn->isEnabled());
+    QTest::mouseClick(freeze, Qt::LeftButton);
+    EXPECT_FALSE(freeze->isChecked());
+    EXPECT_TRUE(turn->isEnabled());
+
+    // The combo box's change runs onChange, which reads the choice back.
+    colour->setFocus();
+    QTest::keyClick(colour, Qt::Key_Down);
+    QTest::keyClick(colour, Qt::Key_Down);
+    EXPECT_EQ(Events().last(), u"OnPrismColour Ruby");
+
+    // The application-menu entry stands before "&Close" and runs its method.
+    const CMFCRibbonPanel* menu = bar->GetMainPanel();
+    int report = -1;
+    int close = -1;
+    for (int i = 0; i < menu->GetCount(); ++i) {
+        if (menu->GetElement(i)->GetText() == u"Sample Report")
+            report = i;
+        if (menu->GetElement(i)->GetText() == u"&Close")
+            close = i;
+    }
+    ASSERT_GE(report, 0);
+    EXPECT_EQ(report + 1, close);
+    QAction* action = bar->ElementAction(menu->GetElement(report)->GetID());
+    ASSERT_TRUE(action);
+    action->trigger();
+    EXPECT_EQ(Events().last(), u"OnSampleReport angle=75 frozen=0");
+    EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty()) << tvtest::MessageBoxes().Texts().join(u'\n').toStdString();
+    if (const QString shots = qEnvironmentVariable("TV_E2E_SHOTS"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        m_Frame->grab().save(shots + QStringLiteral("/sample-addin-ribbon.png"));
+    }
 }
 
 } // namespace
