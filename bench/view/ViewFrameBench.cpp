@@ -1,7 +1,8 @@
 // Frame time of the simulation view while it draws the ray path of a run:
 // an empty path against one of 100,000 points. A frame here is what a paint
-// costs: clear, scene list, trackball overlay, axes, light source, path, and
-// the copy of the frame kept for printing.
+// costs: clear, scene list, trackball overlay, axes, light source and path
+// (from its vertex buffer, which takes only new points; the copy for
+// printing is taken when printing, not here).
 
 #include "core/PolygonCrystalPropertyBase.h"
 #include "core/SimulationManager.h"

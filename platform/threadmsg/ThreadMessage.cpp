@@ -2,42 +2,16 @@
 #include "platform/threadmsg/ThreadMessageWindow.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QThread>
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
-// State shared between the window and the events queued for it, which may
-// outlive the window when its pending events are discarded.
-struct CThreadMessageWindow::Shared {
-    std::atomic<int> Pending{0};
-    std::atomic<long> Dropped{0};
-};
-
 namespace {
-
-// Qt hands a posted event to the receiving thread under a lock of its own
-// that ThreadSanitizer cannot see (Qt is not built with it): tell it that the
-// event and its block pass from the sender to the receiver there.
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void* address);
-extern "C" void __tsan_release(void* address);
-void HandOverRelease(void* event) { __tsan_release(event); }
-void HandOverAcquire(void* event) { __tsan_acquire(event); }
-#else
-void HandOverRelease(void*) {}
-void HandOverAcquire(void*) {}
-#endif
-
-std::mutex g_RegistryLock;
-QHash<QString, int> g_Registered;
-
-// The installed main window. Guarded so that a post from a worker never sees a
-// window that is being destroyed.
-std::mutex g_MainLock;
-CThreadMessageWindow* g_pMainWindow = nullptr;
 
 // Completion of a sent message: the sender waits until the window has handled
 // it or the message was discarded unhandled.
@@ -58,30 +32,77 @@ struct SendState {
     }
 };
 
-class CThreadMsgEvent final : public QEvent {
-public:
-    CThreadMsgEvent(int32_t code, std::unique_ptr<CThreadMsgData> data,
-                    std::shared_ptr<CThreadMessageWindow::Shared> counted, std::shared_ptr<SendState> send)
-        : QEvent(ThreadMessageId()), Code(code), Data(std::move(data)), Counted(std::move(counted)),
-          Send(std::move(send))
-    {
-    }
-    ~CThreadMsgEvent() override
-    {
-        HandOverAcquire(this); // also when discarded unhandled
-        if (Counted)
-            Counted->Pending.fetch_sub(1);
-        // A sent message discarded without being handled must not leave its
-        // sender waiting for ever.
-        if (Send)
-            Send->Finish(0);
-    }
-
-    int32_t Code;
+// One message waiting for the window.
+struct Message {
+    int32_t Code = 0;
     std::unique_ptr<CThreadMsgData> Data;
-    std::shared_ptr<CThreadMessageWindow::Shared> Counted; // set for posted messages only
-    std::shared_ptr<SendState> Send;                       // set for sent messages only
+    bool Counted = false;            // posted: it holds a place in the bounded queue
+    std::shared_ptr<SendState> Send; // sent: its sender waits
 };
+
+// Qt hands a posted event to the receiving thread under a lock of its own
+// that ThreadSanitizer cannot see (Qt is not built with it): tell it that the
+// wake-up event passes from the poster to the window's thread there. The
+// messages themselves pass under our own lock.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+void HandOverRelease(void* event) { __tsan_release(event); }
+void HandOverAcquire(void* event) { __tsan_acquire(event); }
+#else
+void HandOverRelease(void*) {}
+void HandOverAcquire(void*) {}
+#endif
+
+void PostWake(QObject* window)
+{
+    auto* wake = new QEvent(ThreadMessageId());
+    HandOverRelease(wake);
+    QCoreApplication::postEvent(window, wake);
+}
+
+// How long the window handles messages in one go before it lets the rest of
+// its thread (input, timers, painting) have a turn.
+constexpr qint64 kSliceMs = 5;
+
+} // namespace
+
+// The window's queue. Messages wait here in the order they came, posted and
+// sent alike; the window is woken by one Qt event while any wait, and takes
+// them a slice of time at a time, so that a flood of reports never holds its
+// thread for longer than a slice.
+struct CThreadMessageWindow::Shared {
+    std::atomic<int> Pending{0};
+    std::atomic<long> Dropped{0};
+    std::mutex Lock;
+    std::deque<Message> Queue;
+    bool WakePosted = false;
+
+    // Queues the messages (under Lock); wakes the window when it was idle.
+    void Push(QObject* window, std::vector<Message> messages)
+    {
+        bool wake = false;
+        {
+            std::lock_guard guard(Lock);
+            for (Message& m : messages)
+                Queue.push_back(std::move(m));
+            wake = !WakePosted;
+            WakePosted = true;
+        }
+        if (wake)
+            PostWake(window);
+    }
+};
+
+namespace {
+
+std::mutex g_RegistryLock;
+QHash<QString, int> g_Registered;
+
+// The installed main window. Guarded so that a post from a worker never sees a
+// window that is being destroyed.
+std::mutex g_MainLock;
+CThreadMessageWindow* g_pMainWindow = nullptr;
 
 } // namespace
 
@@ -115,9 +136,22 @@ CThreadMessageWindow::~CThreadMessageWindow()
         if (g_pMainWindow == this)
             g_pMainWindow = nullptr;
     }
+    QCoreApplication::removePostedEvents(this, ThreadMessageId());
     // Messages still queued are never delivered: their blocks are freed and
     // their senders released with the answer 0.
-    QCoreApplication::removePostedEvents(this, ThreadMessageId());
+    std::deque<Message> left;
+    {
+        std::lock_guard guard(m_Shared->Lock);
+        left.swap(m_Shared->Queue);
+        m_Shared->WakePosted = false;
+    }
+    for (Message& m : left) {
+        m.Data.reset();
+        if (m.Counted)
+            m_Shared->Pending.fetch_sub(1);
+        if (m.Send)
+            m.Send->Finish(0);
+    }
 }
 
 void CThreadMessageWindow::SetAsMainWindow()
@@ -140,14 +174,35 @@ bool CThreadMessageWindow::event(QEvent* e)
     HandOverAcquire(e);
     if (e->type() != ThreadMessageId())
         return QObject::event(e);
-    auto* msg = static_cast<CThreadMsgEvent*>(e);
-    intptr_t result = 0;
-    if (m_pHandler)
-        result = m_pHandler->OnThreadMessage(msg->Code, std::move(msg->Data));
-    msg->Data.reset();
-    if (msg->Send)
-        msg->Send->Finish(result);
-    return true;
+    // Keep the shared state alive even if a handler destroys this window.
+    const std::shared_ptr<Shared> shared = m_Shared;
+    QElapsedTimer slice;
+    slice.start();
+    for (;;) {
+        Message m;
+        {
+            std::lock_guard guard(shared->Lock);
+            if (shared->Queue.empty()) {
+                shared->WakePosted = false;
+                return true;
+            }
+            if (slice.elapsed() >= kSliceMs) {
+                // The rest waits for the next turn; the wake stays posted.
+                PostWake(this);
+                return true;
+            }
+            m = std::move(shared->Queue.front());
+            shared->Queue.pop_front();
+        }
+        intptr_t result = 0;
+        if (m_pHandler)
+            result = m_pHandler->OnThreadMessage(m.Code, std::move(m.Data));
+        m.Data.reset();
+        if (m.Counted)
+            shared->Pending.fetch_sub(1);
+        if (m.Send)
+            m.Send->Finish(result);
+    }
 }
 
 bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
@@ -163,9 +218,9 @@ bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
         shared->Dropped.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    auto* event = new CThreadMsgEvent(code, std::move(data), shared, nullptr);
-    HandOverRelease(event);
-    QCoreApplication::postEvent(window, event);
+    std::vector<Message> one;
+    one.push_back(Message{code, std::move(data), true, nullptr});
+    shared->Push(window, std::move(one));
     return true;
 }
 
@@ -190,9 +245,9 @@ intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
             IThreadMessageHandler* handler = window->m_pHandler;
             return handler ? handler->OnThreadMessage(code, std::move(data)) : 0;
         }
-        auto* event = new CThreadMsgEvent(code, std::move(data), nullptr, state);
-        HandOverRelease(event);
-        QCoreApplication::postEvent(window, event);
+        std::vector<Message> one;
+        one.push_back(Message{code, std::move(data), false, state});
+        window->m_Shared->Push(window, std::move(one));
     }
     std::unique_lock wait(state->Lock);
     state->Done.wait(wait, [&] { return state->Finished; });
@@ -213,12 +268,12 @@ void SendThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData
                 SendThreadMessage(code, std::move(block));
             return;
         }
+        std::vector<Message> messages;
         for (auto& block : blocks) {
             states.push_back(std::make_shared<SendState>());
-            auto* event = new CThreadMsgEvent(code, std::move(block), nullptr, states.back());
-            HandOverRelease(event);
-            QCoreApplication::postEvent(window, event);
+            messages.push_back(Message{code, std::move(block), false, states.back()});
         }
+        window->m_Shared->Push(window, std::move(messages));
     }
     for (const auto& state : states) {
         std::unique_lock wait(state->Lock);

@@ -2,8 +2,10 @@
 // The receiving end of the cross-thread message: a QObject living on the
 // user-interface thread that the main frame creates and installs as the
 // application's main window. It hands every message to its handler on its own
-// thread and counts the posted messages still waiting, so that a flood of
-// posts (a run with no pause) fails instead of exhausting memory.
+// thread, in the order they came, a few milliseconds' worth per turn of the
+// event loop, and counts the posted messages still waiting, so that a flood
+// of posts (a run with no pause) fails instead of exhausting memory or
+// holding the thread.
 
 #include "platform/threadmsg/ThreadMsgData.h"
 
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class IThreadMessageHandler {
 public:
@@ -45,6 +48,7 @@ public:
 private:
     friend bool PostThreadMessage(int32_t, std::unique_ptr<CThreadMsgData>);
     friend intptr_t SendThreadMessage(int32_t, std::unique_ptr<CThreadMsgData>);
+    friend void SendThreadMessages(int32_t, std::vector<std::unique_ptr<CThreadMsgData>>);
 
     IThreadMessageHandler* m_pHandler;
     std::shared_ptr<Shared> m_Shared;

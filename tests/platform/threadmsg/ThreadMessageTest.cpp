@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -40,10 +42,12 @@ public:
         if (auto* c = dynamic_cast<CountedBlock*>(data.get()))
             r.Value = c->Value;
         Messages.push_back(r);
+        std::this_thread::sleep_for(Delay);
         return Answer;
     }
     std::vector<Received> Messages;
     intptr_t Answer = 1;
+    std::chrono::milliseconds Delay{0};
 };
 
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); QCoreApplication::sendPostedEvents(); }
@@ -102,13 +106,30 @@ TEST_F(ThreadMessageTest, FullQueueRefusesThePostAndFreesTheBlock)
     EXPECT_EQ(g_LiveBlocks.load(), kThreadMessageQueueLimit) << "the refused block must be freed by the post";
     EXPECT_EQ(window->DroppedCount(), 1);
     EXPECT_EQ(ThreadMessagesDropped(), 1);
-    Pump();
+    while (window->PendingCount() > 0)
+        Pump();
     EXPECT_EQ(handler.Messages.size(), size_t(kThreadMessageQueueLimit));
     EXPECT_EQ(handler.Messages.back().Value, kThreadMessageQueueLimit - 1);
     EXPECT_EQ(g_LiveBlocks.load(), 0);
     // Room again once the window has caught up.
     EXPECT_TRUE(PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(7)));
     Pump();
+}
+
+TEST_F(ThreadMessageTest, AFloodIsHandledInSlicesThatLeaveTheThreadFree)
+{
+    handler.Delay = std::chrono::milliseconds(1);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(i)));
+    // One turn of the loop handles a few milliseconds' worth, not all.
+    QCoreApplication::sendPostedEvents(window.get(), ThreadMessageId());
+    EXPECT_GT(handler.Messages.size(), 0u);
+    EXPECT_LT(handler.Messages.size(), 100u);
+    while (handler.Messages.size() < 100)
+        Pump();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(handler.Messages[size_t(i)].Value, i);
+    EXPECT_EQ(window->PendingCount(), 0);
 }
 
 TEST_F(ThreadMessageTest, NoMainWindowFailsBothWays)
