@@ -10,7 +10,10 @@
 #include <QFontDatabase>
 #include <QMainWindow>
 #include <QMenu>
+#include <QHeaderView>
 #include <QTabWidget>
+
+#include <algorithm>
 #include "platform/threadmsg/FramePacer.h"
 
 namespace {
@@ -42,14 +45,20 @@ CComVariant I4(LONG v)
 // ---- COutputList ------------------------------------------------------------------
 
 COutputList::COutputList(COutputWnd* pane, int id, QWidget* parent)
-    : QListView(parent), m_Pane(pane), m_CtrlId(id), m_Lines(new COutputLineModel(this))
+    : QTreeView(parent), m_Pane(pane), m_CtrlId(id), m_Lines(new COutputLineModel(this))
 {
     setModel(m_Lines);
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Fixed);
+    setTextElideMode(Qt::ElideNone);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setUniformItemSizes(true);
 }
 
 void COutputList::AddString(const QString& text)
@@ -66,14 +75,28 @@ void COutputList::FlushPending() const
     m_bFlushQueued = false;
     if (m_Pending.isEmpty())
         return;
+    // The column is as wide as the widest line so far (only a line longer
+    // than every earlier one is measured): the horizontal scroll bar reaches
+    // every line's end.
+    auto* self = const_cast<COutputList*>(this);
+    int width = self->header()->sectionSize(0);
+    for (const QString& line : m_Pending) {
+        if (line.size() <= m_nLongest)
+            continue;
+        m_nLongest = int(line.size());
+        width = std::max(width, fontMetrics().horizontalAdvance(line) * 11 / 10 + 16);
+    }
     m_Lines->Append(m_Pending);
     m_Pending.clear();
+    if (self->header()->sectionSize(0) < width)
+        self->header()->resizeSection(0, width);
     const_cast<COutputList*>(this)->scrollToBottom();
 }
 
 void COutputList::ResetContent()
 {
     m_Pending.clear();
+    m_nLongest = 0;
     m_Lines->Clear();
 }
 

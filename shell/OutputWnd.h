@@ -8,7 +8,7 @@
 #include "platform/com/Com.h"
 
 #include <QDockWidget>
-#include <QListView>
+#include <QTreeView>
 #include "shell/OutputLineModel.h"
 #include <QPointer>
 
@@ -22,8 +22,10 @@ class COutputWnd;
 // "&Clear", "&Hide". Lines added during one frame period (tvpace) reach the
 // view together, so that a flood of status lines costs one insertion and one
 // scroll per frame rather than per line; reading the list takes the waiting
-// lines in first.
-class COutputList : public QListView {
+// lines in first. A tree view of one column with rows of one height shows
+// the lines: unlike a list view it does not lay out every row again when
+// rows are added, whatever their number.
+class COutputList : public QTreeView {
     Q_OBJECT
 public:
     COutputList(COutputWnd* pane, int id, QWidget* parent = nullptr);
@@ -54,6 +56,7 @@ private:
     QPointer<QMenu> m_Menu;
     COutputLineModel* m_Lines;
     mutable QStringList m_Pending;
+    mutable int m_nLongest = 0; // characters of the longest line so far
     mutable bool m_bFlushQueued = false;
 };
 

@@ -72,12 +72,17 @@ public:
     Q_INVOKABLE QJSValue call(const QString& name, const QJSValue& args);
 
 private:
-    bool Resolve(const QString& name, DISPID& dispid, MemberKind& kind);
+    struct Member {
+        DISPID dispid;
+        MemberKind kind;
+        MemberSignature signature;
+    };
+    const Member* Resolve(const QString& name);
     QJSValue Fail(const QString& what, HRESULT hr, const QString& description);
 
     CComPtr<IDispatch> m_Object;
     JsHost* m_Host;
-    std::unordered_map<QString, std::pair<DISPID, MemberKind>> m_Members;
+    std::unordered_map<QString, Member> m_Members;
 };
 
 class JsHost : public QObject {
@@ -202,21 +207,18 @@ public:
     }
 };
 
-bool JsDispatch::Resolve(const QString& name, DISPID& dispid, MemberKind& kind)
+const JsDispatch::Member* JsDispatch::Resolve(const QString& name)
 {
     auto found = m_Members.find(name);
-    if (found != m_Members.end()) {
-        dispid = found->second.first;
-        kind = found->second.second;
-        return true;
-    }
+    if (found != m_Members.end())
+        return &found->second;
+    DISPID dispid = 0;
     std::u16string key(reinterpret_cast<const char16_t*>(name.utf16()), size_t(name.size()));
     LPOLESTR names[] = {key.data()};
     if (FAILED(m_Object->GetIDsOfNames(IID_NULL, names, 1, 0, &dispid)))
-        return false;
-    kind = DispatchMemberKind(m_Object, dispid);
-    m_Members.emplace(name, std::make_pair(dispid, kind));
-    return true;
+        return nullptr;
+    Member member{dispid, DispatchMemberKind(m_Object, dispid), DispatchMemberSignature(m_Object, dispid)};
+    return &m_Members.emplace(name, std::move(member)).first->second;
 }
 
 QJSValue JsDispatch::Fail(const QString& what, HRESULT hr, const QString& description)
@@ -227,23 +229,21 @@ QJSValue JsDispatch::Fail(const QString& what, HRESULT hr, const QString& descri
 
 int JsDispatch::kind(const QString& name)
 {
-    DISPID dispid = 0;
-    MemberKind kind = MemberKind::Unknown;
-    if (!Resolve(name, dispid, kind))
+    const Member* member = Resolve(name);
+    if (!member)
         return 0;
-    return kind == MemberKind::Property ? 1 : 2;
+    return member->kind == MemberKind::Property ? 1 : 2;
 }
 
 QJSValue JsDispatch::get(const QString& name)
 {
-    DISPID dispid = 0;
-    MemberKind kind = MemberKind::Unknown;
-    if (!Resolve(name, dispid, kind))
+    const Member* member = Resolve(name);
+    if (!member)
         return QJSValue(QJSValue::UndefinedValue);
     std::vector<CComVariant> args;
     CComVariant result;
     QString error;
-    const HRESULT hr = InvokeMember(m_Object, dispid, DISPATCH_PROPERTYGET, args, &result, &error);
+    const HRESULT hr = InvokeMember(m_Object, member->dispid, DISPATCH_PROPERTYGET, args, &result, &error);
     if (FAILED(hr))
         return Fail(QStringLiteral("Reading '%1'").arg(name), hr, error);
     return m_Host->FromVariant(result);
@@ -251,25 +251,23 @@ QJSValue JsDispatch::get(const QString& name)
 
 void JsDispatch::set(const QString& name, const QJSValue& value)
 {
-    DISPID dispid = 0;
-    MemberKind kind = MemberKind::Unknown;
-    if (!Resolve(name, dispid, kind)) {
+    const Member* member = Resolve(name);
+    if (!member) {
         Fail(QStringLiteral("Setting '%1'").arg(name), DISP_E_UNKNOWNNAME, QStringLiteral("the object has no such member"));
         return;
     }
     std::vector<CComVariant> args(1);
     m_Host->ToVariant(value, &args[0]);
     QString error;
-    const HRESULT hr = InvokeMember(m_Object, dispid, DISPATCH_PROPERTYPUT, args, nullptr, &error);
+    const HRESULT hr = InvokeMember(m_Object, member->dispid, DISPATCH_PROPERTYPUT, args, nullptr, &error);
     if (FAILED(hr))
         Fail(QStringLiteral("Setting '%1'").arg(name), hr, error);
 }
 
 QJSValue JsDispatch::call(const QString& name, const QJSValue& list)
 {
-    DISPID dispid = 0;
-    MemberKind kind = MemberKind::Unknown;
-    if (!Resolve(name, dispid, kind))
+    const Member* member = Resolve(name);
+    if (!member)
         return Fail(QStringLiteral("Calling '%1'").arg(name), DISP_E_UNKNOWNNAME, {});
     const quint32 count = list.property(QStringLiteral("length")).toUInt();
     std::vector<CComVariant> args(count);
@@ -279,10 +277,31 @@ QJSValue JsDispatch::call(const QString& name, const QJSValue& list)
     }
     CComVariant result;
     QString error;
-    const HRESULT hr = InvokeMember(m_Object, dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &result, &error);
+    if (!member->signature.HasPointers()) {
+        const HRESULT hr =
+            InvokeMember(m_Object, member->dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &result, &error);
+        if (FAILED(hr))
+            return Fail(QStringLiteral("Calling '%1'").arg(name), hr, error);
+        return m_Host->FromVariant(result);
+    }
+    // JScript has no by-reference arguments. A member without a value of its
+    // own returns what it hands back through its pointer parameters: the one
+    // value itself, several as an array in parameter order. Arguments for
+    // pointer parameters are placeholders and may be left out at the end; an
+    // array given for a number pointer sets how many elements come back.
+    // A member with a value of its own returns just that value.
+    std::vector<CComVariant> handedBack;
+    const HRESULT hr = InvokeWithPointers(m_Object, member->dispid, member->signature, args, &result, &handedBack, &error);
     if (FAILED(hr))
         return Fail(QStringLiteral("Calling '%1'").arg(name), hr, error);
-    return m_Host->FromVariant(result);
+    if (member->signature.returnsValue)
+        return m_Host->FromVariant(result);
+    if (handedBack.size() == 1)
+        return m_Host->FromVariant(handedBack.front());
+    QJSValue array = m_Host->engine.newArray(uint(handedBack.size()));
+    for (size_t i = 0; i < handedBack.size(); ++i)
+        array.setProperty(quint32(i), m_Host->FromVariant(handedBack[i]));
+    return array;
 }
 
 void TakeError(const QJSValue& value, ScriptError& error)

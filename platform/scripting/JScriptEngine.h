@@ -1,7 +1,10 @@
 #pragma once
 // The "JScript" engine over QJSEngine. A script creates automation objects
 // with `new ActiveXObject("ProgID")`; their members are read, written and
-// called late bound. A run's result is the text's completion value. Each
+// called late bound. A method without a value of its own that hands values
+// back through pointer parameters returns them (one value itself, several as
+// an array); those arguments may be left out at the end or given as
+// placeholders, an array sizing a vector. A run's result is the text's completion value. Each
 // engine object has a JavaScript engine of its own.
 
 #include "platform/scripting/ScriptEngine.h"

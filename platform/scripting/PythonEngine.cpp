@@ -67,16 +67,22 @@ bool ToText(PyObject* object, QString& out)
 
 // ---- Dispatch objects -------------------------------------------------------------
 
+struct Member {
+    DISPID dispid;
+    MemberKind kind;
+    MemberSignature signature;
+};
+
 struct DispatchObject {
     PyObject_HEAD
     IDispatch* object;
-    std::unordered_map<std::u16string, std::pair<DISPID, MemberKind>>* members;
+    std::unordered_map<std::u16string, Member>* members;
 };
 
 struct MethodObject {
     PyObject_HEAD
     PyObject* owner;  // a DispatchObject
-    DISPID dispid;
+    const Member* member;  // in the owner's member table
     PyObject* name;
 };
 
@@ -92,7 +98,7 @@ PyObject* WrapDispatch(IDispatch* object)
         return nullptr;
     object->AddRef();
     self->object = object;
-    self->members = new std::unordered_map<std::u16string, std::pair<DISPID, MemberKind>>;
+    self->members = new std::unordered_map<std::u16string, Member>;
     return reinterpret_cast<PyObject*>(self);
 }
 
@@ -246,27 +252,24 @@ PyObject* FromVariant(const VARIANT& value)
     }
 }
 
-bool ResolveMember(DispatchObject* self, PyObject* name, DISPID& dispid, MemberKind& kind)
+const Member* ResolveMember(DispatchObject* self, PyObject* name)
 {
     QString text;
     if (!ToText(name, text))
-        return false;
+        return nullptr;
     std::u16string key(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
     auto found = self->members->find(key);
-    if (found != self->members->end()) {
-        dispid = found->second.first;
-        kind = found->second.second;
-        return true;
-    }
+    if (found != self->members->end())
+        return &found->second;
+    DISPID dispid = 0;
     LPOLESTR names[] = {key.data()};
     const HRESULT hr = self->object->GetIDsOfNames(IID_NULL, names, 1, 0, &dispid);
     if (FAILED(hr)) {
         PyErr_Format(PyExc_AttributeError, "the object has no member '%U'", name);
-        return false;
+        return nullptr;
     }
-    kind = DispatchMemberKind(self->object, dispid);
-    self->members->emplace(std::move(key), std::make_pair(dispid, kind));
-    return true;
+    Member member{dispid, DispatchMemberKind(self->object, dispid), DispatchMemberSignature(self->object, dispid)};
+    return &self->members->emplace(std::move(key), std::move(member)).first->second;
 }
 
 PyObject* Dispatch_GetAttr(PyObject* object, PyObject* name)
@@ -274,15 +277,14 @@ PyObject* Dispatch_GetAttr(PyObject* object, PyObject* name)
     if (PyUnicode_Check(name) && PyUnicode_GetLength(name) > 0 && PyUnicode_READ_CHAR(name, 0) == '_')
         return PyObject_GenericGetAttr(object, name);
     auto* self = reinterpret_cast<DispatchObject*>(object);
-    DISPID dispid = 0;
-    MemberKind kind = MemberKind::Unknown;
-    if (!ResolveMember(self, name, dispid, kind))
+    const Member* member = ResolveMember(self, name);
+    if (!member)
         return nullptr;
-    if (kind == MemberKind::Property) {
+    if (member->kind == MemberKind::Property) {
         std::vector<CComVariant> args;
         CComVariant result;
         QString error;
-        const HRESULT hr = InvokeMember(self->object, dispid, DISPATCH_PROPERTYGET, args, &result, &error);
+        const HRESULT hr = InvokeMember(self->object, member->dispid, DISPATCH_PROPERTYGET, args, &result, &error);
         if (FAILED(hr)) {
             RaiseFailure(QStringLiteral("Reading '%1'").arg(QString::fromUtf8(PyUnicode_AsUTF8(name))), hr, error);
             return nullptr;
@@ -295,7 +297,7 @@ PyObject* Dispatch_GetAttr(PyObject* object, PyObject* name)
     Py_INCREF(object);
     Py_INCREF(name);
     method->owner = object;
-    method->dispid = dispid;
+    method->member = member;
     method->name = name;
     return reinterpret_cast<PyObject*>(method);
 }
@@ -307,15 +309,14 @@ int Dispatch_SetAttr(PyObject* object, PyObject* name, PyObject* value)
         PyErr_SetString(PyExc_AttributeError, "members of automation objects can't be deleted");
         return -1;
     }
-    DISPID dispid = 0;
-    MemberKind kind = MemberKind::Unknown;
-    if (!ResolveMember(self, name, dispid, kind))
+    const Member* member = ResolveMember(self, name);
+    if (!member)
         return -1;
     std::vector<CComVariant> args(1);
     if (!ToVariant(value, &args[0]))
         return -1;
     QString error;
-    const HRESULT hr = InvokeMember(self->object, dispid, DISPATCH_PROPERTYPUT, args, nullptr, &error);
+    const HRESULT hr = InvokeMember(self->object, member->dispid, DISPATCH_PROPERTYPUT, args, nullptr, &error);
     if (FAILED(hr)) {
         RaiseFailure(QStringLiteral("Setting '%1'").arg(QString::fromUtf8(PyUnicode_AsUTF8(name))), hr, error);
         return -1;
@@ -350,13 +351,37 @@ PyObject* Method_Call(PyObject* object, PyObject* args, PyObject* kwargs)
     CComVariant result;
     QString error;
     auto* owner = reinterpret_cast<DispatchObject*>(self->owner);
+    const MemberSignature& signature = self->member->signature;
+    std::vector<CComVariant> handedBack;
+    const bool pointers = signature.HasPointers();
     const HRESULT hr =
-        InvokeMember(owner->object, self->dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, values, &result, &error);
+        pointers ? InvokeWithPointers(owner->object, self->member->dispid, signature, values, &result, &handedBack, &error)
+                 : InvokeMember(owner->object, self->member->dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, values,
+                                &result, &error);
     if (FAILED(hr)) {
         RaiseFailure(QStringLiteral("Calling '%1'").arg(QString::fromUtf8(PyUnicode_AsUTF8(self->name))), hr, error);
         return nullptr;
     }
-    return FromVariant(result);
+    if (!pointers)
+        return FromVariant(result);
+    // As Python's COM bindings do: the values handed back, after the
+    // member's own value when it has one; one value alone, several as a tuple.
+    if (signature.returnsValue)
+        handedBack.insert(handedBack.begin(), result);
+    if (handedBack.size() == 1)
+        return FromVariant(handedBack.front());
+    PyObject* tuple = PyTuple_New(Py_ssize_t(handedBack.size()));
+    if (!tuple)
+        return nullptr;
+    for (size_t i = 0; i < handedBack.size(); ++i) {
+        PyObject* item = FromVariant(handedBack[i]);
+        if (!item) {
+            Py_DECREF(tuple);
+            return nullptr;
+        }
+        PyTuple_SET_ITEM(tuple, Py_ssize_t(i), item);
+    }
+    return tuple;
 }
 
 void Method_Dealloc(PyObject* object)

@@ -2,8 +2,12 @@
 // The "Python" engine: embedded CPython. A script reaches automation objects
 // with Dispatch("ProgID"), a function of the module `tarvelin` that every
 // script also has without importing it; attribute reads, writes and calls go
-// through GetIDsOfNames and Invoke. A run's result is the value of the
-// text's last statement when that is an expression. Each run gets fresh
+// through GetIDsOfNames and Invoke. A method that hands values back through
+// pointer parameters returns them: one value alone, several as a tuple after
+// the method's own value if it has one (`name, session =
+// exp.GetSelectedExperiment()`); those arguments may be left out at the end
+// or given as placeholders, a list sizing a vector. A run's result is the
+// value of the text's last statement when that is an expression. Each run gets fresh
 // globals; the interpreter lives for the rest of the process.
 
 #include "platform/scripting/ScriptEngine.h"

@@ -1,6 +1,8 @@
 #include "platform/scripting/ScriptValues.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 bool ArrayElements(SAFEARRAY* array, std::vector<CComVariant>& out)
 {
@@ -120,5 +122,258 @@ HRESULT InvokeMember(IDispatch* object, DISPID dispid, WORD flags, std::vector<C
     }
     if (FAILED(hr) && error)
         *error = description;
+    return hr;
+}
+
+namespace {
+
+// Bytes per element of a number that a pointer parameter points to; 0 for other types.
+size_t NumberSize(VARTYPE vt)
+{
+    switch (vt) {
+    case VT_I1:
+    case VT_UI1:
+        return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+        return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
+        return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_DATE:
+    case VT_CY:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// VT_BYREF | type for a pointer parameter this code can give storage to, else the type itself.
+VARTYPE ParamType(const TYPEDESC& t)
+{
+    if (t.vt != VT_PTR || !t.lptdesc)
+        return t.vt;
+    const VARTYPE to = t.lptdesc->vt;
+    if (NumberSize(to) || to == VT_BSTR || to == VT_VARIANT || to == VT_DISPATCH || to == VT_UNKNOWN)
+        return VARTYPE(VT_BYREF | to);
+    return t.vt;
+}
+
+constexpr size_t kMinPointerElements = 4096;
+
+// The storage of one pointer parameter for one call.
+class PointerSlot {
+public:
+    explicit PointerSlot(VARTYPE base) : m_Base(base)
+    {
+        VariantInit(&m_Variant);
+        VariantInit(&m_VariantBefore);
+    }
+    ~PointerSlot()
+    {
+        // Members hand back a new string, VARIANT or object by writing over
+        // the caller's; the caller frees both.
+        if (m_TextBefore != m_Text)
+            SysFreeString(m_TextBefore);
+        SysFreeString(m_Text);
+        if (std::memcmp(&m_VariantBefore, &m_Variant, sizeof(VARIANT)) != 0)
+            VariantClear(&m_VariantBefore);
+        VariantClear(&m_Variant);
+        if (m_ObjectBefore && m_ObjectBefore != m_Object)
+            m_ObjectBefore->Release();
+        if (m_Object)
+            m_Object->Release();
+    }
+    PointerSlot(const PointerSlot&) = delete;
+    PointerSlot& operator=(const PointerSlot&) = delete;
+
+    // Fills the storage from the value given (empty when omitted) and makes arg point to it.
+    HRESULT Fill(const VARIANT& given, VARIANT& arg)
+    {
+        const bool none = given.vt == VT_EMPTY || given.vt == VT_NULL;
+        VariantInit(&arg);
+        arg.vt = VARTYPE(VT_BYREF | m_Base);
+        if (const size_t size = NumberSize(m_Base)) {
+            std::vector<CComVariant> values;
+            if (given.vt & VT_ARRAY) {
+                if (!ArrayElements(given.parray, values))
+                    return DISP_E_TYPEMISMATCH;
+                m_bArray = true;
+            } else if (!none) {
+                values.emplace_back(given);
+            }
+            m_Length = m_bArray ? values.size() : 1;
+            m_Buffer.assign(std::max(m_Length, kMinPointerElements) * size, 0);
+            for (size_t i = 0; i < values.size(); ++i) {
+                CComVariant number;
+                if (FAILED(VariantChangeType(&number, &values[i], 0, m_Base)))
+                    return DISP_E_TYPEMISMATCH;
+                std::memcpy(&m_Buffer[i * size], &number.llVal, size);
+            }
+            arg.byref = m_Buffer.data();
+            return S_OK;
+        }
+        switch (m_Base) {
+        case VT_BSTR:
+            if (!none) {
+                CComVariant text;
+                if (FAILED(VariantChangeType(&text, &given, 0, VT_BSTR)))
+                    return DISP_E_TYPEMISMATCH;
+                m_Text = m_TextBefore = text.bstrVal;
+                text.bstrVal = nullptr;
+                text.vt = VT_EMPTY;
+            }
+            arg.pbstrVal = &m_Text;
+            return S_OK;
+        case VT_VARIANT:
+            VariantCopy(&m_Variant, &given);
+            m_VariantBefore = m_Variant;
+            arg.pvarVal = &m_Variant;
+            return S_OK;
+        default: // VT_DISPATCH, VT_UNKNOWN
+            if (given.vt == VT_DISPATCH || given.vt == VT_UNKNOWN) {
+                m_Object = m_ObjectBefore = given.pdispVal;
+                if (m_Object)
+                    m_Object->AddRef();
+            } else if (!none) {
+                return DISP_E_TYPEMISMATCH;
+            }
+            arg.ppdispVal = &m_Object;
+            return S_OK;
+        }
+    }
+
+    // What the member left in the storage.
+    CComVariant Value() const
+    {
+        CComVariant out;
+        if (const size_t size = NumberSize(m_Base)) {
+            std::vector<CComVariant> values(m_Length);
+            for (size_t i = 0; i < m_Length; ++i) {
+                values[i].vt = m_Base;
+                std::memcpy(&values[i].llVal, &m_Buffer[i * size], size);
+            }
+            if (!m_bArray)
+                return values.front();
+            out.parray = ArrayFromValues(values);
+            out.vt = out.parray ? VARTYPE(VT_ARRAY | VT_VARIANT) : VARTYPE(VT_EMPTY);
+            return out;
+        }
+        switch (m_Base) {
+        case VT_BSTR:
+            out.vt = VT_BSTR;
+            out.bstrVal = SysAllocStringLen(m_Text, SysStringLen(m_Text));
+            return out;
+        case VT_VARIANT:
+            VariantCopy(&out, &m_Variant);
+            return out;
+        default:
+            out.vt = VT_DISPATCH;
+            out.pdispVal = m_Object;
+            if (m_Object)
+                m_Object->AddRef();
+            return out;
+        }
+    }
+
+private:
+    VARTYPE m_Base;
+    bool m_bArray = false;
+    size_t m_Length = 1;
+    std::vector<unsigned char> m_Buffer;
+    BSTR m_Text = nullptr;
+    BSTR m_TextBefore = nullptr;
+    VARIANT m_Variant;
+    VARIANT m_VariantBefore;
+    IDispatch* m_Object = nullptr;
+    IDispatch* m_ObjectBefore = nullptr;
+};
+
+} // namespace
+
+bool MemberSignature::HasPointers() const
+{
+    for (VARTYPE vt : params)
+        if (vt & VT_BYREF)
+            return true;
+    return false;
+}
+
+MemberSignature DispatchMemberSignature(IDispatch* object, DISPID dispid)
+{
+    MemberSignature signature;
+    UINT count = 0;
+    if (!object || FAILED(object->GetTypeInfoCount(&count)) || count == 0)
+        return signature;
+    CComPtr<ITypeInfo> info;
+    if (FAILED(object->GetTypeInfo(0, 0, &info)) || !info)
+        return signature;
+    TYPEATTR* attr = nullptr;
+    if (FAILED(info->GetTypeAttr(&attr)) || !attr)
+        return signature;
+    const UINT funcs = attr->cFuncs;
+    info->ReleaseTypeAttr(attr);
+    bool method = false;
+    for (UINT i = 0; i < funcs && !method; ++i) {
+        FUNCDESC* desc = nullptr;
+        if (FAILED(info->GetFuncDesc(i, &desc)) || !desc)
+            continue;
+        // A call reaches the method, else the getter (as Invoke looks them up).
+        if (desc->memid == dispid && (desc->invkind == INVOKE_FUNC || (desc->invkind == INVOKE_PROPERTYGET && !signature.known))) {
+            method = desc->invkind == INVOKE_FUNC;
+            signature.known = true;
+            signature.returnsValue = desc->elemdescFunc.tdesc.vt != VT_VOID && desc->elemdescFunc.tdesc.vt != VT_HRESULT;
+            signature.params.clear();
+            for (SHORT k = 0; k < desc->cParams; ++k)
+                signature.params.push_back(ParamType(desc->lprgelemdescParam[k].tdesc));
+        }
+        info->ReleaseFuncDesc(desc);
+    }
+    return signature;
+}
+
+HRESULT InvokeWithPointers(IDispatch* object, DISPID dispid, const MemberSignature& signature,
+                           std::vector<CComVariant>& args, VARIANT* result, std::vector<CComVariant>* handedBack,
+                           QString* error)
+{
+    const size_t n = signature.params.size();
+    bool trailingPointers = args.size() < n;
+    for (size_t k = args.size(); k < n; ++k)
+        trailingPointers = trailingPointers && (signature.params[k] & VT_BYREF);
+    if (trailingPointers)
+        args.resize(n);
+    std::vector<std::unique_ptr<PointerSlot>> storage;
+    std::vector<CComVariant> passed;  // what the member gets: storage for pointer parameters
+    passed.reserve(args.size());
+    for (size_t k = 0; k < args.size(); ++k) {
+        if (k < n && (signature.params[k] & VT_BYREF)) {
+            storage.push_back(std::make_unique<PointerSlot>(VARTYPE(signature.params[k] & ~VT_BYREF)));
+            VARIANT arg;
+            const HRESULT hr = storage.back()->Fill(args[k], arg);
+            if (FAILED(hr)) {
+                if (error)
+                    *error = QStringLiteral("argument %1 can't be handed to a pointer parameter").arg(k + 1);
+                return hr;
+            }
+            passed.emplace_back();
+            std::memcpy(static_cast<VARIANT*>(&passed.back()), &arg, sizeof(VARIANT)); // VT_BYREF: nothing owned
+        } else {
+            passed.push_back(args[k]);
+        }
+    }
+    const HRESULT hr = InvokeMember(object, dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, passed, result, error);
+    if (SUCCEEDED(hr) && handedBack) {
+        handedBack->clear();
+        for (const auto& slot : storage)
+            handedBack->push_back(slot->Value());
+    }
     return hr;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Helpers the engines share to move automation values in and out of their
-// languages: the elements of an array, a member's kind from the object's
-// type information, object creation by ProgID and a failed call as text.
+// languages: the elements of an array, a member's kind and parameters from
+// the object's type information, calls that hand values back through pointer
+// parameters, object creation by ProgID and a failed call as text.
 
 #include "platform/com/Com.h"
 
@@ -20,6 +21,29 @@ enum class MemberKind { Unknown, Property, Method };
 // without arguments, or a method (including parameterised properties).
 // Unknown when the object has no type information.
 MemberKind DispatchMemberKind(IDispatch* object, DISPID dispid);
+
+// The entry a call reaches (the method, else the getter with parameters) as
+// the type information describes it. Pointer parameters (VT_BYREF | type)
+// are the ones through which a member hands values back.
+struct MemberSignature {
+    bool known = false;            // false without type information
+    bool returnsValue = false;     // the member has a value of its own
+    std::vector<VARTYPE> params;   // declaration order
+    bool HasPointers() const;
+};
+MemberSignature DispatchMemberSignature(IDispatch* object, DISPID dispid);
+
+// A call (DISPATCH_METHOD | DISPATCH_PROPERTYGET) of a member with pointer
+// parameters, for languages without by-reference arguments. Arguments for
+// trailing pointer parameters may be missing; any argument given for a
+// pointer parameter is only its starting value (a placeholder). Each pointer
+// parameter gets storage of its own: a number pointer at least 4096 elements,
+// filled from the array or the one value given, so vector members never
+// reach past it. *handedBack gets, per pointer parameter in order, what the
+// member left there: one value, or an array as long as the one given.
+HRESULT InvokeWithPointers(IDispatch* object, DISPID dispid, const MemberSignature& signature,
+                           std::vector<CComVariant>& args, VARIANT* result, std::vector<CComVariant>* handedBack,
+                           QString* error);
 
 // CLSIDFromProgID (or a braced CLSID) and CoCreateInstance for IDispatch.
 HRESULT CreateObjectByProgID(const QString& progId, IDispatch** out);

@@ -58,7 +58,7 @@ public:
     {
         if (!Value)
             return E_POINTER;
-        SysFreeString(*Value);
+        // Writes over the caller's string, which the caller frees, as the program's members do.
         *Value = BstrFromQString(Shared().settings.value(QStringFromBstr(PluginName) + u'/' + QStringFromBstr(Key)));
         return S_OK;
     }

@@ -1,0 +1,156 @@
+// Python and JScript calls of members that hand values back through pointer
+// parameters.
+
+#include "automation/Experiment.h"
+#include "automation/ScriptHost.h"
+#include "platform/registry/RegKey.h"
+#include "platform/scripting/ScriptEngines.h"
+#include "resources/typelib/DispatchTable.h"
+#include "tests/support/ScriptTestObject.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+inline constexpr CLSID CLSID_FakeGL = GuidLiteral("0C7F5A52-93B1-4E27-8D0A-6A1F3E9B2C44");
+
+// IOpenGLView's type information with two members of its own: glGetFloatv
+// writes 16 values (a matrix) whatever storage it gets, glColor3fv reads 3.
+class FakeGL : public CComObjectRootEx<CComSingleThreadModel>, public CComCoClass<FakeGL, &CLSID_FakeGL>, public IDispatch {
+public:
+    BEGIN_COM_MAP(FakeGL)
+    COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    static std::vector<float>& Colour()
+    {
+        static std::vector<float> colour;
+        return colour;
+    }
+    static const tvtypelib::InterfaceInfo& Info() { return *tvtypelib::FindInterface(u"IOpenGLView"); }
+
+    STDMETHOD(GetTypeInfoCount)(UINT* count) override
+    {
+        *count = 1;
+        return S_OK;
+    }
+    STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo** info) override
+    {
+        *info = tvtypelib::CreateTypeInfo(Info());
+        return S_OK;
+    }
+    STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
+    {
+        return tvtypelib::GetIDsOfNames(Info(), riid, names, count, ids);
+    }
+    STDMETHOD(Invoke)(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        const VARIANT& pointer = params->rgvarg[0];
+        if (params->cArgs == 0 || pointer.vt != (VT_BYREF | VT_R4))
+            return DISP_E_TYPEMISMATCH;
+        if (dispid == Info().DispidOfName(u"glGetFloatv") && params->cArgs == 2) {
+            for (int i = 0; i < 16; ++i)
+                pointer.pfltVal[i] = float(params->rgvarg[1].lVal) + float(i) / 2;
+            return S_OK;
+        }
+        if (dispid == Info().DispidOfName(u"glColor3fv")) {
+            Colour().assign(pointer.pfltVal, pointer.pfltVal + 3);
+            return S_OK;
+        }
+        return DISP_E_MEMBERNOTFOUND;
+    }
+};
+
+void RegisterProgID(const QString& progId, const CLSID& clsid)
+{
+    CRegKey key;
+    key.Create(HKEY_CLASSES_ROOT, progId + QStringLiteral("\\CLSID"));
+    key.SetStringValue(QString(), GuidToString(clsid));
+}
+
+class PointerParamsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(UpdateScriptEngineRegistry(true), S_OK);
+        tvtest::ScriptTestDocument::Register();
+        tvtest::ScriptTestDocument::Shared() = {};
+        tvtest::ScriptTestDocument::Shared().settings[QStringLiteral("p/k")] = QStringLiteral("stored");
+        static bool registered = false;
+        if (!registered) {
+            DWORD cookie = 0;
+            ComRegisterClass<FakeGL>(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+            ComRegisterClass<CExperiment>(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+            registered = true;
+        }
+        RegisterProgID(QStringLiteral("TarvelinTest.GL"), CLSID_FakeGL);
+        RegisterProgID(QStringLiteral("TarvelinTest.Experiment"), CLSID_Experiment);
+    }
+};
+
+struct Case {
+    const char* progId;
+    const char* text;
+    const char* result;
+};
+
+TEST_F(PointerParamsTest, CallsReturnWhatPointerParametersHandBack)
+{
+    const Case cases[] = {
+        // one pointer: the value alone, with the argument left out or given as a placeholder
+        {"Python", "d = Dispatch('TarvelinTest.Document')\nd.GetAddinSettingsAsString('p', 'k')", "stored"},
+        {"Python", "d = Dispatch('TarvelinTest.Document')\nd.GetAddinSettingsAsString('p', 'k', None)", "stored"},
+        {"Python", "d = Dispatch('TarvelinTest.Document')\nd.GetAddinSettingsAsString('p', 'k', 'old') + '!'", "stored!"},
+        {"JScript", "new ActiveXObject('TarvelinTest.Document').GetAddinSettingsAsString('p', 'k')", "stored"},
+        {"JScript", "new ActiveXObject('TarvelinTest.Document').GetAddinSettingsAsString('p', 'k', 'old') + '!'", "stored!"},
+        // several pointers: a tuple or an array in parameter order (no main window: "" and -1)
+        {"Python", "name, session = Dispatch('TarvelinTest.Experiment').GetSelectedExperiment('x', 5)\n"
+                   "repr((name, session))", "('', -1)"},
+        {"Python", "repr(Dispatch('TarvelinTest.Experiment').GetSelectedExperiment())", "('', -1)"},
+        {"JScript", "JSON.stringify(new ActiveXObject('TarvelinTest.Experiment').GetSelectedExperiment())", "[\"\",-1]"},
+        // a vector: as many elements come back as the placeholder has; one when left out
+        {"Python", "m = Dispatch('TarvelinTest.GL').glGetFloatv(2, [0.0] * 16)\nrepr((len(m), m[0], m[15]))",
+         "(16, 2.0, 9.5)"},
+        {"Python", "Dispatch('TarvelinTest.GL').glGetFloatv(3)", "3"},
+        {"JScript", "var m = new ActiveXObject('TarvelinTest.GL').glGetFloatv(2, new Array(16)); m.length + ':' + m[15]",
+         "16:9.5"},
+        {"JScript", "new ActiveXObject('TarvelinTest.GL').glGetFloatv(3, 0)", "3"},
+        // members without pointer parameters are unchanged
+        {"Python", "d = Dispatch('TarvelinTest.Document')\nd.OpenDocument('a.tvl')", ""},
+        {"JScript", "typeof new ActiveXObject('TarvelinTest.Document').LaunchNewDocument()", "undefined"},
+    };
+    for (const Case& c : cases) {
+        QString result;
+        EXPECT_EQ(CScriptHost::CreateScriptEngine(QString::fromUtf8(c.text), QString::fromUtf8(c.progId), result, 1), S_OK)
+            << c.progId << ": " << c.text << "\n" << result.toStdString();
+        EXPECT_EQ(result.toStdString(), std::string(c.result)) << c.progId << ": " << c.text;
+    }
+}
+
+TEST_F(PointerParamsTest, VectorsAndWrongValuesGoInAsTheMemberExpects)
+{
+    for (const char* text : {"Dispatch('TarvelinTest.GL').glColor3fv([0.5, 1, 2])",
+                             "new ActiveXObject('TarvelinTest.GL').glColor3fv([0.5, 1, 2])"}) {
+        FakeGL::Colour().clear();
+        QString result;
+        const QString progId = text[0] == 'D' ? QStringLiteral("Python") : QStringLiteral("JScript");
+        EXPECT_EQ(CScriptHost::CreateScriptEngine(QString::fromUtf8(text), progId, result, 1), S_OK) << text;
+        EXPECT_EQ(FakeGL::Colour(), (std::vector<float>{0.5f, 1.0f, 2.0f})) << text;
+    }
+    // A value that can't be a number, and a missing argument that is not a pointer, fail as calls.
+    const Case failing[] = {
+        {"Python", "Dispatch('TarvelinTest.GL').glGetFloatv(2, 'abc')", ""},
+        {"Python", "Dispatch('TarvelinTest.Document').GetAddinSettingsAsString('p')", ""},
+        {"JScript", "new ActiveXObject('TarvelinTest.GL').glGetFloatv(2, ['x'])", ""},
+        {"JScript", "new ActiveXObject('TarvelinTest.Document').GetAddinSettingsAsString('p')", ""},
+    };
+    for (const Case& c : failing) {
+        QString result;
+        EXPECT_EQ(CScriptHost::CreateScriptEngine(QString::fromUtf8(c.text), QString::fromUtf8(c.progId), result, 1), E_FAIL)
+            << c.text;
+    }
+}
+
+} // namespace
