@@ -488,23 +488,13 @@ void CSimulationRun::UpdateRealTimeGraphs(const CFerroElectroFluidProperty& mate
     if (n < 2 || n % 10 != 0)
         return;
     const double F = std::atomic_ref<double>(const_cast<double&>(material.ScreenMappingFactor)).load();
-    const std::vector<double>& x = m_PlotHistory.XColumn(F);
     std::vector<std::unique_ptr<CThreadMsgData>> blocks;
     for (int graph = 0; graph < 4; ++graph) {
-        // Each graph gets an array of its own inside the block of its message.
-        SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(n), 1}, {2, 1}};
-        SAFEARRAY* array = SafeArrayCreate(VT_R8, 2, bounds);
-        if (!array)
-            throw std::bad_alloc();
-        double* data = nullptr;
-        SafeArrayAccessData(array, reinterpret_cast<void**>(&data));
-        // Dimension 1 (the points) varies fastest: column 1 X, column 2 Y.
-        std::memcpy(data, x.data(), n * sizeof(double));
-        std::memcpy(data + n, m_PlotHistory.Y[graph].data(), n * sizeof(double));
-        SafeArrayUnaccessData(array);
+        // Each block holds the graph's first n rows: rows already written
+        // never change, so the graph takes only those it does not show yet.
         auto block = std::make_unique<CThreadMsgGraphData>(graph);
-        block->ChartData.vt = VT_ARRAY | VT_R8;
-        block->ChartData.parray = array;
+        block->ChartData.vt = VT_UNKNOWN;
+        block->ChartData.punkVal = CreateChartRowSource(m_PlotHistory.Columns, m_PlotHistory.Id, graph, F, n);
         blocks.push_back(std::move(block));
     }
     // Graphs 0 to 3 in order, each sent; the four are handled in one turn of
@@ -568,31 +558,19 @@ bool CSimulationRun::FlushLogBufferLocked()
 
 void CSimulationRun::PlotHistory::Add(const CPCLayerPropertyInfo& step)
 {
-    R2.push_back(step.r2);
-    for (int graph = 0; graph < 4; ++graph)
-        Y[graph].push_back(GraphY(step, graph));
-}
-
-const std::vector<double>& CSimulationRun::PlotHistory::XColumn(double factor)
-{
-    // Built anew only when the factor changed; otherwise only the new rows.
-    if (factor != XFactor || X.size() > R2.size()) {
-        X.clear();
-        XFactor = factor;
+    if (!Columns) {
+        Columns = std::make_shared<CPlotColumns>();
+        Id = NewPlotHistoryId();
     }
-    X.reserve(R2.capacity());
-    for (size_t i = X.size(); i < R2.size(); ++i)
-        X.push_back(factor * R2[i]);
-    return X;
+    Columns->R2.push_back(step.r2);
+    for (int graph = 0; graph < 4; ++graph)
+        Columns->Y[graph].push_back(GraphY(step, graph));
 }
 
 void CSimulationRun::PlotHistory::Clear()
 {
-    for (std::vector<double>* column : {&R2, &X, &Y[0], &Y[1], &Y[2], &Y[3]}) {
-        column->clear();
-        column->shrink_to_fit();
-    }
-    XFactor = 0.0;
+    Columns.reset();
+    Id = 0;
 }
 
 // ---- path and log access ------------------------------------------------------

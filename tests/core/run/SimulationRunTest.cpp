@@ -124,7 +124,8 @@ TEST_F(SimulationRunTest, MessagesAndGraphDataOfARun)
     EXPECT_EQ(frame.Pane1.last(), "Plot Data Points Count =30");
     EXPECT_EQ(frame.Pane1[1], "Plot Data Points Count =1");
 
-    // Graph data at 10, 20 and 30 points, each time all points so far.
+    // Graph data at 10, 20 and 30 points, each time all points so far, as
+    // rows of one source per graph (the graph keeps the rows it has).
     ASSERT_EQ(frame.Graphs.size(), 4u);
     for (int g = 0; g < 4; ++g) {
         SCOPED_TRACE(g);
@@ -132,9 +133,9 @@ TEST_F(SimulationRunTest, MessagesAndGraphDataOfARun)
         ASSERT_EQ(received.size(), 3u);
         for (int k = 0; k < 3; ++k) {
             const ChartData& d = received[k];
-            EXPECT_EQ(d.Lower1, 1);
-            EXPECT_EQ(d.Lower2, 1);
-            EXPECT_EQ(d.Columns, 2);
+            EXPECT_NE(d.Key, 0u);
+            EXPECT_EQ(d.Key, received[0].Key);
+            EXPECT_NE(d.Key, frame.Graphs[(g + 1) % 4]->Received[k].Key);
             ASSERT_EQ(d.Rows.size(), size_t(10 * (k + 1)));
             for (size_t i = 0; i < d.Rows.size(); ++i) {
                 EXPECT_DOUBLE_EQ(d.Rows[i].first, steps[i].X);
