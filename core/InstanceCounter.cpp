@@ -3,50 +3,39 @@
 #include <new>
 
 namespace {
-
-using Slots = InstanceCounter::ThreadSlots;
-
-// Every thread's slots, newest first; only ever grows.
-constinit std::atomic<Slots*> g_Threads{nullptr};
-// Counts of threads past the end of their own slots (static math objects destroyed after the main
-// thread's thread-local data, or a thread whose slots could not be made): locked adds.
-constinit Slots g_Shared;
-
 constinit thread_local bool t_SlotsHandedBack = false;
+} // namespace
 
-Slots* TakeSlots()
+InstanceCounter::ThreadSlots* InstanceCounter::TakeSlots() noexcept
 {
-    for (Slots* s = g_Threads.load(std::memory_order_acquire); s; s = s->next) {
+    for (ThreadSlots* s = s_Threads.load(std::memory_order_acquire); s; s = s->next) {
         bool free = false;
         if (!s->inUse.load(std::memory_order_relaxed)
             && s->inUse.compare_exchange_strong(free, true, std::memory_order_acquire))
             return s;
     }
-    auto* s = new (std::nothrow) Slots;
+    auto* s = new (std::nothrow) ThreadSlots;
     if (!s)
         return nullptr;
     s->inUse.store(true, std::memory_order_relaxed);
-    s->next = g_Threads.load(std::memory_order_relaxed);
-    while (!g_Threads.compare_exchange_weak(s->next, s, std::memory_order_release, std::memory_order_relaxed)) {
+    s->next = s_Threads.load(std::memory_order_relaxed);
+    while (!s_Threads.compare_exchange_weak(s->next, s, std::memory_order_release, std::memory_order_relaxed)) {
     }
     return s;
 }
 
-// The sum of every slot of one count except those of skip.
-uint32_t SumExcept(int id, const Slots* skip)
+uint32_t InstanceCounter::SumExcept(int id, const ThreadSlots* skip) noexcept
 {
-    uint32_t sum = skip == &g_Shared ? 0u : g_Shared.counts[id].load(std::memory_order_relaxed);
-    for (const Slots* s = g_Threads.load(std::memory_order_acquire); s; s = s->next)
+    uint32_t sum = skip == &s_Shared ? 0u : s_Shared.counts[id].load(std::memory_order_relaxed);
+    for (const ThreadSlots* s = s_Threads.load(std::memory_order_acquire); s; s = s->next)
         if (s != skip)
             sum += s->counts[id].load(std::memory_order_relaxed);
     return sum;
 }
 
-} // namespace
-
 // Hands a thread's slots back when the thread ends; their counts stay in them.
 struct InstanceCounterThreadExit {
-    Slots* own = nullptr;
+    InstanceCounter::ThreadSlots* own = nullptr;
 
     ~InstanceCounterThreadExit()
     {
@@ -68,7 +57,7 @@ InstanceCounter::ThreadSlots* InstanceCounter::CurrentThreadSlots() noexcept
         return t_Slots;
     if (t_SlotsHandedBack)
         return nullptr;
-    Slots* own = TakeSlots();
+    ThreadSlots* own = TakeSlots();
     if (!own)
         return nullptr;
     t_Exit.own = own;
@@ -78,18 +67,18 @@ InstanceCounter::ThreadSlots* InstanceCounter::CurrentThreadSlots() noexcept
 
 void InstanceCounter::AddFirstOrLast(uint32_t delta) noexcept
 {
-    if (Slots* own = CurrentThreadSlots())
+    if (ThreadSlots* own = CurrentThreadSlots())
         own->counts[m_Id].store(own->counts[m_Id].load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
     else
-        g_Shared.counts[m_Id].fetch_add(delta, std::memory_order_relaxed);
+        s_Shared.counts[m_Id].fetch_add(delta, std::memory_order_relaxed);
 }
 
 int32_t InstanceCounter::load() const noexcept { return static_cast<int32_t>(SumExcept(m_Id, nullptr)); }
 
-void InstanceCounter::store(int32_t value) noexcept
+void InstanceCounter::StoreWithoutSlots(int32_t value) noexcept
 {
-    Slots* own = CurrentThreadSlots();
+    ThreadSlots* own = CurrentThreadSlots();
     if (!own)
-        own = &g_Shared;
+        own = &s_Shared;
     own->counts[m_Id].store(static_cast<uint32_t>(value) - SumExcept(m_Id, own), std::memory_order_relaxed);
 }

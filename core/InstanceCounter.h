@@ -12,6 +12,13 @@
 #include <atomic>
 #include <cstdint>
 
+// One thread's counts.
+struct InstanceCounterSlots {
+    std::atomic<uint32_t> counts[3] = {};
+    InstanceCounterSlots* next = nullptr; // set before the slots join the list, then constant
+    std::atomic<bool> inUse{false};       // a live thread counts into them
+};
+
 class InstanceCounter {
 public:
     enum Id : int { VectorCount = 0, QuaternionCount = 1, MatrixCount = 2, NumberOfCounts = 3 };
@@ -25,8 +32,20 @@ public:
 
     // The count over all threads.
     int32_t load() const noexcept;
-    // Sets the count over all threads to value.
-    void store(int32_t value) noexcept;
+    // Sets the count over all threads to value (inline: an archive load stores one per record).
+    void store(int32_t value) noexcept
+    {
+        ThreadSlots* own = t_Slots;
+        if (!own) {
+            StoreWithoutSlots(value);
+            return;
+        }
+        uint32_t others = s_Shared.counts[m_Id].load(std::memory_order_relaxed);
+        for (const ThreadSlots* s = s_Threads.load(std::memory_order_acquire); s; s = s->next)
+            if (s != own)
+                others += s->counts[m_Id].load(std::memory_order_relaxed);
+        own->counts[m_Id].store(static_cast<uint32_t>(value) - others, std::memory_order_relaxed);
+    }
     operator int32_t() const noexcept { return load(); }
     InstanceCounter& operator=(int32_t value) noexcept
     {
@@ -34,14 +53,15 @@ public:
         return *this;
     }
 
-    // One thread's slots; public only for the thread's registration in the source file.
-    struct ThreadSlots {
-        std::atomic<uint32_t> counts[NumberOfCounts] = {};
-        ThreadSlots* next = nullptr;      // set before the slots join the list, then constant
-        std::atomic<bool> inUse{false};   // a live thread counts into them
-    };
+    using ThreadSlots = InstanceCounterSlots;
 
 private:
+    // Every thread's slots, newest first; only ever grows.
+    static inline constinit std::atomic<ThreadSlots*> s_Threads{nullptr};
+    // Counts of threads past the end of their own slots (static math objects destroyed after the
+    // main thread's thread-local data, or a thread whose slots could not be made): locked adds.
+    static inline constinit ThreadSlots s_Shared;
+
     void Add(uint32_t delta) noexcept
     {
         if (ThreadSlots* own = t_Slots) {
@@ -54,7 +74,10 @@ private:
     }
     // The thread's first count (takes slots) or one after its slots were handed back.
     void AddFirstOrLast(uint32_t delta) noexcept;
+    void StoreWithoutSlots(int32_t value) noexcept;
     static ThreadSlots* CurrentThreadSlots() noexcept;
+    static ThreadSlots* TakeSlots() noexcept;
+    static uint32_t SumExcept(int id, const ThreadSlots* skip) noexcept;
 
     // Constant-initialised, so that reaching it from any source needs no initialisation check.
     static inline constinit thread_local ThreadSlots* t_Slots = nullptr;

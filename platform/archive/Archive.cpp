@@ -305,9 +305,11 @@ CArchive& CArchive::operator<<(const QString& s)
 void CArchive::TakeText(QString& s, const unsigned char* in, qint64 len)
 {
     // A document repeats the same texts in every snapshot (the notes, the add-in settings): a text
-    // equal to the recent one of its slot shares its characters, as the copies did before the
+    // equal to the one kept in its slot shares its characters, as the copies did before the
     // document was saved; any other text takes one allocation of exactly its length. The slot
-    // comes from the length and the first, middle and last eight bytes.
+    // comes from the length and the first, middle and last eight bytes. A kept text that was
+    // shared since the last miss survives the next one, so that a run of texts met only once
+    // (snapshot names) cannot push out the ones that repeat.
     const qint64 bytes = 2 * len;
     uint64_t first = 0, middle = 0, last = 0;
     if (bytes >= 8) {
@@ -320,13 +322,18 @@ void CArchive::TakeText(QString& s, const unsigned char* in, qint64 len)
     uint64_t key = uint64_t(len);
     for (const uint64_t w : {first, middle, last})
         key = (key ^ w) * 0x9E3779B97F4A7C15ull;
-    QString& recent = m_RecentStrings[(key >> 32) % m_RecentStrings.size()];
-    if (recent.size() == len && std::memcmp(recent.constData(), in, size_t(bytes)) == 0) {
-        s = recent;
-    } else {
-        s = QString(reinterpret_cast<const QChar*>(in), len);
-        recent = s;
+    static_assert(std::tuple_size_v<decltype(m_RecentTexts)> == 64);
+    RecentText& kept = m_RecentTexts[key >> 58];
+    if (kept.text.size() == len && std::memcmp(kept.text.constData(), in, size_t(bytes)) == 0) {
+        s = kept.text;
+        kept.shared = true;
+        return;
     }
+    s = QString(reinterpret_cast<const QChar*>(in), len);
+    if (kept.shared)
+        kept.shared = false;
+    else
+        kept.text = s;
 }
 
 CArchive& CArchive::operator>>(QString& s)

@@ -305,8 +305,12 @@ private:
     uint32_t m_NextStoreIndex = 1;
     std::vector<const CRuntimeClass*> m_LoadIndex;
 
-    // Loading: the last text read into each slot (by length and a few characters), for sharing.
-    std::array<QString, 32> m_RecentStrings;
+    // Loading: texts kept for sharing, in slots by their length and a few characters.
+    struct RecentText {
+        QString text;
+        bool shared = false; // shared since it was kept or since the slot's last miss
+    };
+    std::array<RecentText, 64> m_RecentTexts;
 };
 
 // Object arrays of owned records: a count, then every record with WriteObject.
