@@ -11,12 +11,14 @@
 #include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMsgGraphData.h"
 
+#include <string_view>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QObject>
 #include <QThread>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <clocale>
 #include <cstdio>
@@ -105,8 +107,115 @@ QString CSimulationRun::CsvPathFor(const QString& documentPath)
 
 namespace {
 
+// Writes texts and numbers into a buffer exactly as the C library's "%.Nf"
+// does in the C locale: the binary value is scaled by 10^N in 128-bit
+// integers and rounded half to even, as the library rounds. A value out of
+// that range, not finite, or a text that does not fit leaves the writer
+// failed (the caller then asks the library).
+class FixedWriter {
+public:
+    FixedWriter(char* out, size_t size) : m_Begin(out), m_Out(out), m_End(out + size) {}
+    FixedWriter& operator<<(std::string_view text)
+    {
+        if (m_Out && size_t(m_End - m_Out) > text.size()) {
+            std::memcpy(m_Out, text.data(), text.size());
+            m_Out += text.size();
+        } else {
+            m_Out = nullptr;
+        }
+        return *this;
+    }
+    FixedWriter& Fixed(double value, int precision)
+    {
+        if (m_Out && !Put(value, precision))
+            m_Out = nullptr;
+        return *this;
+    }
+    // The length written, or -1 when the writer failed.
+    int Length() const { return m_Out ? int(m_Out - m_Begin) : -1; }
+
+private:
+    using u128 = unsigned __int128;
+
+    bool Put(double value, int precision)
+    {
+        if (!std::isfinite(value) || precision < 0 || precision > 6)
+            return false;
+        static constexpr uint64_t kPow10[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+        // |value| = m * 2^e exactly.
+        int e = 0;
+        const double f = std::frexp(std::fabs(value), &e);
+        const auto m = uint64_t(std::ldexp(f, 53));
+        e -= 53;
+        const u128 scaled = u128(m) * kPow10[precision];
+        u128 q = 0;
+        if (m == 0) {
+            q = 0;
+        } else if (e >= 0) {
+            if (e > 127 - 74)
+                return false;
+            q = scaled << e;
+        } else if (-e < 127) {
+            const int shift = -e;
+            q = scaled >> shift;
+            const u128 rest = scaled & ((u128(1) << shift) - 1);
+            const u128 half = u128(1) << (shift - 1);
+            if (rest > half || (rest == half && (q & 1)))
+                ++q;
+        } // else far below one half of the last digit: 0
+        char digits[48];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + int(q % 10));
+            q /= 10;
+        } while (q != 0 || n <= precision);
+        const size_t length = size_t(n) + (precision > 0 ? 1 : 0) + (std::signbit(value) ? 1 : 0);
+        if (size_t(m_End - m_Out) <= length)
+            return false;
+        if (std::signbit(value))
+            *m_Out++ = '-';
+        for (int i = n - 1; i >= 0; --i) {
+            *m_Out++ = digits[i];
+            if (i == precision && precision > 0)
+                *m_Out++ = '.';
+        }
+        return true;
+    }
+
+    char* m_Begin;
+    char* m_Out;
+    char* m_End;
+};
+
 // The step report, formatted as the C library formats it.
 int FormatStepReportTo(char* out, size_t size, const CPCLayerPropertyInfo& s, double F)
+{
+    FixedWriter w(out, size);
+    w << "Current Point (";
+    w.Fixed(double(s.CurrentPoint.x), 3) << ",";
+    w.Fixed(double(s.CurrentPoint.y), 3) << ",";
+    w.Fixed(double(s.CurrentPoint.z), 3) << ") | Next Point (";
+    w.Fixed(double(s.NextPoint.x), 3) << ",";
+    w.Fixed(double(s.NextPoint.y), 3) << ",";
+    w.Fixed(double(s.NextPoint.z), 3) << ") | d1 = ";
+    w.Fixed(F * s.d1, 3) << " mm | d2 = ";
+    w.Fixed(F * s.d2, 3) << " mm |Ur1=";
+    w.Fixed(s.Ur1, 6) << " ,Ur2=";
+    w.Fixed(s.Ur2, 6) << " |Er1=";
+    w.Fixed(s.Er1, 3) << " ,Er2=";
+    w.Fixed(s.Er2, 3) << " | n1=";
+    w.Fixed(s.n1, 3) << ",n2=";
+    w.Fixed(s.n2, 3) << " | (r1=";
+    w.Fixed(F * s.r1, 3) << ",t1=";
+    w.Fixed(s.t1, 3) << ",p1=";
+    w.Fixed(s.p1, 3) << ") |(r2=";
+    w.Fixed(F * s.r2, 3) << ",t2=";
+    w.Fixed(s.t2, 3) << ",p2=";
+    w.Fixed(s.p2, 3) << ") ";
+    return w.Length();
+}
+
+int PrintStepReportTo(char* out, size_t size, const CPCLayerPropertyInfo& s, double F)
 {
     return std::snprintf(out, size,
                          "Current Point (%.3f,%.3f,%.3f) | Next Point (%.3f,%.3f,%.3f) | d1 = %.3f mm | d2 = "
@@ -120,6 +229,16 @@ int FormatStepReportTo(char* out, size_t size, const CPCLayerPropertyInfo& s, do
 // The CSV line with its line end as written to the file (CR LF).
 int FormatCsvLineTo(char* out, size_t size, const CPCLayerPropertyInfo& s, double F)
 {
+    FixedWriter w(out, size);
+    const double values[10] = {double(s.NextPoint.x), double(s.NextPoint.y), double(s.NextPoint.z), F * s.r2,
+                               F * s.d2, s.t2, s.p2, s.Er2, s.Ur2, s.n2};
+    for (int i = 0; i < 10; ++i)
+        w.Fixed(values[i], 3) << (i < 9 ? std::string_view(",") : std::string_view("\r\n"));
+    return w.Length();
+}
+
+int PrintCsvLineTo(char* out, size_t size, const CPCLayerPropertyInfo& s, double F)
+{
     return std::snprintf(out, size, "%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f\r\n", double(s.NextPoint.x),
                          double(s.NextPoint.y), double(s.NextPoint.z), F * s.r2, F * s.d2, s.t2, s.p2, s.Er2, s.Ur2,
                          s.n2);
@@ -132,17 +251,21 @@ locale_t ClassicLocale()
     return c;
 }
 
-// Formats into a stack buffer, or the heap for values too long for it, in
-// the C locale.
-template <class Format>
-QByteArray Formatted(Format format)
+// Formats into a stack buffer with the writer; a text too long for it (only
+// values of hundreds of digits make one) goes through the C library in the C
+// locale, into the heap.
+template <class Fast, class Format>
+QByteArray Formatted(Fast fast, Format format)
 {
+    char buffer[640];
+    int n = fast(buffer, sizeof(buffer));
+    if (n >= 0)
+        return QByteArray(buffer, n);
     struct ThreadLocale {
         locale_t Previous = uselocale(ClassicLocale());
         ~ThreadLocale() { uselocale(Previous); }
     } cLocale;
-    char buffer[640];
-    const int n = format(buffer, sizeof(buffer));
+    n = format(buffer, sizeof(buffer));
     if (n < 0)
         return {};
     if (size_t(n) < sizeof(buffer))
@@ -156,12 +279,14 @@ QByteArray Formatted(Format format)
 
 QString CSimulationRun::FormatStepReport(const CPCLayerPropertyInfo& s, double F)
 {
-    return QString::fromLatin1(Formatted([&](char* out, size_t size) { return FormatStepReportTo(out, size, s, F); }));
+    return QString::fromLatin1(Formatted([&](char* out, size_t size) { return FormatStepReportTo(out, size, s, F); },
+                                          [&](char* out, size_t size) { return PrintStepReportTo(out, size, s, F); }));
 }
 
 QString CSimulationRun::FormatCsvLine(const CPCLayerPropertyInfo& s, double F)
 {
-    QByteArray line = Formatted([&](char* out, size_t size) { return FormatCsvLineTo(out, size, s, F); });
+    QByteArray line = Formatted([&](char* out, size_t size) { return FormatCsvLineTo(out, size, s, F); },
+                                 [&](char* out, size_t size) { return PrintCsvLineTo(out, size, s, F); });
     line.chop(2);
     return QString::fromLatin1(line + "\n");
 }
@@ -466,7 +591,8 @@ void CSimulationRun::LogStepToCsv(const CFerroElectroFluidProperty& material)
         return;
     const CPCLayerPropertyInfo& step = m_RayStep.m_StepInfo;
     const double F = material.ScreenMappingFactor;
-    const QByteArray line = Formatted([&](char* out, size_t size) { return FormatCsvLineTo(out, size, step, F); });
+    const QByteArray line = Formatted([&](char* out, size_t size) { return FormatCsvLineTo(out, size, step, F); },
+                                       [&](char* out, size_t size) { return PrintCsvLineTo(out, size, step, F); });
     std::lock_guard guard(m_LogLock);
     if (!m_LogFile.isOpen())
         return;
@@ -488,23 +614,13 @@ void CSimulationRun::UpdateRealTimeGraphs(const CFerroElectroFluidProperty& mate
     if (n < 2 || n % 10 != 0)
         return;
     const double F = std::atomic_ref<double>(const_cast<double&>(material.ScreenMappingFactor)).load();
-    const std::vector<double>& x = m_PlotHistory.XColumn(F);
     std::vector<std::unique_ptr<CThreadMsgData>> blocks;
     for (int graph = 0; graph < 4; ++graph) {
-        // Each graph gets an array of its own inside the block of its message.
-        SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(n), 1}, {2, 1}};
-        SAFEARRAY* array = SafeArrayCreate(VT_R8, 2, bounds);
-        if (!array)
-            throw std::bad_alloc();
-        double* data = nullptr;
-        SafeArrayAccessData(array, reinterpret_cast<void**>(&data));
-        // Dimension 1 (the points) varies fastest: column 1 X, column 2 Y.
-        std::memcpy(data, x.data(), n * sizeof(double));
-        std::memcpy(data + n, m_PlotHistory.Y[graph].data(), n * sizeof(double));
-        SafeArrayUnaccessData(array);
+        // Each block holds the graph's first n rows: rows already written
+        // never change, so the graph takes only those it does not show yet.
         auto block = std::make_unique<CThreadMsgGraphData>(graph);
-        block->ChartData.vt = VT_ARRAY | VT_R8;
-        block->ChartData.parray = array;
+        block->ChartData.vt = VT_UNKNOWN;
+        block->ChartData.punkVal = CreateChartRowSource(m_PlotHistory.Columns, m_PlotHistory.Id, graph, F, n);
         blocks.push_back(std::move(block));
     }
     // Graphs 0 to 3 in order, each sent; the four are handled in one turn of
@@ -568,31 +684,19 @@ bool CSimulationRun::FlushLogBufferLocked()
 
 void CSimulationRun::PlotHistory::Add(const CPCLayerPropertyInfo& step)
 {
-    R2.push_back(step.r2);
-    for (int graph = 0; graph < 4; ++graph)
-        Y[graph].push_back(GraphY(step, graph));
-}
-
-const std::vector<double>& CSimulationRun::PlotHistory::XColumn(double factor)
-{
-    // Built anew only when the factor changed; otherwise only the new rows.
-    if (factor != XFactor || X.size() > R2.size()) {
-        X.clear();
-        XFactor = factor;
+    if (!Columns) {
+        Columns = std::make_shared<CPlotColumns>();
+        Id = NewPlotHistoryId();
     }
-    X.reserve(R2.capacity());
-    for (size_t i = X.size(); i < R2.size(); ++i)
-        X.push_back(factor * R2[i]);
-    return X;
+    Columns->R2.push_back(step.r2);
+    for (int graph = 0; graph < 4; ++graph)
+        Columns->Y[graph].push_back(GraphY(step, graph));
 }
 
 void CSimulationRun::PlotHistory::Clear()
 {
-    for (std::vector<double>* column : {&R2, &X, &Y[0], &Y[1], &Y[2], &Y[3]}) {
-        column->clear();
-        column->shrink_to_fit();
-    }
-    XFactor = 0.0;
+    Columns.reset();
+    Id = 0;
 }
 
 // ---- path and log access ------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "core/SimulationViewHooks.h"
 #include "core/Vector.h"
 #include "core/VideoRecorder.h"
+#include "platform/threadmsg/ChartRowSource.h"
 
 #include <QFile>
 #include <QString>
@@ -138,14 +139,13 @@ private:
     // The plotted steps, one column per value the graphs show, so that a
     // graph's array is two block copies. X (factor times r2) is kept for the
     // factor it was last built with and built anew when the factor changes.
+    // The plotted steps, in columns shared with the row sources handed to the
+    // graphs; emptying starts a new history (sources out there keep theirs).
     struct PlotHistory {
-        std::vector<double> R2;
-        std::vector<double> Y[4];
-        std::vector<double> X;
-        double XFactor = 0.0;
-        size_t size() const { return R2.size(); }
+        std::shared_ptr<CPlotColumns> Columns;
+        uint64_t Id = 0;
+        size_t size() const { return Columns ? Columns->R2.size() : 0; }
         void Add(const CPCLayerPropertyInfo& step);
-        const std::vector<double>& XColumn(double factor);
         void Clear();
     };
     PlotHistory m_PlotHistory;

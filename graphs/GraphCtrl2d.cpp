@@ -155,8 +155,41 @@ STDMETHODIMP CGraphCtrl2d::Set2dGraphInfo(BSTR GraphTitle, BSTR XAxisGraphTitle,
     return S_OK;
 }
 
+void CGraphCtrl2d::LoadChartRows(IChartRowSource* rows)
+{
+    CChartCtrl* chart = m_Chart;
+    CChartLineSerie* serie = chart ? chart->GetFirstSerie() : nullptr;
+    if (!serie)
+        return;
+    const size_t n = rows->RowCount();
+    const bool extends = m_Fed.Valid && m_Fed.Key == rows->Key() && m_Fed.Factor == rows->Factor() &&
+                         m_Fed.SerieId == serie->GetSerieId() && m_Fed.Revision == serie->Revision() &&
+                         m_Fed.Rows == serie->GetPointsCount() && m_Fed.Rows <= n && serie->GetWidth() == 2 &&
+                         serie->GetColor() == 0xFF0000;
+    const size_t from = extends ? m_Fed.Rows : 0;
+    std::vector<double> xs(n - from), ys(n - from);
+    rows->CopyRows(from, n, xs.data(), ys.data());
+    if (!extends)
+        serie->ClearSerie();
+    serie->SetWidth(2);
+    serie->SetColor(0xFF0000);
+    if (extends)
+        serie->AppendPoints(xs.data(), ys.data(), unsigned(xs.size()));
+    else
+        serie->SetPoints(xs.data(), ys.data(), unsigned(xs.size()));
+    m_Fed = {rows->Key(), rows->Factor(), serie->GetSerieId(), serie->Revision(), n, true};
+}
+
 STDMETHODIMP CGraphCtrl2d::Set2dChartData(VARIANT GraphData)
 {
+    if (GraphData.vt == VT_UNKNOWN && GraphData.punkVal) {
+        CComPtr<IChartRowSource> rows;
+        if (SUCCEEDED(GraphData.punkVal->QueryInterface(IID_IChartRowSource, reinterpret_cast<void**>(&rows))) &&
+            rows) {
+            LoadChartRows(rows);
+            return S_OK;
+        }
+    }
     LoadChartData(m_Chart, GraphData);
     return S_OK;
 }

@@ -7,6 +7,7 @@
 #include "graphs/GraphCtrlHost.h"
 #include "platform/chartkit/ChartCtrl.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/threadmsg/ChartRowSource.h"
 #include "resources/typelib/DispatchImpl.h"
 #include "resources/typelib/Tarvelin.h"
 
@@ -38,6 +39,10 @@ public:
     // or a VARIANT that is not a two-dimensional array of doubles, is left
     // as it is.
     static void LoadChartData(CChartCtrl* chart, const VARIANT& data);
+    // Loads the rows of a run's graph (a VARIANT holding an IChartRowSource):
+    // when the series still shows the first rows of the same source, only
+    // the rows it lacks are added.
+    void LoadChartRows(IChartRowSource* rows);
 
     // The chart (null before the control's window exists or after it went).
     CChartCtrl* GetChart() const { return m_Chart; }
@@ -88,4 +93,13 @@ public:
 private:
     QPointer<QWidget> m_Window;
     QPointer<CChartCtrl> m_Chart;
+    // What the first series shows of the last row source loaded.
+    struct FedRows {
+        uint64_t Key = 0;
+        double Factor = 0.0;
+        unsigned SerieId = 0;
+        uint64_t Revision = 0;
+        size_t Rows = 0;
+        bool Valid = false;
+    } m_Fed;
 };

@@ -5,8 +5,7 @@
 // that of the first tenth). The bare reference is the ray step alone, the
 // loop a run does with every output off, in the same binary.
 //
-//   tv_bench_run [--benchmark_filter=...]; the 1,000,000-step run is
-//   BM_RunWithAllOutputs/1000000 (minutes: each tenth point sends all points).
+//   tv_bench_run [--benchmark_filter=...]
 #include "core/FerroElectroFluidProperty.h"
 #include "core/FrameReports.h"
 #include "core/SimulationManager.h"
@@ -141,6 +140,7 @@ BENCHMARK(BM_RunWithAllOutputs)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Arg(1000000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

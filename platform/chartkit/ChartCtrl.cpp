@@ -89,8 +89,31 @@ void CChartCtrl::RefreshCtrl()
         }
         return;
     }
+    // A hidden chart (a graph switched off, or a window not shown yet) is
+    // brought up to date when it is shown, printed or looked at: a run feeds
+    // hidden graphs as often as shown ones.
+    m_bStale = true;
+}
+
+void CChartCtrl::SynchroniseIfStale()
+{
+    if (!m_bStale)
+        return;
+    m_bStale = false;
     Synchronise();
     m_View->viewport()->update();
+}
+
+QChart* CChartCtrl::GetQChart()
+{
+    SynchroniseIfStale();
+    return m_Chart;
+}
+
+void CChartCtrl::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    SynchroniseIfStale();
 }
 
 void CChartCtrl::EnableRefresh(bool enable)
@@ -227,6 +250,7 @@ void CChartCtrl::RenderPage(QPainter& painter, const QRect& page, const QString&
 
 void CChartCtrl::Synchronise()
 {
+    m_bStale = false;
     // Axes.
     for (int pos = 0; pos < 4; ++pos) {
         CChartAxis* axis = m_Axes[pos].get();
@@ -250,8 +274,11 @@ void CChartCtrl::Synchronise()
             std::swap(lo, hi);
         if (lo == hi)
             hi = lo + 1.0;
-        qaxis->setRange(lo, hi);
-        qaxis->setTitleText(axis->GetLabelText());
+        // Setting what the axis already has still lays the chart out anew.
+        if (qaxis->min() != lo || qaxis->max() != hi)
+            qaxis->setRange(lo, hi);
+        if (qaxis->titleText() != axis->GetLabelText())
+            qaxis->setTitleText(axis->GetLabelText());
     }
 
     // Series.
@@ -295,7 +322,9 @@ void CChartCtrl::Synchronise()
     if (m_Title.IsVisible())
         for (const QString& line : m_Title.Lines())
             lines.append(line.toHtmlEscaped());
-    m_Chart->setTitle(lines.join(QStringLiteral("<br>")));
+    const QString title = lines.join(QStringLiteral("<br>"));
+    if (m_Chart->title() != title)
+        m_Chart->setTitle(title);
 }
 
 QRectF CChartCtrl::DrawingGrid() const

@@ -87,20 +87,24 @@ public:
     // The axis values at a point of the chart view.
     QPointF ValueAt(const QPointF& position) const;
 
-    QChart* GetQChart() const { return m_Chart; }
+    // The drawing's chart, brought up to date first.
+    QChart* GetQChart();
     QChartView* GetChartView() const { return m_View; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Synchronise();
+    void SynchroniseIfStale();
 
     int m_CtrlId = 0;
     int m_RefreshCounter = 1;
     bool m_PendingRefresh = false;
     int m_RedrawCount = 0;
     bool m_bDrawQueued = false;
+    bool m_bStale = false; // changed while hidden, not drawn yet
     bool m_PanEnabled = true;
     bool m_ZoomEnabled = true;
     std::unique_ptr<CChartAxis> m_Axes[4];

@@ -31,6 +31,16 @@ STDMETHODIMP FakeGraph::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* 
             data.Rows.emplace_back(x, y);
         }
     }
+    CComPtr<IChartRowSource> rows;
+    if (v.vt == VT_UNKNOWN && v.punkVal &&
+        SUCCEEDED(v.punkVal->QueryInterface(IID_IChartRowSource, reinterpret_cast<void**>(&rows)))) {
+        const size_t n = rows->RowCount();
+        std::vector<double> x(n), y(n);
+        rows->CopyRows(0, n, x.data(), y.data());
+        data.Key = rows->Key();
+        for (size_t i = 0; i < n; ++i)
+            data.Rows.emplace_back(x[i], y[i]);
+    }
     Received.push_back(std::move(data));
     return S_OK;
 }

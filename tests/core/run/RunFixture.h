@@ -10,6 +10,7 @@
 #include "core/SimulationViewHooks.h"
 #include "core/ThreadMessageHandler.h"
 #include "platform/threadmsg/ThreadMessageWindow.h"
+#include "platform/com/ComPtr.h"
 #include "tests/support/NullDispatch.h"
 
 #include <QStringList>
@@ -21,8 +22,11 @@
 #include <vector>
 
 // One received chart data array: lower bounds, and the (X, Y) rows.
+// What a graph received: an array (its bounds and rows) or a run's row
+// source (its key and rows).
 struct ChartData {
     long Lower1 = 0, Lower2 = 0, Columns = 0;
+    uint64_t Key = 0;
     std::vector<std::pair<double, double>> Rows;
 };
 

@@ -12,6 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <cmath>
+
+#include <limits>
+
+#include <random>
+
 #include <QFile>
 
 #include <condition_variable>
@@ -124,7 +132,8 @@ TEST_F(SimulationRunTest, MessagesAndGraphDataOfARun)
     EXPECT_EQ(frame.Pane1.last(), "Plot Data Points Count =30");
     EXPECT_EQ(frame.Pane1[1], "Plot Data Points Count =1");
 
-    // Graph data at 10, 20 and 30 points, each time all points so far.
+    // Graph data at 10, 20 and 30 points, each time all points so far, as
+    // rows of one source per graph (the graph keeps the rows it has).
     ASSERT_EQ(frame.Graphs.size(), 4u);
     for (int g = 0; g < 4; ++g) {
         SCOPED_TRACE(g);
@@ -132,9 +141,9 @@ TEST_F(SimulationRunTest, MessagesAndGraphDataOfARun)
         ASSERT_EQ(received.size(), 3u);
         for (int k = 0; k < 3; ++k) {
             const ChartData& d = received[k];
-            EXPECT_EQ(d.Lower1, 1);
-            EXPECT_EQ(d.Lower2, 1);
-            EXPECT_EQ(d.Columns, 2);
+            EXPECT_NE(d.Key, 0u);
+            EXPECT_EQ(d.Key, received[0].Key);
+            EXPECT_NE(d.Key, frame.Graphs[(g + 1) % 4]->Received[k].Key);
             ASSERT_EQ(d.Rows.size(), size_t(10 * (k + 1)));
             for (size_t i = 0; i < d.Rows.size(); ++i) {
                 EXPECT_DOUBLE_EQ(d.Rows[i].first, steps[i].X);
@@ -158,6 +167,52 @@ TEST_F(SimulationRunTest, StepReportFormat)
               "|Ur1=1.500000 ,Ur2=1.250000 |Er1=2.100 ,Er2=2.200 | n1=1.100,n2=1.200 | (r1=3.000,t1=35.000,"
               "p1=45.000) |(r2=4.000,t2=36.000,p2=46.000) ");
     EXPECT_EQ(CSimulationRun::FormatCsvLine(s, 10.0), "4.000,5.000,6.000,4.000,2.000,36.000,46.000,2.200,1.250,1.200\n");
+}
+
+// The texts round and spell every value as the C library's "%.3f" and "%f"
+// do: halfway cases, negative zero, tiny, huge (past the stack buffer),
+// infinite and not-a-number values, and a spread of random ones.
+TEST_F(SimulationRunTest, ReportAndCsvNumbersMatchTheCLibrary)
+{
+    std::vector<double> values{0.0,    -0.0,      0.0005, 0.0015, 0.0025,  -0.0005, 0.0625, 0.1875, -0.0625, 0.0000005, 1.0000015, -0.0004, 9.2e15, 3e17, 1.0005, 2.5e-7,  1e-320,
+                               123.4565, 0.1 + 0.2, 1e22,  -1e22,  1e300,   -1.7976931348623157e308,
+                               std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        uint64_t bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(i % 2 ? v : std::ldexp(double(int64_t(bits % 2000001) - 1000000), -int(bits % 30)));
+    }
+    const auto printed = [](const char* format, auto... v) {
+        std::vector<char> out(std::size_t(std::snprintf(nullptr, 0, format, v...)) + 1);
+        std::snprintf(out.data(), out.size(), format, v...);
+        return std::string(out.data());
+    };
+    for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+        const double v = values[i], w = values[i + 1];
+        SCOPED_TRACE(printed("%.17g", v));
+        CPCLayerPropertyInfo s;
+        s.CurrentPoint = vector(v, w, v);
+        s.NextPoint = vector(w, v, w);
+        s.d1 = s.r1 = s.Er1 = s.n2 = s.p2 = v;
+        s.d2 = s.r2 = s.Er2 = s.n1 = s.t1 = w;
+        s.Ur1 = v, s.Ur2 = w;
+        s.t2 = s.p1 = v + w;
+        const double F = 0.7;
+        const double c[3] = {double(s.CurrentPoint.x), double(s.CurrentPoint.y), double(s.CurrentPoint.z)};
+        const double n[3] = {double(s.NextPoint.x), double(s.NextPoint.y), double(s.NextPoint.z)};
+        EXPECT_EQ(CSimulationRun::FormatStepReport(s, F).toStdString(),
+                  printed("Current Point (%.3f,%.3f,%.3f) | Next Point (%.3f,%.3f,%.3f) | d1 = %.3f mm | d2 = "
+                          "%.3f mm |Ur1=%f ,Ur2=%f |Er1=%.3f ,Er2=%.3f | n1=%.3f,n2=%.3f | "
+                          "(r1=%.3f,t1=%.3f,p1=%.3f) |(r2=%.3f,t2=%.3f,p2=%.3f) ",
+                          c[0], c[1], c[2], n[0], n[1], n[2], F * s.d1, F * s.d2, s.Ur1, s.Ur2, s.Er1, s.Er2,
+                          s.n1, s.n2, F * s.r1, s.t1, s.p1, F * s.r2, s.t2, s.p2));
+        EXPECT_EQ(CSimulationRun::FormatCsvLine(s, F).toStdString(),
+                  printed("%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f\n", n[0], n[1], n[2], F * s.r2,
+                          F * s.d2, s.t2, s.p2, s.Er2, s.Ur2, s.n2));
+    }
 }
 
 TEST_F(SimulationRunTest, CsvPathRule)

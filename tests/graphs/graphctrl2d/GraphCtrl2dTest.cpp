@@ -124,6 +124,79 @@ TEST_F(GraphCtrl2dTest, GrowingArraysAndChangedEarlierRowsBothShowExactlyTheArra
     EXPECT_EQ(s->GetPointsCount(), 5u);
 }
 
+// A run's rows: one history whose columns grow while sources of its first
+// rows are handed to the graph.
+struct RunRows {
+    std::shared_ptr<CPlotColumns> columns = std::make_shared<CPlotColumns>();
+    uint64_t id = NewPlotHistoryId();
+    void Grow(size_t to)
+    {
+        while (columns->R2.size() < to) {
+            const double i = double(columns->R2.size());
+            columns->R2.push_back(i);
+            for (int g = 0; g < 4; ++g)
+                columns->Y[g].push_back(i * 10 + g);
+        }
+    }
+    CComVariant Source(int graph, double factor)
+    {
+        CComVariant var;
+        var.vt = VT_UNKNOWN;
+        var.punkVal = CreateChartRowSource(columns, id, graph, factor, columns->R2.size());
+        return var;
+    }
+};
+
+TEST_F(GraphCtrl2dTest, RunRowsAreAppendedWhileTheSeriesShowsTheSameSource)
+{
+    CChartLineSerie* s = chart->GetFirstSerie();
+    RunRows run;
+    run.Grow(10);
+    const CComVariant first = run.Source(1, 2.0);
+    run.Grow(20);
+    // A source counts the rows there were when it was made.
+    ASSERT_EQ(SetData(first), S_OK);
+    ASSERT_EQ(s->GetPointsCount(), 10u);
+    EXPECT_DOUBLE_EQ(s->GetXPointValue(9), 18.0);
+    EXPECT_DOUBLE_EQ(s->GetYPointValue(9), 91.0);
+    EXPECT_EQ(s->GetColor(), 0xFF0000u);
+    EXPECT_EQ(s->GetWidth(), 2);
+    const uint64_t revision = s->Revision();
+    SetData(run.Source(1, 2.0));
+    EXPECT_EQ(s->Revision(), revision); // appended, not replaced
+    ASSERT_EQ(s->GetPointsCount(), 20u);
+    EXPECT_DOUBLE_EQ(s->GetXPointValue(19), 38.0);
+
+    // Rows beyond the first chunk of a column come back in order.
+    run.Grow(9000);
+    SetData(run.Source(1, 2.0));
+    ASSERT_EQ(s->GetPointsCount(), 9000u);
+    EXPECT_EQ(s->Revision(), revision);
+    for (unsigned i : {4095u, 4096u, 8191u, 8192u, 8999u}) {
+        EXPECT_DOUBLE_EQ(s->GetXPointValue(i), 2.0 * i);
+        EXPECT_DOUBLE_EQ(s->GetYPointValue(i), 10.0 * i + 1);
+    }
+
+    // Another scale factor, another graph's rows, another history, or an
+    // array in between: every point is loaded anew.
+    const auto reloads = [&](const CComVariant& data, double lastX, double lastY, size_t count) {
+        const uint64_t before = s->Revision();
+        SetData(data);
+        EXPECT_NE(s->Revision(), before);
+        ASSERT_EQ(s->GetPointsCount(), count);
+        EXPECT_DOUBLE_EQ(s->GetXPointValue(unsigned(count - 1)), lastX);
+        EXPECT_DOUBLE_EQ(s->GetYPointValue(unsigned(count - 1)), lastY);
+    };
+    reloads(run.Source(1, 0.5), 8999 * 0.5, 89991.0, 9000);
+    reloads(run.Source(3, 0.5), 8999 * 0.5, 89993.0, 9000);
+    RunRows other;
+    other.Grow(30);
+    reloads(other.Source(3, 0.5), 14.5, 293.0, 30);
+    SetData(ChartData(3, 2, 1, 1, [](LONG r, LONG) { return double(r); }));
+    other.Grow(40);
+    reloads(other.Source(3, 0.5), 19.5, 393.0, 40);
+}
+
 TEST_F(GraphCtrl2dTest, ColumnOneIsXWhateverTheBounds)
 {
     // Lower bounds 0: column 1 (the second) is X, column 0 is Y.
