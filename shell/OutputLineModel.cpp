@@ -1,10 +1,36 @@
 #include "shell/OutputLineModel.h"
 
+#include <QStringEncoder>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 constexpr size_t kCachedBlocks = 4;
 }
 
-COutputLineModel::COutputLineModel(QObject* parent) : QAbstractListModel(parent) {}
+// Shared with the pool's tasks, which may outlive the model. A Clear starts a
+// new generation, so a block compressed for lines that are gone is dropped.
+struct COutputLineModel::Compressor {
+    std::mutex Lock;
+    std::condition_variable Idle;
+    uint64_t Generation = 0;
+    int InFlight = 0;
+    std::vector<std::pair<int, QByteArray>> Done; // block index, compressed bytes
+};
+
+COutputLineModel::COutputLineModel(QObject* parent)
+    : QAbstractListModel(parent), m_pCompressor(std::make_shared<Compressor>())
+{
+}
+
+COutputLineModel::~COutputLineModel()
+{
+    std::lock_guard guard(m_pCompressor->Lock);
+    ++m_pCompressor->Generation;
+    m_pCompressor->Done.clear();
+}
 
 int COutputLineModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_nLines; }
 
@@ -15,39 +41,109 @@ QVariant COutputLineModel::data(const QModelIndex& index, int role) const
     return Line(index.row());
 }
 
+void COutputLineModel::Add(QStringView line)
+{
+    if (m_Blocks.empty() || m_Blocks.back().Ends.size() == size_t(kBlockLines)) {
+        SealFullBlock();
+        m_Blocks.emplace_back();
+        m_Blocks.back().Ends.reserve(kBlockLines);
+    }
+    Block& open = m_Blocks.back();
+    // Encoded straight into the block: no copy of the line on the way.
+    const qsizetype used = open.Bytes.size();
+    const qsizetype needed = used + 3 * line.size();
+    if (open.Bytes.capacity() < needed)
+        open.Bytes.reserve(std::max(needed, 2 * open.Bytes.capacity()));
+    open.Bytes.resize(needed);
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    char* end = encoder.appendToBuffer(open.Bytes.data() + used, line);
+    open.Bytes.truncate(end - open.Bytes.constData());
+    open.Ends.push_back(uint32_t(open.Bytes.size()));
+    ++m_nStored;
+}
+
+bool COutputLineModel::Publish()
+{
+    TakeCompressed();
+    if (m_nLines == m_nStored)
+        return false;
+    beginInsertRows({}, m_nLines, m_nStored - 1);
+    m_nLines = m_nStored;
+    endInsertRows();
+    return true;
+}
+
 void COutputLineModel::Append(const QStringList& lines)
 {
-    if (lines.isEmpty())
-        return;
-    beginInsertRows({}, m_nLines, m_nLines + int(lines.size()) - 1);
-    for (const QString& line : lines) {
-        if (m_Blocks.empty() || m_Blocks.back().Ends.size() == size_t(kBlockLines)) {
-            if (!m_Blocks.empty()) {
-                Block& full = m_Blocks.back();
-                full.Bytes = qCompress(full.Bytes, 1);
-                full.Bytes.squeeze();
-                full.Ends.shrink_to_fit();
-                full.Sealed = true;
-            }
-            m_Blocks.emplace_back();
-            m_Blocks.back().Ends.reserve(kBlockLines);
-        }
-        Block& open = m_Blocks.back();
-        open.Bytes.append(line.toUtf8());
-        open.Ends.push_back(uint32_t(open.Bytes.size()));
-        ++m_nLines;
-    }
-    endInsertRows();
+    for (const QString& line : lines)
+        Add(line);
+    Publish();
 }
 
 void COutputLineModel::Clear()
 {
     beginResetModel();
+    {
+        std::lock_guard guard(m_pCompressor->Lock);
+        ++m_pCompressor->Generation;
+        m_pCompressor->Done.clear();
+    }
     m_Blocks.clear();
     m_Blocks.shrink_to_fit();
     m_Cache.clear();
+    m_nStored = 0;
     m_nLines = 0;
     endResetModel();
+}
+
+void COutputLineModel::SealFullBlock()
+{
+    if (m_Blocks.empty())
+        return;
+    Block& full = m_Blocks.back();
+    full.Ends.shrink_to_fit();
+    // The pool compresses a shared copy; the lines stay readable as they are
+    // until the compressed bytes replace them.
+    const QByteArray plain = full.Bytes;
+    const int index = int(m_Blocks.size()) - 1;
+    uint64_t generation = 0;
+    {
+        std::lock_guard guard(m_pCompressor->Lock);
+        generation = m_pCompressor->Generation;
+        ++m_pCompressor->InFlight;
+    }
+    QThreadPool::globalInstance()->start([compressor = m_pCompressor, generation, index, plain] {
+        QByteArray packed = qCompress(plain, 1);
+        packed.squeeze();
+        std::lock_guard guard(compressor->Lock);
+        if (compressor->Generation == generation)
+            compressor->Done.emplace_back(index, std::move(packed));
+        --compressor->InFlight;
+        compressor->Idle.notify_all();
+    });
+}
+
+void COutputLineModel::TakeCompressed()
+{
+    std::vector<std::pair<int, QByteArray>> done;
+    {
+        std::lock_guard guard(m_pCompressor->Lock);
+        done.swap(m_pCompressor->Done);
+    }
+    for (auto& [index, packed] : done) {
+        Block& block = m_Blocks[size_t(index)];
+        block.Bytes = std::move(packed);
+        block.Sealed = true;
+    }
+}
+
+void COutputLineModel::WaitForCompression()
+{
+    {
+        std::unique_lock wait(m_pCompressor->Lock);
+        m_pCompressor->Idle.wait(wait, [this] { return m_pCompressor->InFlight == 0; });
+    }
+    TakeCompressed();
 }
 
 const QByteArray& COutputLineModel::PlainBytes(int blockIndex) const
@@ -69,7 +165,7 @@ const QByteArray& COutputLineModel::PlainBytes(int blockIndex) const
 
 QString COutputLineModel::Line(int row) const
 {
-    if (row < 0 || row >= m_nLines)
+    if (row < 0 || row >= m_nStored)
         return {};
     const int blockIndex = row / kBlockLines;
     const size_t within = size_t(row % kBlockLines);

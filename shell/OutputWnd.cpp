@@ -8,19 +8,12 @@
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>
-#include <QMainWindow>
 #include <QMenu>
-#include <QHeaderView>
 #include <QTabWidget>
 
 #include <algorithm>
-#include "platform/threadmsg/FramePacer.h"
 
 namespace {
-
-constexpr int ID_EDIT_COPY = 57634;
-constexpr int ID_EDIT_CLEAR = 57632;
-constexpr int ID_VIEW_OUTPUTWND = 149;
 
 // Dispatch ids of the graph controls that the pane calls.
 constexpr DISPID DISPID_2D_TITLE = 8;
@@ -41,110 +34,6 @@ CComVariant I4(LONG v)
 }
 
 } // namespace
-
-// ---- COutputList ------------------------------------------------------------------
-
-COutputList::COutputList(COutputWnd* pane, int id, QWidget* parent)
-    : QTreeView(parent), m_Pane(pane), m_CtrlId(id), m_Lines(new COutputLineModel(this))
-{
-    setModel(m_Lines);
-    setHeaderHidden(true);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(QHeaderView::Fixed);
-    setTextElideMode(Qt::ElideNone);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-}
-
-void COutputList::AddString(const QString& text)
-{
-    m_Pending.append(text);
-    if (m_bFlushQueued)
-        return;
-    m_bFlushQueued = true;
-    tvpace::AtNextFrame(this, [this] { FlushPending(); });
-}
-
-void COutputList::FlushPending() const
-{
-    m_bFlushQueued = false;
-    if (m_Pending.isEmpty())
-        return;
-    // The column is as wide as the widest line so far (only a line longer
-    // than every earlier one is measured): the horizontal scroll bar reaches
-    // every line's end.
-    auto* self = const_cast<COutputList*>(this);
-    int width = self->header()->sectionSize(0);
-    for (const QString& line : m_Pending) {
-        if (line.size() <= m_nLongest)
-            continue;
-        m_nLongest = int(line.size());
-        width = std::max(width, fontMetrics().horizontalAdvance(line) * 11 / 10 + 16);
-    }
-    m_Lines->Append(m_Pending);
-    m_Pending.clear();
-    if (self->header()->sectionSize(0) < width)
-        self->header()->resizeSection(0, width);
-    const_cast<COutputList*>(this)->scrollToBottom();
-}
-
-void COutputList::ResetContent()
-{
-    m_Pending.clear();
-    m_nLongest = 0;
-    m_Lines->Clear();
-}
-
-int COutputList::GetCount() const
-{
-    FlushPending();
-    return m_Lines->rowCount();
-}
-
-QString COutputList::GetText(int index) const
-{
-    FlushPending();
-    return m_Lines->Line(index);
-}
-
-void COutputList::OnCopy() { AfxMessageBox(QStringLiteral("Copy output"), MB_OK); }
-
-void COutputList::OnHide()
-{
-    if (!m_Pane)
-        return;
-    auto* frame = qobject_cast<QMainWindow*>(m_Pane->parentWidget());
-    if (!frame)
-        return;
-    frame->setFocus();
-    m_Pane->hide();
-}
-
-void COutputList::OnContextMenu(const QPoint& globalPos)
-{
-    delete m_Menu.data();
-    m_Menu = new QMenu(this);
-    QAction* copy = m_Menu->addAction(QStringLiteral("&Copy"), this, &COutputList::OnCopy);
-    copy->setData(ID_EDIT_COPY);
-    QAction* clear = m_Menu->addAction(QStringLiteral("&Clear"), this, &COutputList::OnClear);
-    clear->setData(ID_EDIT_CLEAR);
-    m_Menu->addSeparator();
-    QAction* hideAction = m_Menu->addAction(QStringLiteral("&Hide"), this, &COutputList::OnHide);
-    hideAction->setData(ID_VIEW_OUTPUTWND);
-    m_Menu->popup(globalPos);
-    setFocus();
-}
-
-void COutputList::contextMenuEvent(QContextMenuEvent* event)
-{
-    OnContextMenu(event->globalPos());
-    event->accept();
-}
 
 // ---- COutputWnd -------------------------------------------------------------------
 

@@ -7,58 +7,15 @@
 
 #include "platform/com/Com.h"
 
+#include "shell/OutputList.h"
+
 #include <QDockWidget>
-#include <QTreeView>
-#include "shell/OutputLineModel.h"
 #include <QPointer>
 
 #include <vector>
 
 #include <QMenu>
 class QTabWidget;
-class COutputWnd;
-
-// One list of the pane: single-column text lines, with the menu "&Copy",
-// "&Clear", "&Hide". Lines added during one frame period (tvpace) reach the
-// view together, so that a flood of status lines costs one insertion and one
-// scroll per frame rather than per line; reading the list takes the waiting
-// lines in first. A tree view of one column with rows of one height shows
-// the lines: unlike a list view it does not lay out every row again when
-// rows are added, whatever their number.
-class COutputList : public QTreeView {
-    Q_OBJECT
-public:
-    COutputList(COutputWnd* pane, int id, QWidget* parent = nullptr);
-
-    int GetDlgCtrlID() const { return m_CtrlId; }
-    // Appends a line; the list scrolls to it.
-    void AddString(const QString& text);
-    void ResetContent();
-    int GetCount() const;
-    QString GetText(int index) const;
-    // Hands the waiting lines to the view now.
-    void FlushPending() const;
-
-    // Commands of the list's menu.
-    void OnCopy();
-    void OnClear() { ResetContent(); }
-    void OnHide();
-    void OnContextMenu(const QPoint& globalPos);
-    // The menu last shown (null until then), for the tests.
-    QMenu* GetContextMenu() const { return m_Menu; }
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
-private:
-    COutputWnd* m_Pane;
-    int m_CtrlId;
-    QPointer<QMenu> m_Menu;
-    COutputLineModel* m_Lines;
-    mutable QStringList m_Pending;
-    mutable int m_nLongest = 0; // characters of the longest line so far
-    mutable bool m_bFlushQueued = false;
-};
 
 class COutputWnd : public QDockWidget {
     Q_OBJECT

@@ -140,7 +140,13 @@ int main(int argc, char** argv)
     bool running = false;
     qint64 runStart = 0;
     const qint64 bareMs = 5000;
-    const auto steps = [&] { return view->SimulationRun().PathCopy().size() - 1; };
+    // Counted under the path lock without copying the path: a copy of
+    // millions of points would itself hold the thread the tick measures.
+    const auto steps = [&] {
+        size_t points = 0;
+        view->SimulationRun().ReadPath([&](const std::vector<vector>& path) { points = path.size(); });
+        return points - 1;
+    };
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {

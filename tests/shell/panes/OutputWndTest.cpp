@@ -109,13 +109,73 @@ TEST_F(OutputWndTest, ManyLinesKeepTheirTextsAndOrderAcrossStorageBlocks)
     for (int i = 0; i < n; ++i)
         list->AddString(QStringLiteral("line %1 \u00e9\u4e2d").arg(i));
     ASSERT_EQ(list->GetCount(), n);
-    for (int i : {0, 255, 256, 600, n - 1})
-        EXPECT_EQ(list->GetText(i), QStringLiteral("line %1 \u00e9\u4e2d").arg(i)) << i;
+    auto* lines = qobject_cast<COutputLineModel*>(list->model());
+    ASSERT_NE(lines, nullptr);
+    // Read while full blocks may still be plain, and once all are compressed.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i : {0, 255, 256, 600, n - 1})
+            EXPECT_EQ(list->GetText(i), QStringLiteral("line %1 \u00e9\u4e2d").arg(i)) << i << " pass " << pass;
+        lines->WaitForCompression();
+    }
     // What the view shows comes from the same lines.
     EXPECT_EQ(list->model()->data(list->model()->index(300, 0)).toString(), list->GetText(300));
     list->AddString(QStringLiteral("waiting"));
     list->ResetContent();
     EXPECT_EQ(list->GetCount(), 0) << "a line not yet shown is emptied with the rest";
+
+    // Blocks compressed for lines emptied meanwhile never replace the new lines.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 2 * COutputLineModel::kBlockLines + 1; ++i)
+            list->AddString(QStringLiteral("r%1 %2").arg(round).arg(i));
+        if (round < 2)
+            list->ResetContent();
+    }
+    lines->WaitForCompression();
+    ASSERT_EQ(list->GetCount(), 2 * COutputLineModel::kBlockLines + 1);
+    for (int i : {0, 255, 256, 511, 512})
+        EXPECT_EQ(list->GetText(i), QStringLiteral("r2 %1").arg(i)) << i;
+}
+
+TEST_F(OutputWndTest, ListViewShowsTheLastLinesAndSelectsByClickAndKeys)
+{
+    COutputWnd pane;
+    pane.resize(600, 300);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    COutputList* list = pane.GetStatusList();
+    const int n = 100000;
+    for (int i = 1; i < n; ++i)
+        list->AddString(QStringLiteral("step %1").arg(i));
+    list->AddString(QStringLiteral("a much longer last line that needs the horizontal scroll bar to be read to its end"));
+    list->FlushPending();
+    ASSERT_EQ(list->GetCount(), n + 1);
+    // Scrolled to the end: the last line sits in the last whole row.
+    const int visible = list->VisibleRowCount();
+    EXPECT_EQ(list->FirstVisibleRow(), n + 1 - visible);
+    const QModelIndex last = list->model()->index(n, 0);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(last)));
+    EXPECT_EQ(list->indexAt(list->visualRect(last).center()), last);
+    EXPECT_GE(list->visualRect(last).width(),
+              list->fontMetrics().horizontalAdvance(list->GetText(n)));
+
+    // A click selects the line under the mouse; the keys move from there.
+    const QModelIndex above = list->model()->index(n - 2, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(above).center());
+    EXPECT_EQ(list->currentIndex(), above);
+    EXPECT_TRUE(list->selectionModel()->isSelected(above));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), n - 1);
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_EQ(list->FirstVisibleRow(), 0);
+    QTest::keyClick(list, Qt::Key_PageDown);
+    EXPECT_EQ(list->currentIndex().row(), visible);
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->currentIndex().row(), n);
+    EXPECT_EQ(list->FirstVisibleRow(), n + 1 - visible);
+    const QByteArray dir = qgetenv("TV_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        pane.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/output_list.png"));
 }
 
 TEST_F(OutputWndTest, FourGraphsOnAThousandPixelPage)
