@@ -7,10 +7,6 @@
 
 IMPLEMENT_DYNAMIC(CBallController, CObject)
 
-namespace {
-vector Axis(int i) { return vector(i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f); }
-} // namespace
-
 CBallController::CBallController() { Init(); }
 
 CBallController::CBallController(float radius, const unitquaternion& initialRotation)
@@ -24,15 +20,26 @@ CBallController::~CBallController() = default;
 
 void CBallController::Init()
 {
+    // Fields are set in place: every settings block runs this, and temporaries of the math
+    // classes would each count themselves in and out.
+    auto setVector = [](vector& v, float x, float y, float z) {
+        v.x = x;
+        v.y = y;
+        v.z = z;
+    };
+    auto setIdentity = [&](quaternion& q) {
+        q.s = 1.0f;
+        setVector(q.v, 0.0f, 0.0f, 0.0f);
+    };
     m_bShowGuides = 0;
     m_matRotation.loadIdentity();
     m_nKeyStep = 5;
-    m_vRimColor = vector(0.0f, 0.5f, 1.0f);
+    setVector(m_vRimColor, 0.0f, 0.5f, 1.0f);
     m_bArcballMode = 0;
     m_bRimVisible = 0;
     m_nRimList = 0;
-    m_qRotation = unitquaternion();
-    m_qDragStart = unitquaternion();
+    setIdentity(m_qRotation);
+    setIdentity(m_qDragStart);
     m_fRadius = 0.6f;
     m_fViewWidth = m_fViewHeight = 0.0f;
     m_fPrevX = m_fPrevY = 0.0f;
@@ -41,8 +48,8 @@ void CBallController::Init()
     m_nConstraintMode = 0;
     m_nAxisIndex = 0;
     for (int i = 0; i < 3; ++i) {
-        m_vFixedAxes[i] = Axis(i);
-        m_vObjectAxes[i] = Axis(i);
+        setVector(m_vFixedAxes[i], i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f);
+        m_vObjectAxes[i] = m_vFixedAxes[i];
     }
     m_pUserAxes.reset();
     m_nUserAxisCount = 0;

@@ -2,21 +2,21 @@
 
 IMPLEMENT_DYNAMIC(quaternion, CObject)
 
-std::atomic<int32_t> quaternion::s_nInstanceCount{0};
+constinit InstanceCounter quaternion::s_nInstanceCount{InstanceCounter::QuaternionCount};
 
-quaternion::quaternion() { s_nInstanceCount.fetch_add(1, std::memory_order_relaxed); }
+quaternion::quaternion() { s_nInstanceCount.Increment(); }
 
 quaternion::quaternion(float s_, const vector& v_) : s(s_), v(v_)
 {
-    s_nInstanceCount.fetch_add(1, std::memory_order_relaxed);
+    s_nInstanceCount.Increment();
 }
 
 quaternion::quaternion(const quaternion& other) : CObject(), s(other.s), v(other.v)
 {
-    s_nInstanceCount.fetch_add(1, std::memory_order_relaxed);
+    s_nInstanceCount.Increment();
 }
 
-quaternion::~quaternion() { s_nInstanceCount.fetch_sub(1, std::memory_order_relaxed); }
+quaternion::~quaternion() { s_nInstanceCount.Decrement(); }
 
 quaternion& quaternion::operator=(const quaternion& other)
 {
@@ -72,12 +72,12 @@ tmatrix quaternion::rotationMatrixWithScale(float f) const
 void quaternion::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << static_cast<int32_t>(s_nInstanceCount.load(std::memory_order_relaxed));
+        ar << static_cast<int32_t>(s_nInstanceCount.load());
         ar << s;
     } else {
         int32_t count = 0;
         ar >> count;
-        s_nInstanceCount.store(count, std::memory_order_relaxed);
+        s_nInstanceCount.store(count);
         ar >> s;
     }
     v.Serialize(ar);

@@ -2,10 +2,10 @@
 // A quaternion (s; v) of single-precision parts. The trackball accumulates its
 // rotation in one; the view hands rotationMatrix() to glMultMatrixf.
 
+#include "core/InstanceCounter.h"
 #include "core/TMatrix.h"
 #include "core/Vector.h"
 
-#include <atomic>
 #include <cstdint>
 
 class quaternion : public CObject {
@@ -32,7 +32,7 @@ public:
     vector v;
 
     // Live instances of quaternion and unitquaternion together.
-    static std::atomic<int32_t> s_nInstanceCount;
+    static InstanceCounter s_nInstanceCount;
 
 protected:
     tmatrix rotationMatrixWithScale(float f) const;

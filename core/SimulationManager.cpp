@@ -167,11 +167,9 @@ void CSimulationManager::Serialize(CArchive& ar)
     LastMousePoint = QPoint(point[0], point[1]);
     Trackball.Serialize(ar);
     LightSource.Serialize(ar);
-    if (GeometryType != 0) {
-        SetGeometry(GeometryType);
-        if (Material)
-            Material->Serialize(ar);
-    }
+    // SetGeometry above already made the fresh record of the type read; nothing has touched it since.
+    if (GeometryType != 0 && Material)
+        Material->Serialize(ar);
 }
 
 void CSimulationManager::BuildExperimentList()

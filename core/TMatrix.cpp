@@ -2,18 +2,18 @@
 
 IMPLEMENT_DYNAMIC(tmatrix, CObject)
 
-std::atomic<int32_t> tmatrix::s_nInstanceCount{0};
+constinit InstanceCounter tmatrix::s_nInstanceCount{InstanceCounter::MatrixCount};
 
-tmatrix::tmatrix() { s_nInstanceCount.fetch_add(1, std::memory_order_relaxed); }
+tmatrix::tmatrix() { s_nInstanceCount.Increment(); }
 
 tmatrix::tmatrix(const tmatrix& other) : CObject()
 {
     for (int i = 0; i < 16; ++i)
         m[i] = other.m[i];
-    s_nInstanceCount.fetch_add(1, std::memory_order_relaxed);
+    s_nInstanceCount.Increment();
 }
 
-tmatrix::~tmatrix() { s_nInstanceCount.fetch_sub(1, std::memory_order_relaxed); }
+tmatrix::~tmatrix() { s_nInstanceCount.Decrement(); }
 
 tmatrix& tmatrix::operator=(const tmatrix& other)
 {
@@ -31,13 +31,13 @@ void tmatrix::loadIdentity()
 void tmatrix::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << static_cast<int32_t>(s_nInstanceCount.load(std::memory_order_relaxed));
+        ar << static_cast<int32_t>(s_nInstanceCount.load());
         for (float f : m)
             ar << f;
     } else {
         int32_t count = 0;
         ar >> count;
-        s_nInstanceCount.store(count, std::memory_order_relaxed);
+        s_nInstanceCount.store(count);
         for (float& f : m)
             ar >> f;
     }

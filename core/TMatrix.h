@@ -2,9 +2,9 @@
 // A 4x4 single-precision matrix in the element order that glMultMatrixf takes.
 // The rotation matrices built from quaternions put row i, column j at m[4*i + j].
 
+#include "core/InstanceCounter.h"
 #include "platform/archive/Archive.h"
 
-#include <atomic>
 #include <cstdint>
 
 class tmatrix : public CObject {
@@ -23,5 +23,5 @@ public:
 
     float m[16] = {};
 
-    static std::atomic<int32_t> s_nInstanceCount;
+    static InstanceCounter s_nInstanceCount;
 };

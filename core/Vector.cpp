@@ -4,7 +4,7 @@
 
 IMPLEMENT_DYNAMIC(vector, CObject)
 
-std::atomic<int32_t> vector::s_nInstanceCount{0};
+constinit InstanceCounter vector::s_nInstanceCount{InstanceCounter::VectorCount};
 
 const vector vector::Zero(0.0f, 0.0f, 0.0f);
 const vector vector::XAxis(1.0f, 0.0f, 0.0f);
@@ -34,12 +34,12 @@ vector vector::unit() const
 void vector::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << static_cast<int32_t>(s_nInstanceCount.load(std::memory_order_relaxed));
+        ar << static_cast<int32_t>(s_nInstanceCount.load());
         ar << x << y << z;
     } else {
         int32_t count = 0;
         ar >> count;
-        s_nInstanceCount.store(count, std::memory_order_relaxed);
+        s_nInstanceCount.store(count);
         ar >> x >> y >> z;
     }
 }

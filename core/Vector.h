@@ -3,9 +3,9 @@
 // trackball and the ray step use it; its archive record carries the class's
 // live-instance count ahead of the three components.
 
+#include "core/InstanceCounter.h"
 #include "platform/archive/Archive.h"
 
-#include <atomic>
 #include <cstdint>
 
 class vector : public CObject {
@@ -14,20 +14,20 @@ class vector : public CObject {
 public:
     // Every constructor counts a live instance, the move included; a move copies the three
     // floats like a copy, but lets containers grow without falling back to the copy.
-    vector() noexcept { s_nInstanceCount.fetch_add(1, std::memory_order_relaxed); }
+    vector() noexcept { s_nInstanceCount.Increment(); }
     vector(float x_, float y_, float z_) noexcept : x(x_), y(y_), z(z_)
     {
-        s_nInstanceCount.fetch_add(1, std::memory_order_relaxed);
+        s_nInstanceCount.Increment();
     }
     vector(const vector& other) noexcept : CObject(), x(other.x), y(other.y), z(other.z)
     {
-        s_nInstanceCount.fetch_add(1, std::memory_order_relaxed);
+        s_nInstanceCount.Increment();
     }
     vector(vector&& other) noexcept : CObject(), x(other.x), y(other.y), z(other.z)
     {
-        s_nInstanceCount.fetch_add(1, std::memory_order_relaxed);
+        s_nInstanceCount.Increment();
     }
-    ~vector() override { s_nInstanceCount.fetch_sub(1, std::memory_order_relaxed); }
+    ~vector() override { s_nInstanceCount.Decrement(); }
     vector& operator=(const vector& other) noexcept
     {
         x = other.x;
@@ -56,9 +56,9 @@ public:
     float y = 0.0f;
     float z = 0.0f;
 
-    // Live instances of the class. Only the archive reads it; atomic so that the
+    // Live instances of the class. Only the archive reads it; counted per thread so that the
     // worker thread's temporaries and the user-interface thread's never race.
-    static std::atomic<int32_t> s_nInstanceCount;
+    static InstanceCounter s_nInstanceCount;
 
     static const vector Zero;
     static const vector XAxis;

@@ -140,6 +140,10 @@ CArchive::CArchive(QIODevice* device, Mode mode, const QString& fileName)
 CArchive::CArchive(QByteArray* buffer, Mode mode, const QString& fileName)
     : m_Buffer(buffer), m_Mode(mode), m_FileName(fileName)
 {
+    if (m_Buffer && m_Mode == load) {
+        m_LoadData = m_Buffer->constData();
+        m_LoadSize = m_Buffer->size();
+    }
     m_LoadIndex.push_back(nullptr);
 }
 
@@ -186,8 +190,8 @@ qint64 CArchive::Read(void* data, qint64 size)
     if (size <= 0)
         return 0;
     if (m_Buffer) {
-        const qint64 n = std::min(size, qint64(m_Buffer->size()) - m_BufferPos);
-        std::memcpy(data, m_Buffer->constData() + m_BufferPos, size_t(n));
+        const qint64 n = std::min(size, m_LoadSize - m_BufferPos);
+        std::memcpy(data, m_LoadData + m_BufferPos, size_t(n));
         m_BufferPos += n;
         return n;
     }
@@ -209,7 +213,7 @@ qint64 CArchive::Read(void* data, qint64 size)
 qint64 CArchive::BytesRemaining() const
 {
     if (m_Buffer)
-        return IsLoading() ? qint64(m_Buffer->size()) - m_BufferPos : 0;
+        return m_LoadSize - m_BufferPos;
     if (!m_Device || m_Device->isSequential())
         return -1;
     return std::max<qint64>(0, m_Device->size() - m_Device->pos());
@@ -243,23 +247,6 @@ void CArchive::WriteLE(T v)
     WriteBytes(bytes, sizeof(T));
 }
 
-template <class T>
-T CArchive::ReadLE()
-{
-    using U = std::make_unsigned_t<T>;
-    unsigned char bytes[sizeof(T)];
-    if (m_Buffer && m_Mode == load && m_BufferPos + qint64(sizeof(T)) <= qint64(m_Buffer->size())) {
-        std::memcpy(bytes, m_Buffer->constData() + m_BufferPos, sizeof(T));
-        m_BufferPos += qint64(sizeof(T));
-    } else {
-        ReadBytes(bytes, sizeof(T));
-    }
-    U u = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        u |= static_cast<U>(static_cast<U>(bytes[i]) << (8 * i));
-    return static_cast<T>(u);
-}
-
 CArchive& CArchive::operator<<(int8_t v) { WriteLE(v); return *this; }
 CArchive& CArchive::operator<<(uint8_t v) { WriteLE(v); return *this; }
 CArchive& CArchive::operator<<(int16_t v) { WriteLE(v); return *this; }
@@ -273,20 +260,6 @@ CArchive& CArchive::operator<<(unsigned long long v) { WriteLE(uint64_t(v)); ret
 
 CArchive& CArchive::operator<<(float v) { WriteLE(std::bit_cast<uint32_t>(v)); return *this; }
 CArchive& CArchive::operator<<(double v) { WriteLE(std::bit_cast<uint64_t>(v)); return *this; }
-
-CArchive& CArchive::operator>>(int8_t& v) { v = ReadLE<int8_t>(); return *this; }
-CArchive& CArchive::operator>>(uint8_t& v) { v = ReadLE<uint8_t>(); return *this; }
-CArchive& CArchive::operator>>(int16_t& v) { v = ReadLE<int16_t>(); return *this; }
-CArchive& CArchive::operator>>(uint16_t& v) { v = ReadLE<uint16_t>(); return *this; }
-CArchive& CArchive::operator>>(int32_t& v) { v = ReadLE<int32_t>(); return *this; }
-CArchive& CArchive::operator>>(uint32_t& v) { v = ReadLE<uint32_t>(); return *this; }
-CArchive& CArchive::operator>>(long& v) { v = long(ReadLE<int64_t>()); return *this; }
-CArchive& CArchive::operator>>(unsigned long& v) { v = (unsigned long)(ReadLE<uint64_t>()); return *this; }
-CArchive& CArchive::operator>>(long long& v) { v = ReadLE<int64_t>(); return *this; }
-CArchive& CArchive::operator>>(unsigned long long& v) { v = ReadLE<uint64_t>(); return *this; }
-
-CArchive& CArchive::operator>>(float& v) { v = std::bit_cast<float>(ReadLE<uint32_t>()); return *this; }
-CArchive& CArchive::operator>>(double& v) { v = std::bit_cast<double>(ReadLE<uint64_t>()); return *this; }
 
 // ---------------------------------------------------------------------------------------------
 // Strings
@@ -329,8 +302,64 @@ CArchive& CArchive::operator<<(const QString& s)
     return *this;
 }
 
+void CArchive::TakeText(QString& s, const unsigned char* in, qint64 len)
+{
+    // A document repeats the same texts in every snapshot (the notes, the add-in settings): a text
+    // equal to the one kept in its slot shares its characters, as the copies did before the
+    // document was saved; any other text takes one allocation of exactly its length. The slot
+    // comes from the length and the first, middle and last eight bytes. A kept text that was
+    // shared since the last miss survives the next one, so that a run of texts met only once
+    // (snapshot names) cannot push out the ones that repeat.
+    const qint64 bytes = 2 * len;
+    uint64_t first = 0, middle = 0, last = 0;
+    if (bytes >= 8) {
+        std::memcpy(&first, in, 8);
+        std::memcpy(&middle, in + (bytes - 8) / 2, 8);
+        std::memcpy(&last, in + bytes - 8, 8);
+    } else {
+        std::memcpy(&first, in, size_t(bytes));
+    }
+    uint64_t key = uint64_t(len);
+    for (const uint64_t w : {first, middle, last})
+        key = (key ^ w) * 0x9E3779B97F4A7C15ull;
+    static_assert(std::tuple_size_v<decltype(m_RecentTexts)> == 64);
+    RecentText& kept = m_RecentTexts[key >> 58];
+    if (kept.text.size() == len && std::memcmp(kept.text.constData(), in, size_t(bytes)) == 0) {
+        s = kept.text;
+        kept.shared = true;
+        return;
+    }
+    s = QString(reinterpret_cast<const QChar*>(in), len);
+    if (kept.shared)
+        kept.shared = false;
+    else
+        kept.text = s;
+}
+
 CArchive& CArchive::operator>>(QString& s)
 {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // The form the program writes, straight from loaded bytes: the Unicode tag FF FE FF, a length
+    // of one byte (below FF) or FF and two bytes (below FFFF), then the characters.
+    if (const qint64 left = m_LoadSize - m_BufferPos; left >= 4) {
+        const auto* p = reinterpret_cast<const unsigned char*>(m_LoadData + m_BufferPos);
+        if (p[0] == 0xFF && p[1] == 0xFE && p[2] == 0xFF) {
+            qint64 len = -1, head = 0;
+            if (p[3] < 0xFF) {
+                len = p[3];
+                head = 4;
+            } else if (left >= 6 && (p[4] != 0xFF || p[5] != 0xFF)) {
+                len = qint64(p[4]) | (qint64(p[5]) << 8);
+                head = 6;
+            }
+            if (len > 0 && left - head >= 2 * len) {
+                m_BufferPos += head + 2 * len;
+                TakeText(s, p + head, len);
+                return *this;
+            }
+        }
+    }
+#endif
     CheckLoading();
     // The length prefix, with or without the Unicode tag in front of it.
     int charSize = 1;
@@ -369,7 +398,7 @@ CArchive& CArchive::operator>>(QString& s)
     QByteArray raw;
     const unsigned char* in;
     if (m_Buffer) {
-        in = reinterpret_cast<const unsigned char*>(m_Buffer->constData() + m_BufferPos);
+        in = reinterpret_cast<const unsigned char*>(m_LoadData + m_BufferPos);
         m_BufferPos += bytes;
     } else {
         for (qint64 done = 0; done < bytes;) {
@@ -383,6 +412,12 @@ CArchive& CArchive::operator>>(QString& s)
         in = reinterpret_cast<const unsigned char*>(raw.constData());
     }
 
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if (charSize == 2 && len > 0) {
+        TakeText(s, in, qint64(len));
+        return *this;
+    }
+#endif
     s.resize(qsizetype(len));
     char16_t* out = reinterpret_cast<char16_t*>(s.data());
     if (charSize == 2) {

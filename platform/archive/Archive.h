@@ -28,7 +28,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -213,18 +217,19 @@ public:
     CArchive& operator<<(double v);
     CArchive& operator<<(const QString& s); // the tagged UTF-16 string form
 
-    CArchive& operator>>(int8_t& v);
-    CArchive& operator>>(uint8_t& v);
-    CArchive& operator>>(int16_t& v);
-    CArchive& operator>>(uint16_t& v);
-    CArchive& operator>>(int32_t& v);
-    CArchive& operator>>(uint32_t& v);
-    CArchive& operator>>(long& v);
-    CArchive& operator>>(unsigned long& v);
-    CArchive& operator>>(long long& v);
-    CArchive& operator>>(unsigned long long& v);
-    CArchive& operator>>(float& v);
-    CArchive& operator>>(double& v);
+    // Inline: a document is mostly numbers, read straight from the loaded bytes.
+    CArchive& operator>>(int8_t& v) { v = ReadLE<int8_t>(); return *this; }
+    CArchive& operator>>(uint8_t& v) { v = ReadLE<uint8_t>(); return *this; }
+    CArchive& operator>>(int16_t& v) { v = ReadLE<int16_t>(); return *this; }
+    CArchive& operator>>(uint16_t& v) { v = ReadLE<uint16_t>(); return *this; }
+    CArchive& operator>>(int32_t& v) { v = ReadLE<int32_t>(); return *this; }
+    CArchive& operator>>(uint32_t& v) { v = ReadLE<uint32_t>(); return *this; }
+    CArchive& operator>>(long& v) { v = long(ReadLE<int64_t>()); return *this; }
+    CArchive& operator>>(unsigned long& v) { v = static_cast<unsigned long>(ReadLE<uint64_t>()); return *this; }
+    CArchive& operator>>(long long& v) { v = ReadLE<int64_t>(); return *this; }
+    CArchive& operator>>(unsigned long long& v) { v = ReadLE<uint64_t>(); return *this; }
+    CArchive& operator>>(float& v) { v = std::bit_cast<float>(ReadLE<uint32_t>()); return *this; }
+    CArchive& operator>>(double& v) { v = std::bit_cast<double>(ReadLE<uint64_t>()); return *this; }
     CArchive& operator>>(QString& s); // tagged UTF-16 or untagged 8-bit form, any length encoding
 
     // Raw bytes. Read returns how many bytes were read (fewer at the end of the data; it does
@@ -263,8 +268,21 @@ public:
 private:
     void WriteBytes(const void* data, qint64 size);
     void ReadBytes(void* data, qint64 size); // throws endOfFile on a short read
+    // s = the len (> 0) little-endian UTF-16 characters at in.
+    void TakeText(QString& s, const unsigned char* in, qint64 len);
     template <class T> void WriteLE(T v);
-    template <class T> T ReadLE();
+    template <class T>
+    T ReadLE()
+    {
+        if (m_LoadSize - m_BufferPos >= qint64(sizeof(T))) {
+            const char* at = m_LoadData + m_BufferPos;
+            m_BufferPos += qint64(sizeof(T));
+            return qFromLittleEndian<T>(at);
+        }
+        unsigned char bytes[sizeof(T)];
+        ReadBytes(bytes, sizeof(T));
+        return qFromLittleEndian<T>(bytes);
+    }
     void CheckStoring() const;
     void CheckLoading() const;
     const CRuntimeClass* ReadClass(const CRuntimeClass* pClassRequested);
@@ -273,6 +291,10 @@ private:
     QIODevice* m_Device = nullptr;
     QByteArray* m_Buffer = nullptr;
     qint64 m_BufferPos = 0; // loading from m_Buffer
+    // Loading from m_Buffer: its bytes and size, taken once (0 bytes in every other mode, so the
+    // inline reads always take the checked path there).
+    const char* m_LoadData = nullptr;
+    qint64 m_LoadSize = 0;
     Mode m_Mode;
     QString m_FileName;
     bool m_Failed = false;
@@ -282,6 +304,13 @@ private:
     std::vector<std::pair<const CRuntimeClass*, uint32_t>> m_StoreClasses;
     uint32_t m_NextStoreIndex = 1;
     std::vector<const CRuntimeClass*> m_LoadIndex;
+
+    // Loading: texts kept for sharing, in slots by their length and a few characters.
+    struct RecentText {
+        QString text;
+        bool shared = false; // shared since it was kept or since the slot's last miss
+    };
+    std::array<RecentText, 64> m_RecentTexts;
 };
 
 // Object arrays of owned records: a count, then every record with WriteObject.
@@ -295,12 +324,14 @@ void StoreObjectArray(CArchive& ar, const std::vector<std::unique_ptr<T>>& items
 
 // Empties items, then appends each record once it has been read completely, so that after a
 // failure the array holds exactly the records read before it (a record that failed half-way is
-// destroyed). Grows with the data, never by the count read from the file.
+// destroyed). Grows with the data: the count read from the file reserves room for at most 64.
 template <class T>
 void LoadObjectArray(CArchive& ar, std::vector<std::unique_ptr<T>>& items)
 {
     items.clear();
     const uint64_t count = ar.ReadCount();
+    // Room for short arrays at once; a count beyond that may be damage and is not trusted.
+    items.reserve(size_t(std::min<uint64_t>(count, 64)));
     for (uint64_t i = 0; i < count; ++i)
         items.push_back(ar.ReadObjectOf<T>());
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -79,6 +80,45 @@ TEST(MathClasses, InstanceCountsFollowLifetimes)
     }
     EXPECT_EQ(vector::s_nInstanceCount, v0);
     EXPECT_EQ(quaternion::s_nInstanceCount, q0);
+}
+
+TEST(MathClasses, CountsAddUpOverThreads)
+{
+    const int32_t v0 = vector::s_nInstanceCount;
+    // Objects of a thread that has ended still count; destroyed by another thread they count out.
+    vector* kept = nullptr;
+    std::thread([&] {
+        vector temporary;
+        kept = new vector[3];
+    }).join();
+    EXPECT_EQ(vector::s_nInstanceCount, v0 + 3);
+    std::thread([&] { delete[] kept; }).join();
+    EXPECT_EQ(vector::s_nInstanceCount, v0);
+
+    // Threads counting at the same time lose nothing.
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([] {
+            for (int i = 0; i < 100000; ++i) {
+                vector v;
+                quaternion q;
+                tmatrix m;
+            }
+        });
+    for (std::thread& w : workers)
+        w.join();
+    EXPECT_EQ(vector::s_nInstanceCount, v0);
+
+    // A count stored by any thread is the count over all threads from then on.
+    const int32_t q0 = quaternion::s_nInstanceCount;
+    quaternion mine;
+    std::thread([] { quaternion::s_nInstanceCount = 500; }).join();
+    EXPECT_EQ(quaternion::s_nInstanceCount, 500);
+    {
+        quaternion more;
+        EXPECT_EQ(quaternion::s_nInstanceCount, 501);
+    }
+    quaternion::s_nInstanceCount = q0 + 1;
 }
 
 TEST(MathClasses, RecordsCarryTheCountAheadOfTheValues)

@@ -171,6 +171,37 @@ TEST(Archive, ReaderAcceptsEveryLengthEncodingAndTheEightBitForm)
     }
 }
 
+TEST(Archive, RepeatedTextsReadBackEqualAndIndependent)
+{
+    // a, b and c have the same length and the same first, middle and last characters; the rest
+    // are short, long, empty and eight-bit texts between them.
+    QString a(40, QLatin1Char('a'));
+    QString b = a, c = a;
+    b[10] = QLatin1Char('b');
+    c[11] = QLatin1Char('c');
+    const QString notes(3000, QLatin1Char('n'));
+    const QString texts[] = {notes, notes, a, b, a, c, QStringLiteral("x"), QString(), b, a, notes, QStringLiteral("x")};
+    const QByteArray bytes = Store([&](CArchive& ar) {
+        for (const QString& t : texts)
+            ar << t;
+    });
+    QByteArray in = bytes;
+    CArchive ar(&in, CArchive::load);
+    std::vector<QString> back(std::size(texts));
+    for (QString& t : back)
+        ar >> t;
+    EXPECT_EQ(ar.BytesRemaining(), 0);
+    for (size_t i = 0; i < back.size(); ++i)
+        EXPECT_EQ(back[i], texts[i]) << "text " << i;
+    // Back-to-back equal texts share their characters; changing one copy changes no other.
+    EXPECT_EQ(back[0].constData(), back[1].constData());
+    back[1][0] = QLatin1Char('z');
+    EXPECT_EQ(back[0], notes);
+    EXPECT_EQ(back[10], notes);
+    back[2][0] = QLatin1Char('z');
+    EXPECT_EQ(back[9], a);
+}
+
 TEST(Archive, CountEncodings)
 {
     struct Case { uint64_t count; const char* bytes; };
