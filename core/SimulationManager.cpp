@@ -39,7 +39,8 @@ bool CSimulationManager::MaterialFitsSettings() const
 {
     if (!Material || Material->GeometryType != GeometryType)
         return false;
-    const std::type_info& cls = typeid(*Material);
+    const CPolygonCrystalPropertyBase& material = *Material;
+    const std::type_info& cls = typeid(material);
     switch (CrystalMode) {
     case 1:
         return cls == typeid(CFerroElectroFluidProperty);

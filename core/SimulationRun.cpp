@@ -165,10 +165,12 @@ private:
         } // else far below one half of the last digit: 0
         char digits[48];
         int n = 0;
-        do {
+        while (q > UINT64_MAX) { // 128-bit division only for values past 10^19 / 10^precision
             digits[n++] = char('0' + int(q % 10));
             q /= 10;
-        } while (q != 0 || n <= precision);
+        }
+        for (auto small = uint64_t(q); small != 0 || n <= precision; small /= 10)
+            digits[n++] = char('0' + int(small % 10));
         const size_t length = size_t(n) + (precision > 0 ? 1 : 0) + (std::signbit(value) ? 1 : 0);
         if (size_t(m_End - m_Out) <= length)
             return false;

@@ -106,8 +106,12 @@ public:
     template <class U>
     CComQIPtr(U* unk)
     {
-        if (unk)
-            unk->QueryInterface(piid ? *piid : uuidof<T>(), reinterpret_cast<void**>(&this->p));
+        if (!unk)
+            return;
+        if constexpr (piid == nullptr)
+            unk->QueryInterface(uuidof<T>(), reinterpret_cast<void**>(&this->p));
+        else
+            unk->QueryInterface(*piid, reinterpret_cast<void**>(&this->p));
     }
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // Data block of the graph-data code (7): the 0-based index of a hosted graph
-// and the chart data array for it, a VARIANT holding a two-dimensional
-// SAFEARRAY of doubles. The block owns the VARIANT and clears it when freed.
+// and the chart data for it: a VARIANT holding a two-dimensional SAFEARRAY
+// of doubles, or, from a run, an IChartRowSource of all its points so far.
+// The block owns the VARIANT and clears it when freed.
 
 #include "platform/com/Variant.h"
 #include "platform/threadmsg/ThreadMsgData.h"
