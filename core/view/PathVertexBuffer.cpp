@@ -17,61 +17,140 @@ void CPathVertexBuffer::Draw(const CSimulationRun& run)
     QOpenGLExtraFunctions* gl = context->extraFunctions();
 
     uint64_t generation = m_nGeneration;
-    const size_t total = run.CopyPathTail(generation, m_nPoints, m_Tail);
-    if (generation != m_nGeneration || total < m_nPoints) {
-        // Another run's path (or the path emptied): start over.
-        m_nGeneration = generation;
+    size_t total = run.CopyPathTail(generation, m_nPoints, m_Tail);
+    if (generation == m_nGeneration && total < m_nPoints) {
+        // The path is shorter than what was taken: take it all again.
         m_nPoints = 0;
+        total = run.CopyPathTail(generation, 0, m_Tail);
     }
-    const size_t added = m_Tail.size() / 3;
-    if (m_nBuffer == 0)
-        gl->glGenBuffers(1, &m_nBuffer);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, m_nBuffer);
-    const size_t needed = m_nPoints + added;
-    if (needed > m_nCapacity) {
-        // Grow by doubling; the points already there move inside the server.
-        const size_t capacity = std::max<size_t>({needed, m_nCapacity * 2, size_t(1024)});
-        GLuint bigger = 0;
-        gl->glGenBuffers(1, &bigger);
-        gl->glBindBuffer(GL_ARRAY_BUFFER, bigger);
-        gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity * 3 * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
-        if (m_nPoints > 0) {
-            gl->glBindBuffer(GL_COPY_READ_BUFFER, m_nBuffer);
-            gl->glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_ARRAY_BUFFER, 0, 0,
-                                    GLsizeiptr(m_nPoints * 3 * sizeof(float)));
-            gl->glBindBuffer(GL_COPY_READ_BUFFER, 0);
-        }
-        gl->glDeleteBuffers(1, &m_nBuffer);
-        m_nBuffer = bigger;
-        m_nCapacity = capacity;
+    if (generation != m_nGeneration || m_nPoints == 0) {
+        // Another run's path (or the path emptied): start over.
+        Release();
+        m_nGeneration = generation;
     }
-    if (added > 0)
-        gl->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(m_nPoints * 3 * sizeof(float)),
-                            GLsizeiptr(m_Tail.size() * sizeof(float)), m_Tail.data());
-    m_nPoints = needed;
+    Upload(m_Tail.data(), m_Tail.size() / 3);
+    m_nPoints = total;
 
-    if (m_nPoints >= 2) {
-        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-        glEnableClientState(GL_VERTEX_ARRAY);
+    m_nChunksDrawn = 0;
+    if (m_nPoints < 2)
+        return;
+    // Where the points land: clip co-ordinates = projection x model-view.
+    float modelView[16], projection[16], clip[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += projection[k * 4 + r] * modelView[c * 4 + k];
+            clip[c * 4 + r] = sum;
+        }
+    GLint viewport[4] = {0, 0, 1, 1};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLfloat lineWidth = 1.0f;
+    glGetFloatv(GL_LINE_WIDTH, &lineWidth);
+    // Half the line's width and two pixels more, as a share of the view.
+    const float pixels = lineWidth / 2.0f + 2.0f;
+    const float margin[2] = {2.0f * pixels / float(std::max(1, viewport[2])),
+                             2.0f * pixels / float(std::max(1, viewport[3]))};
+
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    for (const Chunk& chunk : m_Chunks) {
+        if (chunk.Count < 2 || !BoxInView(clip, margin, chunk))
+            continue;
+        gl->glBindBuffer(GL_ARRAY_BUFFER, chunk.Buffer);
         glVertexPointer(3, GL_FLOAT, 0, nullptr);
         // One strip draws the same n - 1 segments as separate lines.
-        glDrawArrays(GL_LINE_STRIP, 0, GLsizei(m_nPoints));
-        glPopClientAttrib();
+        glDrawArrays(GL_LINE_STRIP, 0, GLsizei(chunk.Count));
+        ++m_nChunksDrawn;
+    }
+    glPopClientAttrib();
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void CPathVertexBuffer::Upload(const float* points, size_t count)
+{
+    QOpenGLExtraFunctions* gl = QOpenGLContext::currentContext()->extraFunctions();
+    while (count > 0) {
+        if (m_Chunks.empty() || m_Chunks.back().Count == kChunkPoints) {
+            Chunk next;
+            gl->glGenBuffers(1, &next.Buffer);
+            gl->glBindBuffer(GL_ARRAY_BUFFER, next.Buffer);
+            gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kChunkPoints * 3 * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
+            if (!m_Chunks.empty()) {
+                // The joint: the last point of the full chunk comes first.
+                const float* last = m_Last;
+                gl->glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(3 * sizeof(float)), last);
+                next.Count = 1;
+                std::copy(last, last + 3, next.Lo);
+                std::copy(last, last + 3, next.Hi);
+            } else {
+                std::copy(points, points + 3, next.Lo);
+                std::copy(points, points + 3, next.Hi);
+            }
+            m_Chunks.push_back(next);
+        }
+        Chunk& open = m_Chunks.back();
+        const size_t n = std::min(count, kChunkPoints - open.Count);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, open.Buffer);
+        gl->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(open.Count * 3 * sizeof(float)),
+                            GLsizeiptr(n * 3 * sizeof(float)), points);
+        for (size_t i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k) {
+                open.Lo[k] = std::min(open.Lo[k], points[i * 3 + k]);
+                open.Hi[k] = std::max(open.Hi[k], points[i * 3 + k]);
+            }
+        open.Count += n;
+        std::copy(points + (n - 1) * 3, points + n * 3, m_Last);
+        points += n * 3;
+        count -= n;
     }
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+bool CPathVertexBuffer::BoxInView(const float clip[16], const float margin[2], const Chunk& chunk)
+{
+    // The box is out when all eight corners lie outside one plane of the
+    // view volume; the planes are linear in clip co-ordinates, so this holds
+    // for corners behind the eye as well.
+    float corner[8][4];
+    for (int i = 0; i < 8; ++i) {
+        const float p[3] = {(i & 1) ? chunk.Hi[0] : chunk.Lo[0], (i & 2) ? chunk.Hi[1] : chunk.Lo[1],
+                            (i & 4) ? chunk.Hi[2] : chunk.Lo[2]};
+        for (int r = 0; r < 4; ++r)
+            corner[i][r] = clip[r] * p[0] + clip[4 + r] * p[1] + clip[8 + r] * p[2] + clip[12 + r];
+    }
+    const auto allOutside = [&](auto distance) {
+        for (const auto& c : corner)
+            if (distance(c) >= 0.0f)
+                return false;
+        return true;
+    };
+    const float wx = 1.0f + margin[0];
+    const float wy = 1.0f + margin[1];
+    if (allOutside([&](const float* c) { return c[0] + wx * c[3]; }) ||
+        allOutside([&](const float* c) { return wx * c[3] - c[0]; }) ||
+        allOutside([&](const float* c) { return c[1] + wy * c[3]; }) ||
+        allOutside([&](const float* c) { return wy * c[3] - c[1]; }) ||
+        allOutside([&](const float* c) { return c[2] + c[3]; }) ||
+        allOutside([&](const float* c) { return c[3] - c[2]; }))
+        return false;
+    return true;
+}
+
 void CPathVertexBuffer::Release()
 {
-    if (m_nBuffer != 0)
-        if (QOpenGLContext* context = QOpenGLContext::currentContext())
-            context->extraFunctions()->glDeleteBuffers(1, &m_nBuffer);
+    if (QOpenGLContext* context = QOpenGLContext::currentContext())
+        for (Chunk& chunk : m_Chunks)
+            if (chunk.Buffer != 0)
+                context->extraFunctions()->glDeleteBuffers(1, &chunk.Buffer);
     Forget();
 }
 
 void CPathVertexBuffer::Forget()
 {
-    m_nBuffer = 0;
-    m_nCapacity = 0;
+    m_Chunks.clear();
     m_nPoints = 0;
+    m_nChunksDrawn = 0;
 }

@@ -1,8 +1,12 @@
 #pragma once
-// The ray path of a run as the view draws it: a vertex buffer of the view's
-// context that takes only the points added since the last frame, so that a
+// The ray path of a run as the view draws it: vertex buffers of the view's
+// context that take only the points added since the last frame, so that a
 // frame costs the new points rather than the whole path, and the path lock
-// is held only while those points are copied out.
+// is held only while those points are copied out. The points lie in chunks
+// of fixed size, each with its bounding box: the path never moves inside the
+// server as it grows, and a frame draws only the chunks that reach into the
+// view (a run's path soon leaves the picture, and a software renderer would
+// otherwise transform and clip every point of it at every frame).
 
 #include <cstddef>
 #include <cstdint>
@@ -12,22 +16,42 @@ class CSimulationRun;
 
 class CPathVertexBuffer {
 public:
+    // Points per chunk; each chunk after the first starts again with the
+    // last point of the one before, so the strip stays joined.
+    static constexpr size_t kChunkPoints = size_t(1) << 16;
+
     CPathVertexBuffer() = default;
     CPathVertexBuffer(const CPathVertexBuffer&) = delete;
     CPathVertexBuffer& operator=(const CPathVertexBuffer&) = delete;
 
-    // Brings the buffer up to the run's path and draws it as one line strip
+    // Brings the buffers up to the run's path and draws it as one line strip
     // (nothing below two points). The view's context must be current.
     void Draw(const CSimulationRun& run);
-    // Deletes the buffer; the context must be current.
+    // Deletes the buffers; the context must be current.
     void Release();
-    // The context went away with the buffer in it.
+    // The context went away with the buffers in it.
     void Forget();
 
+    // Chunks drawn by the last Draw and chunks held (for the tests).
+    size_t ChunksDrawn() const { return m_nChunksDrawn; }
+    size_t ChunkCount() const { return m_Chunks.size(); }
+
 private:
-    unsigned m_nBuffer = 0;
-    size_t m_nCapacity = 0; // points the buffer can hold
-    size_t m_nPoints = 0;   // points uploaded
+    struct Chunk {
+        unsigned Buffer = 0;
+        size_t Count = 0; // points in the buffer
+        float Lo[3] = {0, 0, 0};
+        float Hi[3] = {0, 0, 0};
+    };
+    void Upload(const float* points, size_t count);
+    // False when the box lies wholly outside the current view volume, widened
+    // by the line's width so that no pixel of a wide line is lost.
+    static bool BoxInView(const float clip[16], const float margin[2], const Chunk& chunk);
+
+    std::vector<Chunk> m_Chunks;
+    size_t m_nPoints = 0; // path points taken
     uint64_t m_nGeneration = 0;
+    size_t m_nChunksDrawn = 0;
+    float m_Last[3] = {0, 0, 0}; // the last point uploaded
     std::vector<float> m_Tail; // reused for the copied points
 };

@@ -2,6 +2,8 @@
 
 #include "core/FerroElectroFluidProperty.h"
 #include "core/GeometrySphere.h"
+#include "core/SimulationRun.h"
+#include "core/view/PathVertexBuffer.h"
 #include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMessageWindow.h"
 
@@ -14,6 +16,7 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 using namespace tvviewtest;
@@ -177,6 +180,85 @@ TEST_F(SceneTest, PolygonCrystalFrameShowsSphereAxesLightSourceAndPath)
     // The axes sit in the lower-left sixth.
     const QImage corner = image.copy(0, image.height() - image.height() / 6, image.width() / 6, image.height() / 6);
     EXPECT_GT(Pixels(corner, qRgb(255, 128, 128)) + Pixels(corner, qRgb(128, 255, 128)), 5);
+}
+
+// Lines that survive clipping in feedback mode under an orthographic box.
+int ClippedLines(CTarvelinView& view, double half, const std::function<void()>& draw)
+{
+    view.MakeContextCurrent();
+    std::vector<GLfloat> buffer(16u << 20);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-half, half, -half, half, -half, half);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const int n = glRenderMode(GL_RENDER);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    view.ReleaseContext();
+    EXPECT_GE(n, 0) << "feedback buffer overflow";
+    int lines = 0;
+    for (int i = 0; i < n;) {
+        const int token = static_cast<int>(buffer[i]);
+        if (token != GL_LINE_TOKEN && token != GL_LINE_RESET_TOKEN) {
+            ADD_FAILURE() << "unexpected feedback token " << token;
+            break;
+        }
+        ++lines;
+        i += 1 + 2 * 3;
+    }
+    return lines;
+}
+
+TEST_F(SceneTest, PathChunksOutsideTheViewAreNotDrawnAndNoSegmentIsLost)
+{
+    SetUpSphere(10.0, 1.0, 10.0, ID_BUTTON_SOLID_OBJECT);
+    ASSERT_TRUE(RunUntilPath(3 * CPathVertexBuffer::kChunkPoints + 10));
+    const std::vector<vector> path = view->SimulationRun().PathCopy();
+    const auto reference = [&] {
+        glBegin(GL_LINE_STRIP);
+        for (const vector& p : path)
+            glVertex3f(p.x, p.y, p.z);
+        glEnd();
+    };
+    CPathVertexBuffer buffer;
+    const auto chunked = [&] { buffer.Draw(view->SimulationRun()); };
+    // Everything in view: every segment once, joints included.
+    EXPECT_EQ(ClippedLines(*view, 1e7, chunked), int(path.size()) - 1);
+    EXPECT_EQ(buffer.ChunksDrawn(), buffer.ChunkCount());
+    EXPECT_GE(buffer.ChunkCount(), 4u);
+    // Only the start in view: the far chunks are skipped, and what the
+    // picture keeps is what the whole strip would leave.
+    const double start = 5.0 * std::max({std::fabs(path[1].x), std::fabs(path[1].y), std::fabs(path[1].z), 1e-3f});
+    const int expected = ClippedLines(*view, start, reference);
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(ClippedLines(*view, start, chunked), expected);
+    EXPECT_LT(buffer.ChunksDrawn(), buffer.ChunkCount());
+    // A box around a joint: the segments on both sides of it are kept.
+    const vector& joint = path[CPathVertexBuffer::kChunkPoints - 1];
+    const auto around = [&](const std::function<void()>& draw) {
+        return [&, draw] {
+            glTranslatef(-joint.x, -joint.y, -joint.z);
+            draw();
+        };
+    };
+    const double near = 1.5 * std::max({std::fabs(path[CPathVertexBuffer::kChunkPoints].x - joint.x),
+                                         std::fabs(path[CPathVertexBuffer::kChunkPoints].y - joint.y),
+                                         std::fabs(path[CPathVertexBuffer::kChunkPoints].z - joint.z)});
+    const int jointLines = ClippedLines(*view, near, around(reference));
+    EXPECT_GE(jointLines, 2);
+    EXPECT_EQ(ClippedLines(*view, near, around(chunked)), jointLines);
+    EXPECT_LT(buffer.ChunksDrawn(), buffer.ChunkCount());
+    view->MakeContextCurrent();
+    buffer.Release();
+    view->ReleaseContext();
 }
 
 TEST_F(SceneTest, PlaceholderShowsIdleCubeInYellowSphere)
