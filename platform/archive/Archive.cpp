@@ -143,6 +143,8 @@ CArchive::CArchive(QByteArray* buffer, Mode mode, const QString& fileName)
     if (m_Buffer && m_Mode == load) {
         m_LoadData = m_Buffer->constData();
         m_LoadSize = m_Buffer->size();
+    } else if (m_Buffer) {
+        m_StoreBuffer = m_Buffer;
     }
     m_LoadIndex.push_back(nullptr);
 }
@@ -169,7 +171,10 @@ void CArchive::WriteBytes(const void* data, qint64 size)
     if (m_Buffer) {
         if (size > std::numeric_limits<qsizetype>::max() - m_Buffer->size())
             AfxThrowMemoryException();
-        m_Buffer->append(static_cast<const char*>(data), qsizetype(size));
+        // Grown in place: cheaper than an append, and the buffer still holds exactly what was written.
+        const qsizetype at = m_Buffer->size();
+        m_Buffer->resize(at + qsizetype(size));
+        std::memcpy(m_Buffer->data() + at, data, size_t(size));
         return;
     }
     if (!m_Device || m_Device->write(static_cast<const char*>(data), size) != size)
@@ -235,31 +240,6 @@ void CArchive::Flush()
             AfxThrowArchiveException(CArchiveException::genericException, m_FileName);
     }
 }
-
-template <class T>
-void CArchive::WriteLE(T v)
-{
-    using U = std::make_unsigned_t<T>;
-    const U u = static_cast<U>(v);
-    unsigned char bytes[sizeof(T)];
-    for (size_t i = 0; i < sizeof(T); ++i)
-        bytes[i] = static_cast<unsigned char>((u >> (8 * i)) & 0xFF);
-    WriteBytes(bytes, sizeof(T));
-}
-
-CArchive& CArchive::operator<<(int8_t v) { WriteLE(v); return *this; }
-CArchive& CArchive::operator<<(uint8_t v) { WriteLE(v); return *this; }
-CArchive& CArchive::operator<<(int16_t v) { WriteLE(v); return *this; }
-CArchive& CArchive::operator<<(uint16_t v) { WriteLE(v); return *this; }
-CArchive& CArchive::operator<<(int32_t v) { WriteLE(v); return *this; }
-CArchive& CArchive::operator<<(uint32_t v) { WriteLE(v); return *this; }
-CArchive& CArchive::operator<<(long v) { WriteLE(int64_t(v)); return *this; }
-CArchive& CArchive::operator<<(unsigned long v) { WriteLE(uint64_t(v)); return *this; }
-CArchive& CArchive::operator<<(long long v) { WriteLE(int64_t(v)); return *this; }
-CArchive& CArchive::operator<<(unsigned long long v) { WriteLE(uint64_t(v)); return *this; }
-
-CArchive& CArchive::operator<<(float v) { WriteLE(std::bit_cast<uint32_t>(v)); return *this; }
-CArchive& CArchive::operator<<(double v) { WriteLE(std::bit_cast<uint64_t>(v)); return *this; }
 
 // ---------------------------------------------------------------------------------------------
 // Strings

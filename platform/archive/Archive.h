@@ -35,6 +35,7 @@
 #include <bit>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -203,18 +204,19 @@ public:
     bool IsFailed() const { return m_Failed; }
 
     // Primitives, little-endian; floats as IEEE 754.
-    CArchive& operator<<(int8_t v);
-    CArchive& operator<<(uint8_t v);
-    CArchive& operator<<(int16_t v);
-    CArchive& operator<<(uint16_t v);
-    CArchive& operator<<(int32_t v);
-    CArchive& operator<<(uint32_t v);
-    CArchive& operator<<(long v);
-    CArchive& operator<<(unsigned long v);
-    CArchive& operator<<(long long v);
-    CArchive& operator<<(unsigned long long v);
-    CArchive& operator<<(float v);
-    CArchive& operator<<(double v);
+    // Inline like the reads: appended straight to the byte buffer when storing into one.
+    CArchive& operator<<(int8_t v) { WriteLE(v); return *this; }
+    CArchive& operator<<(uint8_t v) { WriteLE(v); return *this; }
+    CArchive& operator<<(int16_t v) { WriteLE(v); return *this; }
+    CArchive& operator<<(uint16_t v) { WriteLE(v); return *this; }
+    CArchive& operator<<(int32_t v) { WriteLE(v); return *this; }
+    CArchive& operator<<(uint32_t v) { WriteLE(v); return *this; }
+    CArchive& operator<<(long v) { WriteLE(int64_t(v)); return *this; }
+    CArchive& operator<<(unsigned long v) { WriteLE(uint64_t(v)); return *this; }
+    CArchive& operator<<(long long v) { WriteLE(int64_t(v)); return *this; }
+    CArchive& operator<<(unsigned long long v) { WriteLE(uint64_t(v)); return *this; }
+    CArchive& operator<<(float v) { WriteLE(std::bit_cast<uint32_t>(v)); return *this; }
+    CArchive& operator<<(double v) { WriteLE(std::bit_cast<uint64_t>(v)); return *this; }
     CArchive& operator<<(const QString& s); // the tagged UTF-16 string form
 
     // Inline: a document is mostly numbers, read straight from the loaded bytes.
@@ -270,7 +272,19 @@ private:
     void ReadBytes(void* data, qint64 size); // throws endOfFile on a short read
     // s = the len (> 0) little-endian UTF-16 characters at in.
     void TakeText(QString& s, const unsigned char* in, qint64 len);
-    template <class T> void WriteLE(T v);
+    template <class T>
+    void WriteLE(T v)
+    {
+        if (m_StoreBuffer && m_StoreBuffer->size() < kMaxStoreSize) {
+            const qsizetype at = m_StoreBuffer->size();
+            m_StoreBuffer->resize(at + qsizetype(sizeof(T)));
+            qToLittleEndian<T>(v, m_StoreBuffer->data() + at);
+            return;
+        }
+        unsigned char bytes[sizeof(T)];
+        qToLittleEndian<T>(v, bytes);
+        WriteBytes(bytes, sizeof(T));
+    }
     template <class T>
     T ReadLE()
     {
@@ -291,6 +305,10 @@ private:
     QIODevice* m_Device = nullptr;
     QByteArray* m_Buffer = nullptr;
     qint64 m_BufferPos = 0; // loading from m_Buffer
+    // Storing into m_Buffer (null in every other mode). Below kMaxStoreSize a primitive cannot
+    // overflow the buffer's size type.
+    QByteArray* m_StoreBuffer = nullptr;
+    static constexpr qsizetype kMaxStoreSize = std::numeric_limits<qsizetype>::max() - 16;
     // Loading from m_Buffer: its bytes and size, taken once (0 bytes in every other mode, so the
     // inline reads always take the checked path there).
     const char* m_LoadData = nullptr;
