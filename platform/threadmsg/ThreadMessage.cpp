@@ -70,15 +70,34 @@ constexpr qint64 kSliceMs = 5;
 // The window's queue. Messages wait here in the order they came, posted and
 // sent alike; the window is woken by one Qt event while any wait, and takes
 // them a slice of time at a time, so that a flood of reports never holds its
-// thread for longer than a slice.
+// thread for longer than a slice. The window moves every waiting message to
+// its own list at once and works through that list before it looks again:
+// one lock per batch rather than per message, so that a sender posting as
+// fast as it can and the window seldom meet at the lock.
 struct CThreadMessageWindow::Shared {
     std::atomic<int> Pending{0};
     std::atomic<long> Dropped{0};
     std::mutex Lock;
     std::deque<Message> Queue;
     bool WakePosted = false;
+    // Taken from Queue and not yet handled; older than anything in Queue.
+    // Only the window's thread touches it.
+    std::deque<Message> Taken;
+    bool Closed = false; // the window is gone (window's thread only)
 
-    // Queues the messages (under Lock); wakes the window when it was idle.
+    // Queues the message (under Lock); wakes the window when it was idle.
+    void Push(QObject* window, Message message)
+    {
+        bool wake = false;
+        {
+            std::lock_guard guard(Lock);
+            Queue.push_back(std::move(message));
+            wake = !WakePosted;
+            WakePosted = true;
+        }
+        if (wake)
+            PostWake(window);
+    }
     void Push(QObject* window, std::vector<Message> messages)
     {
         bool wake = false;
@@ -140,9 +159,13 @@ CThreadMessageWindow::~CThreadMessageWindow()
     // Messages still queued are never delivered: their blocks are freed and
     // their senders released with the answer 0.
     std::deque<Message> left;
+    left.swap(m_Shared->Taken);
+    m_Shared->Closed = true;
     {
         std::lock_guard guard(m_Shared->Lock);
-        left.swap(m_Shared->Queue);
+        for (Message& m : m_Shared->Queue)
+            left.push_back(std::move(m));
+        m_Shared->Queue.clear();
         m_Shared->WakePosted = false;
     }
     for (Message& m : left) {
@@ -176,32 +199,35 @@ bool CThreadMessageWindow::event(QEvent* e)
         return QObject::event(e);
     // Keep the shared state alive even if a handler destroys this window.
     const std::shared_ptr<Shared> shared = m_Shared;
+    IThreadMessageHandler* handler = m_pHandler;
     QElapsedTimer slice;
     slice.start();
     for (;;) {
-        Message m;
-        {
+        if (shared->Taken.empty()) {
             std::lock_guard guard(shared->Lock);
             if (shared->Queue.empty()) {
                 shared->WakePosted = false;
                 return true;
             }
-            if (slice.elapsed() >= kSliceMs) {
-                // The rest waits for the next turn; the wake stays posted.
-                PostWake(this);
-                return true;
-            }
-            m = std::move(shared->Queue.front());
-            shared->Queue.pop_front();
+            shared->Taken.swap(shared->Queue);
         }
+        if (slice.elapsed() >= kSliceMs) {
+            // The rest waits for the next turn; the wake stays posted.
+            PostWake(this);
+            return true;
+        }
+        Message m = std::move(shared->Taken.front());
+        shared->Taken.pop_front();
         intptr_t result = 0;
-        if (m_pHandler)
-            result = m_pHandler->OnThreadMessage(m.Code, std::move(m.Data));
+        if (handler)
+            result = handler->OnThreadMessage(m.Code, std::move(m.Data));
         m.Data.reset();
         if (m.Counted)
             shared->Pending.fetch_sub(1);
         if (m.Send)
             m.Send->Finish(result);
+        if (shared->Closed)
+            return true;
     }
 }
 
@@ -218,9 +244,7 @@ bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
         shared->Dropped.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    std::vector<Message> one;
-    one.push_back(Message{code, std::move(data), true, nullptr});
-    shared->Push(window, std::move(one));
+    shared->Push(window, Message{code, std::move(data), true, nullptr});
     return true;
 }
 
@@ -245,9 +269,7 @@ intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
             IThreadMessageHandler* handler = window->m_pHandler;
             return handler ? handler->OnThreadMessage(code, std::move(data)) : 0;
         }
-        std::vector<Message> one;
-        one.push_back(Message{code, std::move(data), false, state});
-        window->m_Shared->Push(window, std::move(one));
+        window->m_Shared->Push(window, Message{code, std::move(data), false, state});
     }
     std::unique_lock wait(state->Lock);
     state->Done.wait(wait, [&] { return state->Finished; });
