@@ -535,18 +535,17 @@ void CSimulationRun::RunPolygonCrystalSimulation()
     const vector origin(0.0f, 0.0f, 0.0f);
     m_RayStep.m_OriginPoint = origin;
     {
+        // The last run's points are freed after the lock is given back.
+        std::vector<vector> previous;
         std::lock_guard guard(m_PathLock);
-        m_Path.clear();
+        previous.swap(m_Path);
         ++m_nPathGeneration;
         m_Path.push_back(origin);
     }
     vector P = origin;
     while (!StopRequested.load()) {
         const vector Q = m_RayStep.ComputeNextPoint(P, *material, lightSource, geometryType);
-        {
-            std::lock_guard guard(m_PathLock);
-            m_Path.push_back(Q);
-        }
+        AppendPathPoint(Q);
         P = Q;
         m_Hooks.InvalidateView();
         ReportStep(*material);
@@ -702,6 +701,25 @@ void CSimulationRun::PlotHistory::Clear()
 }
 
 // ---- path and log access ------------------------------------------------------
+
+void CSimulationRun::AppendPathPoint(const vector& point)
+{
+    if (m_Path.size() < m_Path.capacity()) {
+        std::lock_guard guard(m_PathLock);
+        m_Path.push_back(point);
+        return;
+    }
+    // A full path grows into new storage outside the lock: only this thread
+    // changes the path, and readers only read it meanwhile, so the drawing
+    // never waits for millions of points to be copied; the lock is held for
+    // the swap alone, and the old storage is freed after it.
+    std::vector<vector> grown;
+    grown.reserve(std::max<size_t>(64, m_Path.capacity() * 2));
+    grown.assign(m_Path.begin(), m_Path.end());
+    grown.push_back(point);
+    std::lock_guard guard(m_PathLock);
+    m_Path.swap(grown);
+}
 
 std::vector<vector> CSimulationRun::PathCopy() const
 {

@@ -133,7 +133,9 @@ private:
     std::condition_variable m_StopSignal;
 
     CRayStep m_RayStep; // m_StepInfo, m_ConductorPoint, m_OriginPoint
+    // Written by the worker alone; readers on other threads take m_PathLock.
     std::vector<vector> m_Path;
+    void AppendPathPoint(const vector& point);
     uint64_t m_nPathGeneration = 1;
     mutable std::mutex m_PathLock;
     // The plotted steps, one column per value the graphs show, so that a
