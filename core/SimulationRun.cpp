@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -142,11 +143,12 @@ private:
         if (!std::isfinite(value) || precision < 0 || precision > 6)
             return false;
         static constexpr uint64_t kPow10[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-        // |value| = m * 2^e exactly.
-        int e = 0;
-        const double f = std::frexp(std::fabs(value), &e);
-        const auto m = uint64_t(std::ldexp(f, 53));
-        e -= 53;
+        // |value| = m * 2^e exactly, read from the bits.
+        const auto bits = std::bit_cast<uint64_t>(value);
+        const auto biased = int((bits >> 52) & 0x7FF);
+        const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+        const uint64_t m = biased == 0 ? fraction : fraction | (uint64_t(1) << 52);
+        const int e = biased == 0 ? -1074 : biased - 1075;
         const u128 scaled = u128(m) * kPow10[precision];
         u128 q = 0;
         if (m == 0) {
