@@ -94,6 +94,15 @@ public:
     qint64 FirstTenthEnd = 0, LastTenthStart = 0, LastTenthEnd = 0;
 };
 
+void EveryOutputAtFullSpeed(CSimulationManager& settings)
+{
+    settings.SetGeometry(1);
+    settings.LogToCSVFileStatus = 1;
+    settings.DisplayExpParamStatus = 1;
+    settings.DisplayRealTimeGraphStatus = 1;
+    settings.FluidMaterial()->SimulationInterval = 0;
+}
+
 void BM_RunWithAllOutputs(benchmark::State& state)
 {
     const long steps = state.range(0);
@@ -105,13 +114,27 @@ void BM_RunWithAllOutputs(benchmark::State& state)
     SetSimulationOutputHost(&frame);
 
     double bytesPerStep = 0, lastOverFirst = 0, firstTenthUs = 0, lastTenthUs = 0;
+    // The first run of the process also pays for what happens once (symbols
+    // bound, code paged in, first files made): one run of 1,000 steps goes
+    // unmeasured before the first measured one.
+    static bool warmedUp = false;
+    if (!warmedUp) {
+        warmedUp = true;
+        CSimulationManager settings;
+        EveryOutputAtFullSpeed(settings);
+        BenchView view;
+        view.Path = dir.path() + "/warm-up.tvl";
+        view.StopAfter = 1000;
+        CSimulationRun run(settings, view);
+        view.Run = &run;
+        view.Clock.start();
+        run.OnButtonStartSimulation();
+        while (!view.Ended.load())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     for (auto _ : state) {
         CSimulationManager settings;
-        settings.SetGeometry(1);
-        settings.LogToCSVFileStatus = 1;
-        settings.DisplayExpParamStatus = 1;
-        settings.DisplayRealTimeGraphStatus = 1;
-        settings.FluidMaterial()->SimulationInterval = 0;
+        EveryOutputAtFullSpeed(settings);
         BenchView view;
         view.Path = dir.path() + "/bench.tvl";
         view.StopAfter = steps;

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -19,6 +20,7 @@ struct SendState {
     std::mutex Lock;
     std::condition_variable Done;
     bool Finished = false;
+    std::atomic<bool> Answered{false}; // Finished, readable without the lock
     intptr_t Result = 0;
 
     void Finish(intptr_t result)
@@ -28,7 +30,25 @@ struct SendState {
             return;
         Result = result;
         Finished = true;
+        Answered.store(true, std::memory_order_release);
         Done.notify_all();
+    }
+
+    // A window that is free answers within microseconds, sooner than a
+    // sleeping sender is woken: the sender watches for the answer for a
+    // moment before it sleeps.
+    void Wait()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        for (int i = 0; !Answered.load(std::memory_order_acquire); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if ((i & 63) == 63 && std::chrono::steady_clock::now() >= until)
+                break;
+        }
+        std::unique_lock wait(Lock);
+        Done.wait(wait, [&] { return Finished; });
     }
 };
 
@@ -271,8 +291,8 @@ intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
         }
         window->m_Shared->Push(window, Message{code, std::move(data), false, state});
     }
-    std::unique_lock wait(state->Lock);
-    state->Done.wait(wait, [&] { return state->Finished; });
+    state->Wait();
+    std::lock_guard guard(state->Lock);
     return state->Result;
 }
 
@@ -297,10 +317,8 @@ void SendThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData
         }
         window->m_Shared->Push(window, std::move(messages));
     }
-    for (const auto& state : states) {
-        std::unique_lock wait(state->Lock);
-        state->Done.wait(wait, [&] { return state->Finished; });
-    }
+    for (const auto& state : states)
+        state->Wait();
 }
 
 bool PostThreadText(int32_t code, const QString& text)
