@@ -35,12 +35,6 @@ void CGrowingColumn::push_back(double value)
     ++m_Count;
 }
 
-double CGrowingColumn::operator[](size_t row) const
-{
-    const Place p = PlaceOf(row);
-    return m_Chunks[p.Chunk].load(std::memory_order_acquire)[p.Offset];
-}
-
 namespace {
 
 class CChartRowSource final : public IChartRowSource {

@@ -26,7 +26,6 @@ public:
 
     size_t size() const { return m_Count; }
     void push_back(double value);
-    double operator[](size_t row) const;
     // Calls take(block, count) for the rows [from, to), chunk by chunk.
     template <typename Take>
     void ForEachBlock(size_t from, size_t to, Take&& take) const
