@@ -169,14 +169,14 @@ void CGraphCtrl2d::LoadChartRows(IChartRowSource* rows)
     const size_t from = extends ? m_Fed.Rows : 0;
     std::vector<double> xs(n - from), ys(n - from);
     rows->CopyRows(from, n, xs.data(), ys.data());
-    if (!extends)
-        serie->ClearSerie();
-    serie->SetWidth(2);
-    serie->SetColor(0xFF0000);
-    if (extends)
+    if (extends) {
         serie->AppendPoints(xs.data(), ys.data(), unsigned(xs.size()));
-    else
+    } else {
+        serie->ClearSerie();
+        serie->SetWidth(2);
+        serie->SetColor(0xFF0000);
         serie->SetPoints(xs.data(), ys.data(), unsigned(xs.size()));
+    }
     m_Fed = {rows->Key(), rows->Factor(), serie->GetSerieId(), serie->Revision(), n, true};
 }
 
