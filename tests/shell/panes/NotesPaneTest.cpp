@@ -95,6 +95,21 @@ TEST(RichEditCtrl, RtfOutReadsBackAsTheSameContent)
     EXPECT_EQ(again.ToRichText(), edit.ToRichText());
 }
 
+TEST(RichEditCtrl, PixelSizesAreKeptAsPoints)
+{
+    // Text pasted from a web page carries its sizes in pixels.
+    CAutoRichEditCtrl edit;
+    edit.setHtml(QStringLiteral("<p><span style=\"font-size:32px\">big</span> plain</p>"));
+    const qreal dpi = edit.logicalDpiY();
+    const QString out = edit.GetRTF();
+    EXPECT_TRUE(out.contains(QStringLiteral("\\fs%1 ").arg(qRound(32 * 144.0 / dpi)))) << out.toStdString();
+    CAutoRichEditCtrl again;
+    again.SetRTF(out);
+    const QTextFragment big = again.document()->begin().begin().fragment();
+    EXPECT_EQ(big.text(), QStringLiteral("big"));
+    EXPECT_NEAR(big.charFormat().fontPointSize(), 32 * 72.0 / dpi, 0.5);
+}
+
 class NotesPaneTest : public AppFixture {
 protected:
     void SetUp() override
