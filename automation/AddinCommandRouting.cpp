@@ -5,7 +5,7 @@
 #include "core/ExperimentInfo.h"
 #include "platform/ribbon/CmdUI.h"
 #include "platform/ribbon/RibbonBar.h"
-#include "shell/AddinHost.h"
+#include "automation/AddinHost.h"
 #include "shell/MainFrame.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "shell/ExperimentListView.h"
 
-#include "automation/AddinManager.h"
+#include "shell/AddinExperiments.h"
 #include "core/AddinEventSink.h"
 #include "shell/MainFrame.h"
 #include "shell/TarvelinApp.h"
@@ -53,13 +53,14 @@ void CExperimentListView::ReloadExperimentList()
     int32_t sessionId = -1;
     if (CMainFrame* frame = CMainFrame::Get())
         frame->GetSelectedExperiment(experiment, sessionId);
-    if (sessionId < 0 || !theAddinManager.IsValidSession(sessionId))
+    if (sessionId < 0)
+        return;
+    if (!AddinExperiments().IsAddinSession(sessionId))
         return;
     m_nSessionID = sessionId;
-    const CAddinInfo info = theAddinManager.GetAddinInfo(sessionId);
-    for (const CExperimentGroupInfo& group : info.m_arrExperimentGroups)
-        for (const QString& name : group.m_arrExperiments)
-            AddExperimentItem(group.m_strGroupName, name);
+    for (const auto& [group, experiments] : AddinExperiments().ExperimentGroups(sessionId))
+        for (const QString& name : experiments)
+            AddExperimentItem(group, name);
     update();
 }
 

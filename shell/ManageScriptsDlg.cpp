@@ -1,6 +1,6 @@
 #include "shell/ManageScriptsDlg.h"
 
-#include "automation/ScriptHost.h"
+#include "shell/MacroRunner.h"
 #include "core/MacroScriptInfo.h"
 #include "core/TarvelinDoc.h"
 #include "core/view/TarvelinView.h"
@@ -272,7 +272,7 @@ void CManageScriptsDlg::OnButtonValidate()
     UpdateData(false);
     m_pLog->repaint();
     QString result;
-    const HRESULT hr = CScriptHost::RunScriptFromDialog(m_strScriptText, m_pTypes->currentData().toInt(), result);
+    const HRESULT hr = MacroRunner().RunScriptFromDialog(m_strScriptText, m_pTypes->currentData().toInt(), result);
     m_strOutputLog = (hr == S_OK ? QStringLiteral("Validation Success ") : QStringLiteral("Validation Failed "))
                      + QStringLiteral("\n Result : ") + result;
     UpdateData(false);

@@ -1,6 +1,6 @@
 #include "shell/ScriptCommands.h"
 
-#include "automation/ScriptHost.h"
+#include "shell/MacroRunner.h"
 #include "core/TarvelinDoc.h"
 #include "core/view/TarvelinView.h"
 #include "platform/docviewgui/DocManager.h"
@@ -71,7 +71,7 @@ void CScriptCommands::RunSelectedScript(CTarvelinView& view)
     const QString text = record->ScriptText;
     const int type = record->ScriptType;
     QString result;
-    if (CScriptHost::RunScript(text, type, result) != S_OK)
+    if (MacroRunner().RunScript(text, type, result) != S_OK)
         AfxMessageBox(result);
 }
 

@@ -1,6 +1,5 @@
 #include "shell/TarvelinApp.h"
 
-#include "automation/AddinCommandRouting.h"
 #include "core/AddinEventSink.h"
 #include "core/SimulationManager.h"
 #include "core/TarvelinDoc.h"
@@ -18,7 +17,7 @@
 #include "platform/ribbon/RibbonBar.h"
 #include "platform/scripting/ScriptEngines.h"
 #include "shell/AboutDlg.h"
-#include "shell/AddinHost.h"
+#include "shell/FrameSetup.h"
 #include "shell/AddinStartup.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainFrame.h"
@@ -380,8 +379,8 @@ bool CTarvelinApp::CreateMainFrame()
         return false;
     }
     m_pMainWnd = frame;
-    ConnectAddinHost(frame);
-    ConnectAddinRibbon(frame);
+    // The add-ins' settings dialog, command handlers and ribbon build.
+    RunFrameSetupSteps(frame);
     m_nAppLook = frame->GetAppLook();
     frame->SetApplicationDocumentHost(this);
     DocManager().SetMdiArea(frame->MdiArea());

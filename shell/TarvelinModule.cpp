@@ -1,30 +1,5 @@
 #include "shell/TarvelinModule.h"
 
-#include "automation/Addin.h"
-#include "automation/ApplicationChart.h"
-#include "automation/ApplicationDocument.h"
-#include "automation/ApplicationDocumentEvents.h"
-#include "automation/ApplicationSettings.h"
-#include "automation/ApplicationView.h"
-#include "automation/ApplicationViewEvents.h"
-#include "automation/Experiment.h"
-#include "automation/ExperimentEvents.h"
-#include "automation/ExperimentTreeView.h"
-#include "automation/ExperimentTreeViewEvents.h"
-#include "automation/FileSettingsTreeView.h"
-#include "automation/FileSettingsTreeViewEvents.h"
-#include "automation/MainApplication.h"
-#include "automation/MainApplicationEvents.h"
-#include "automation/MainWindow.h"
-#include "automation/MainWindowEvents.h"
-#include "automation/OpenGLView.h"
-#include "automation/OpenGLViewEvents.h"
-#include "automation/PropertyWindow.h"
-#include "automation/PropertyWindowEvents.h"
-#include "automation/RibbonToolbar.h"
-#include "automation/RibbonToolbarEvents.h"
-#include "graphs/GraphCtl.h"
-#include "graphs/GraphCtrl2d.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registrar/Registrar.h"
 #include "platform/registry/RegKey.h"
@@ -51,35 +26,8 @@ struct ClsidLess {
 
 std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess>& Sources()
 {
-    static std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess> sources = [] {
-        std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess> m;
-        m[CAddin::GetObjectCLSID()] = &CAddin::GetClassObject;
-        m[CApplicationDocumentEvents::GetObjectCLSID()] = &CApplicationDocumentEvents::GetClassObject;
-        m[CApplicationSettings::GetObjectCLSID()] = &CApplicationSettings::GetClassObject;
-        m[CApplicationViewEvents::GetObjectCLSID()] = &CApplicationViewEvents::GetClassObject;
-        m[CExperimentEvents::GetObjectCLSID()] = &CExperimentEvents::GetClassObject;
-        m[CExperimentTreeView::GetObjectCLSID()] = &CExperimentTreeView::GetClassObject;
-        m[CExperimentTreeViewEvents::GetObjectCLSID()] = &CExperimentTreeViewEvents::GetClassObject;
-        m[CFileSettingsTreeView::GetObjectCLSID()] = &CFileSettingsTreeView::GetClassObject;
-        m[CFileSettingsTreeViewEvents::GetObjectCLSID()] = &CFileSettingsTreeViewEvents::GetClassObject;
-        m[CMainApplication::GetObjectCLSID()] = &CMainApplication::GetClassObject;
-        m[CMainApplicationEvents::GetObjectCLSID()] = &CMainApplicationEvents::GetClassObject;
-        m[CMainWindowEvents::GetObjectCLSID()] = &CMainWindowEvents::GetClassObject;
-        m[COpenGLViewEvents::GetObjectCLSID()] = &COpenGLViewEvents::GetClassObject;
-        m[CPropertyWindowEvents::GetObjectCLSID()] = &CPropertyWindowEvents::GetClassObject;
-        m[CRibbonToolbar::GetObjectCLSID()] = &CRibbonToolbar::GetClassObject;
-        m[CRibbonToolbarEvents::GetObjectCLSID()] = &CRibbonToolbarEvents::GetClassObject;
-        m[CGraphCtrl2d::GetObjectCLSID()] = &CGraphCtrl2d::GetClassObject;
-        m[CApplicationView::GetObjectCLSID()] = &CApplicationView::GetClassObject;
-        m[COpenGLView::GetObjectCLSID()] = &COpenGLView::GetClassObject;
-        m[CApplicationChart::GetObjectCLSID()] = &CApplicationChart::GetClassObject;
-        m[CGraphCtl::GetObjectCLSID()] = &CGraphCtl::GetClassObject;
-        m[CMainWindow::GetObjectCLSID()] = &CMainWindow::GetClassObject;
-        m[CApplicationDocument::GetObjectCLSID()] = &CApplicationDocument::GetClassObject;
-        m[CExperiment::GetObjectCLSID()] = &CExperiment::GetClassObject;
-        m[CPropertyWindow::GetObjectCLSID()] = &CPropertyWindow::GetClassObject;
-        return m;
-    }();
+    // Filled by the object model's registration at start-up (SetClassObjectSource).
+    static std::map<CLSID, CTarvelinModule::GetClassObjectFunc, ClsidLess> sources;
     return sources;
 }
 

@@ -12,7 +12,7 @@
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/RegKey.h"
-#include "shell/AddinHost.h"
+#include "automation/AddinHost.h"
 #include "shell/MainFrame.h"
 #include "shell/SimulationViewAdapter.h"
 #include "shell/TarvelinApp.h"

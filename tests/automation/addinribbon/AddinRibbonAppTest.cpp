@@ -13,7 +13,7 @@
 #include "platform/registry/RegKey.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonBar.h"
-#include "shell/AddinHost.h"
+#include "automation/AddinHost.h"
 #include "shell/MainFrame.h"
 #include "shell/TarvelinApp.h"
 #include "tests/support/AppProfileReset.h"

@@ -6,7 +6,7 @@
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/RibbonBar.h"
 #include "platform/ribbon/RibbonElements.h"
-#include "shell/AddinHost.h"
+#include "automation/AddinHost.h"
 #include "shell/MainFrame.h"
 #include "shell/TarvelinApp.h"
 #include "tests/automation/addinmanager/AddinTestRegistry.h"

@@ -3,7 +3,7 @@
 #include "tests/shell/addins/AddinAppFixture.h"
 
 #include "platform/registry/AppProfile.h"
-#include "shell/AddinSettingsDlg.h"
+#include "automation/AddinSettingsDlg.h"
 
 #include <QCheckBox>
 #include <QListWidget>

@@ -8,7 +8,7 @@
 #include "shell/ExperimentListView.h"
 #include "shell/PropertiesWnd.h"
 #include "shell/ExpermentNotesView.h"
-#include "shell/AddinSettingsDlg.h"
+#include "automation/AddinSettingsDlg.h"
 #include "shell/ReadableColour.h"
 #include "platform/propertygrid/MFCPropertyGridCtrl.h"
 

@@ -1,4 +1,5 @@
-#include "shell/AddinHost.h"
+#include "app/ObjectModelRegistration.h"
+#include "automation/AddinHost.h"
 #include "shell/CommandLineInfo.h"
 #include "shell/MessageBoxGui.h"
 #include "shell/SingleInstance.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     CMessageBoxGui messageBoxes;
     SetMessageBoxService(&messageBoxes);
 
+    RegisterObjectModel();
     InstallAddinHost();
     theApp.PreLoadState();
     int exitCode = 0;

@@ -1,7 +1,7 @@
-#include "shell/AddinHost.h"
+#include "automation/AddinHost.h"
 
 #include "automation/AddinManager.h"
-#include "shell/AddinSettingsDlg.h"
+#include "automation/AddinSettingsDlg.h"
 #include "shell/AddinStartup.h"
 #include "shell/MainFrame.h"
 

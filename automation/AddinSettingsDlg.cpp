@@ -1,4 +1,4 @@
-#include "shell/AddinSettingsDlg.h"
+#include "automation/AddinSettingsDlg.h"
 #include "shell/ReadableColour.h"
 
 #include "automation/AddinManager.h"
