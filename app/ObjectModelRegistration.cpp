@@ -31,6 +31,7 @@
 #include "shell/AddinExperiments.h"
 #include "shell/FrameSetup.h"
 #include "shell/MacroRunner.h"
+#include "resources/typelib/BusTypes.h"
 #include "shell/TarvelinModule.h"
 
 namespace {
@@ -77,6 +78,8 @@ void RegisterObjectModel()
     Source<CExperiment>();
     Source<CPropertyWindow>();
 
+    // What the bus serves: the type library's interfaces and classes.
+    tvtypelib::InstallBusTypes();
     SetMacroRunner(&ScriptHostMacroRunner());
     SetAddinExperiments(&AddinManagerExperiments());
     // A new main frame gets the add-in settings dialog and unloading first,

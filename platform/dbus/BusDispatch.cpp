@@ -2,7 +2,7 @@
 
 #include "platform/dbus/BusNames.h"
 #include "platform/dbus/BusValues.h"
-#include "resources/typelib/DispatchTable.h"
+#include "platform/dbus/BusTypes.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -23,7 +23,7 @@ constexpr HRESULT RPC_E_DISCONNECTED = MakeHResult(0x80010108u);
 
 class CBusDispatch final : public IDispatch {
 public:
-    CBusDispatch(const QDBusConnection& connection, QString path, const tvtypelib::InterfaceInfo& info)
+    CBusDispatch(const QDBusConnection& connection, QString path, const tvcom::InterfaceInfo& info)
         : m_Connection(connection), m_strPath(std::move(path)), m_Info(info)
     {
         ComModuleLock();
@@ -69,12 +69,12 @@ public:
         *ppTInfo = nullptr;
         if (iTInfo != 0)
             return DISP_E_BADINDEX;
-        *ppTInfo = tvtypelib::CreateTypeInfo(m_Info);
+        *ppTInfo = tvcom::CreateTypeInfo(*tvdbus::BusTypes().Library(), m_Info);
         return S_OK;
     }
     STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID, DISPID* rgDispId) override
     {
-        return tvtypelib::GetIDsOfNames(m_Info, riid, rgszNames, cNames, rgDispId);
+        return tvcom::GetIDsOfNames(m_Info, riid, rgszNames, cNames, rgDispId);
     }
     STDMETHOD(Invoke)(DISPID dispid, REFIID riid, LCID, WORD wFlags, DISPPARAMS* pDispParams, VARIANT* pVarResult,
                       EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
@@ -87,19 +87,19 @@ private:
 
     QDBusConnection m_Connection;
     QString m_strPath;
-    const tvtypelib::InterfaceInfo& m_Info;
+    const tvcom::InterfaceInfo& m_Info;
     std::atomic<LONG> m_nRef{1};
 };
 
 // The typed interface of an object path, from its introspection data.
-const tvtypelib::InterfaceInfo* InterfaceOfPath(const QDBusConnection& c, const QString& path)
+const tvcom::InterfaceInfo* InterfaceOfPath(const QDBusConnection& c, const QString& path)
 {
     QDBusMessage m = QDBusMessage::createMethodCall(kServiceName, path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
                                                     QStringLiteral("Introspect"));
     const QDBusMessage r = c.call(m, QDBus::BlockWithGui);
     static const QRegularExpression itf(QStringLiteral("<interface name=\"org\\.tarvelin\\.(I\\w+)\">"));
     const auto match = itf.match(r.arguments().value(0).toString());
-    return match.hasMatch() ? tvtypelib::FindInterface(match.captured(1)) : nullptr;
+    return match.hasMatch() ? tvdbus::FindBusInterface(match.captured(1)) : nullptr;
 }
 
 HRESULT HResultOfError(const QDBusMessage& reply, QString* description)
@@ -121,7 +121,7 @@ HRESULT HResultOfError(const QDBusMessage& reply, QString* description)
 }
 
 // A value argument as the member's parameter type wants it on the bus.
-HRESULT ArgumentToBus(const tvtypelib::ParamInfo& p, const VARIANT& in, const QDBusConnection& c, QVariant* out)
+HRESULT ArgumentToBus(const tvcom::ParamInfo& p, const VARIANT& in, const QDBusConnection& c, QVariant* out)
 {
     const VARIANT& value = (in.vt == (VT_BYREF | VT_VARIANT) && in.pvarVal) ? *in.pvarVal : in;
     if (p.vt == VT_VARIANT) {
@@ -171,14 +171,14 @@ STDMETHODIMP CBusDispatch::Invoke(DISPID dispid, REFIID riid, LCID, WORD wFlags,
 {
     if (!(riid == IID_NULL))
         return DISP_E_UNKNOWNINTERFACE;
-    const tvtypelib::FuncInfo* f = nullptr;
+    const tvcom::FuncInfo* f = nullptr;
     if (wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
-        f = m_Info.Find(dispid, tvtypelib::FuncKind::PropPut);
+        f = m_Info.Find(dispid, tvcom::FuncKind::PropPut);
     } else {
         if (wFlags & DISPATCH_METHOD)
-            f = m_Info.Find(dispid, tvtypelib::FuncKind::Method);
+            f = m_Info.Find(dispid, tvcom::FuncKind::Method);
         if (!f && (wFlags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
-            f = m_Info.Find(dispid, tvtypelib::FuncKind::PropGet);
+            f = m_Info.Find(dispid, tvcom::FuncKind::PropGet);
     }
     if (!f)
         return DISP_E_MEMBERNOTFOUND;
@@ -188,7 +188,7 @@ STDMETHODIMP CBusDispatch::Invoke(DISPID dispid, REFIID riid, LCID, WORD wFlags,
         return DISP_E_BADPARAMCOUNT;
     // Positional arguments stand last to first; a put's value is the named one, first.
     auto argOf = [&dp, f](int k) -> VARIANT& {
-        if (f->kind == tvtypelib::FuncKind::PropPut && dp.cNamedArgs == 1 && k == f->paramCount - 1)
+        if (f->kind == tvcom::FuncKind::PropPut && dp.cNamedArgs == 1 && k == f->paramCount - 1)
             return dp.rgvarg[0];
         return dp.rgvarg[dp.cArgs - 1 - UINT(k)];
     };
@@ -196,7 +196,7 @@ STDMETHODIMP CBusDispatch::Invoke(DISPID dispid, REFIID riid, LCID, WORD wFlags,
     QList<QVariant> args;
     std::vector<qsizetype> sent(size_t(f->paramCount), 0);
     for (int k = 0; k < f->paramCount; ++k) {
-        const tvtypelib::ParamInfo& p = f->params[k];
+        const tvcom::ParamInfo& p = f->params[k];
         const VARIANT& a = argOf(k);
         QVariant v;
         HRESULT hr = S_OK;
@@ -234,9 +234,9 @@ STDMETHODIMP CBusDispatch::Invoke(DISPID dispid, REFIID riid, LCID, WORD wFlags,
     }
 
     QString method = QString::fromUtf16(f->name);
-    if (f->kind == tvtypelib::FuncKind::PropGet)
+    if (f->kind == tvcom::FuncKind::PropGet)
         method.prepend(QStringLiteral("get_"));
-    else if (f->kind == tvtypelib::FuncKind::PropPut)
+    else if (f->kind == tvcom::FuncKind::PropPut)
         method.prepend(QStringLiteral("put_"));
     QDBusMessage m = QDBusMessage::createMethodCall(kServiceName, m_strPath,
                                                     kInterfacePrefix + QString::fromUtf16(m_Info.name), method);
@@ -264,7 +264,7 @@ STDMETHODIMP CBusDispatch::Invoke(DISPID dispid, REFIID riid, LCID, WORD wFlags,
         VariantInit(&result);
         if (value.metaType() == QMetaType::fromType<QDBusObjectPath>()) {
             const QString path = value.value<QDBusObjectPath>().path();
-            const tvtypelib::InterfaceInfo* info = path == QStringLiteral("/") ? nullptr : InterfaceOfPath(connection, path);
+            const tvcom::InterfaceInfo* info = path == QStringLiteral("/") ? nullptr : InterfaceOfPath(connection, path);
             result.vt = VT_DISPATCH;
             result.pdispVal = info ? new CBusDispatch(connection, path, *info) : nullptr;
         } else {
@@ -279,7 +279,7 @@ STDMETHODIMP CBusDispatch::Invoke(DISPID dispid, REFIID riid, LCID, WORD wFlags,
     }
     // Pointer parameters: their values come back into the caller's variables.
     for (int k = 0; k < f->paramCount; ++k) {
-        const tvtypelib::ParamInfo& p = f->params[k];
+        const tvcom::ParamInfo& p = f->params[k];
         if (!(p.vt & VT_BYREF))
             continue;
         const QVariant value = out.value(next++);
@@ -321,7 +321,7 @@ HRESULT CreateBusObject(const QString& progIdOrClsid, REFIID riid, void** ppv, c
     if (reply.type() != QDBusMessage::ReplyMessage)
         return reply.errorName() == kHResultError ? HResultOfError(reply, nullptr) : CO_E_SERVER_EXEC_FAILURE;
     const QString path = reply.arguments().value(0).value<QDBusObjectPath>().path();
-    const tvtypelib::InterfaceInfo* info = InterfaceOfPath(connection, path);
+    const tvcom::InterfaceInfo* info = InterfaceOfPath(connection, path);
     if (!info)
         return E_NOINTERFACE;
     *ppv = static_cast<IDispatch*>(new CBusDispatch(connection, path, *info));

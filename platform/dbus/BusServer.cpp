@@ -3,8 +3,7 @@
 #include "platform/com/CallContext.h"
 #include "platform/dbus/BusNames.h"
 #include "platform/dbus/BusValues.h"
-#include "resources/typelib/ClassTable.h"
-#include "resources/typelib/DispatchTable.h"
+#include "platform/dbus/BusTypes.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
@@ -52,7 +51,7 @@ const char kFactoryXml[] =
 // A member on the bus: its name there, the signature it takes and the
 // parameters that are pointers.
 struct BusMember {
-    const tvtypelib::FuncInfo* func = nullptr;
+    const tvcom::FuncInfo* func = nullptr;
     QString inSignature;
 };
 
@@ -60,12 +59,12 @@ struct BusInterface {
     QHash<QString, BusMember> members;
 };
 
-bool IsPointer(const tvtypelib::ParamInfo& p)
+bool IsPointer(const tvcom::ParamInfo& p)
 {
     return (p.vt & VT_BYREF) != 0;
 }
 
-QString ParamSignature(const tvtypelib::ParamInfo& p)
+QString ParamSignature(const tvcom::ParamInfo& p)
 {
     const VARTYPE base = VARTYPE(p.vt & ~VT_BYREF);
     const QString t = DBusTypeOf(base);
@@ -74,25 +73,25 @@ QString ParamSignature(const tvtypelib::ParamInfo& p)
     return t;
 }
 
-QString BusMethodName(const tvtypelib::FuncInfo& f)
+QString BusMethodName(const tvcom::FuncInfo& f)
 {
     const QString name = QString::fromUtf16(f.name);
     switch (f.kind) {
-    case tvtypelib::FuncKind::PropGet: return QStringLiteral("get_") + name;
-    case tvtypelib::FuncKind::PropPut: return QStringLiteral("put_") + name;
+    case tvcom::FuncKind::PropGet: return QStringLiteral("get_") + name;
+    case tvcom::FuncKind::PropPut: return QStringLiteral("put_") + name;
     default: return name;
     }
 }
 
-const BusInterface& BusInterfaceOf(const tvtypelib::InterfaceInfo& info)
+const BusInterface& BusInterfaceOf(const tvcom::InterfaceInfo& info)
 {
-    static QHash<const tvtypelib::InterfaceInfo*, BusInterface> cache;
+    static QHash<const tvcom::InterfaceInfo*, BusInterface> cache;
     auto it = cache.find(&info);
     if (it != cache.end())
         return it.value();
     BusInterface bus;
     for (int i = 0; i < info.funcCount; ++i) {
-        const tvtypelib::FuncInfo& f = info.funcs[i];
+        const tvcom::FuncInfo& f = info.funcs[i];
         BusMember m;
         m.func = &f;
         for (int k = 0; k < f.paramCount; ++k)
@@ -102,33 +101,36 @@ const BusInterface& BusInterfaceOf(const tvtypelib::InterfaceInfo& info)
     return cache.insert(&info, bus).value();
 }
 
-WORD FlagsOf(tvtypelib::FuncKind kind)
+WORD FlagsOf(tvcom::FuncKind kind)
 {
     switch (kind) {
-    case tvtypelib::FuncKind::PropGet: return DISPATCH_PROPERTYGET;
-    case tvtypelib::FuncKind::PropPut: return DISPATCH_PROPERTYPUT;
+    case tvcom::FuncKind::PropGet: return DISPATCH_PROPERTYGET;
+    case tvcom::FuncKind::PropPut: return DISPATCH_PROPERTYPUT;
     default: return DISPATCH_METHOD;
     }
 }
 
 // The table entry an Invoke with these flags reaches (as the dispatch tables
 // choose it), null when none.
-const tvtypelib::FuncInfo* MemberFor(const tvtypelib::InterfaceInfo& info, DISPID dispid, WORD flags)
+const tvcom::FuncInfo* MemberFor(const tvcom::InterfaceInfo& info, DISPID dispid, WORD flags)
 {
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))
-        return info.Find(dispid, tvtypelib::FuncKind::PropPut);
-    const tvtypelib::FuncInfo* f = nullptr;
+        return info.Find(dispid, tvcom::FuncKind::PropPut);
+    const tvcom::FuncInfo* f = nullptr;
     if (flags & DISPATCH_METHOD)
-        f = info.Find(dispid, tvtypelib::FuncKind::Method);
+        f = info.Find(dispid, tvcom::FuncKind::Method);
     if (!f && (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
-        f = info.Find(dispid, tvtypelib::FuncKind::PropGet);
+        f = info.Find(dispid, tvcom::FuncKind::PropGet);
     return f;
 }
 
 // The typed interface of an object: the first interface of the library it answers.
-const tvtypelib::InterfaceInfo* InterfaceOfObject(IUnknown* object)
+const tvcom::InterfaceInfo* InterfaceOfObject(IUnknown* object)
 {
-    const tvtypelib::LibraryInfo& lib = tvtypelib::Library();
+    const tvcom::LibraryInfo* library = tvdbus::BusTypes().Library();
+    if (!library)
+        return nullptr;
+    const tvcom::LibraryInfo& lib = *library;
     for (int i = 0; i < lib.interfaceCount; ++i) {
         IUnknown* typed = nullptr;
         if (SUCCEEDED(object->QueryInterface(lib.interfaces[i]->iid, reinterpret_cast<void**>(&typed))) && typed) {
@@ -181,7 +183,7 @@ struct CBusServer::BusObject {
     QString client;
     QString path;
     CComPtr<IDispatch> dispatch;
-    const tvtypelib::InterfaceInfo* info = nullptr;
+    const tvcom::InterfaceInfo* info = nullptr;
     QString interfaceName;
 };
 
@@ -318,7 +320,7 @@ QString CBusServer::Introspect(const QString& path) const
     const std::shared_ptr<BusObject> object = FindObject(path);
     if (!object)
         return QString();
-    return QString::fromLatin1(tvtypelib::DBusIntrospection(object->info->iid)) + QString::fromLatin1(kDispatchXml);
+    return QString::fromLatin1(tvdbus::BusTypes().Introspection(object->info->iid)) + QString::fromLatin1(kDispatchXml);
 }
 
 bool CBusServer::HandleMessage(const QDBusMessage& message, const QDBusConnection& connection)
@@ -417,8 +419,8 @@ void CBusServer::CreateInstance(const QDBusMessage& message, const QDBusConnecti
     HRESULT hr = name.startsWith(u'{') ? CLSIDFromString(name, &clsid) : CLSIDFromProgID(name, &clsid);
     // Only the program's own classes: the classes hive may name libraries
     // that no other process may have this one load.
-    const tvtypelib::ClassEntry* entry = SUCCEEDED(hr) ? tvtypelib::FindClassEntry(clsid) : nullptr;
-    if (!entry) {
+    const IID* classInterface = SUCCEEDED(hr) ? tvdbus::BusTypes().CreatableClassInterface(clsid) : nullptr;
+    if (!classInterface) {
         connection.send(message.createErrorReply(kHResultError, HResultMessage(REGDB_E_CLASSNOTREG)));
         return;
     }
@@ -435,12 +437,12 @@ void CBusServer::CreateInstance(const QDBusMessage& message, const QDBusConnecti
         connection.send(message.createErrorReply(kHResultError, HResultMessage(FAILED(hr) ? hr : E_NOINTERFACE)));
         return;
     }
-    const tvtypelib::InterfaceInfo* info = tvtypelib::FindInterface(entry->iid);
+    const tvcom::InterfaceInfo* info = tvdbus::FindBusInterface(*classInterface);
     const QString path = AddObject(message.service(), object, info);
     connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(path))));
 }
 
-QString CBusServer::AddObject(const QString& client, IUnknown* object, const tvtypelib::InterfaceInfo* info)
+QString CBusServer::AddObject(const QString& client, IUnknown* object, const tvcom::InterfaceInfo* info)
 {
     auto record = std::make_shared<BusObject>();
     if (FAILED(object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&record->dispatch))) || !info)
@@ -564,7 +566,7 @@ void CBusServer::CallObject(const std::shared_ptr<BusObject>& object, const QDBu
 namespace {
 
 // Fills the server's storage of one pointer parameter from the bus value.
-HRESULT PointerArg(const tvtypelib::ParamInfo& p, int k, const QVariant& value, const ObjectMapper& objects,
+HRESULT PointerArg(const tvcom::ParamInfo& p, int k, const QVariant& value, const ObjectMapper& objects,
                    std::vector<VARIANT>& values, std::vector<std::vector<unsigned char>>& buffers,
                    std::vector<qsizetype>& lengths, std::vector<BSTR>& strings, std::vector<BSTR>& stringsBefore,
                    std::vector<VARIANT>& variants, std::vector<VARIANT>& variantsBefore,
@@ -623,7 +625,7 @@ HRESULT PointerArg(const tvtypelib::ParamInfo& p, int k, const QVariant& value, 
 
 // A plain value parameter from the bus, of the parameter's own type where
 // the bus has no type of its own for it (signed char, float).
-HRESULT ValueArg(const tvtypelib::ParamInfo& p, const QVariant& value, const ObjectMapper& objects, VARIANT* out)
+HRESULT ValueArg(const tvcom::ParamInfo& p, const QVariant& value, const ObjectMapper& objects, VARIANT* out)
 {
     HRESULT hr = VariantFromBus(value, out, objects);
     if (FAILED(hr))
@@ -685,7 +687,7 @@ ObjectMapper CBusServer::ObjectsOf(const QString& client)
         }};
 }
 
-void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvtypelib::FuncInfo& f,
+void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvcom::FuncInfo& f,
                            const QDBusMessage& message, const QDBusConnection& connection)
 {
     const QString client = object->client;
@@ -694,7 +696,7 @@ void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvtyp
     const QList<QVariant> in = message.arguments();
     CallArgs a(f.paramCount);
     for (int k = 0; k < f.paramCount; ++k) {
-        const tvtypelib::ParamInfo& p = f.params[k];
+        const tvcom::ParamInfo& p = f.params[k];
         const HRESULT hr = IsPointer(p)
                                ? PointerArg(p, k, in.value(k), objects, a.values, a.buffers, a.lengths, a.strings,
                                             a.stringsBefore, a.variants, a.variantsBefore, a.objects)
@@ -729,7 +731,7 @@ void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvtyp
     }
     VariantClear(&result);
     for (int k = 0; k < f.paramCount && SUCCEEDED(convert); ++k) {
-        const tvtypelib::ParamInfo& p = f.params[k];
+        const tvcom::ParamInfo& p = f.params[k];
         if (!IsPointer(p))
             continue;
         const VARTYPE base = VARTYPE(p.vt & ~VT_BYREF);
@@ -797,7 +799,7 @@ void CBusServer::CallInvoke(const std::shared_ptr<BusObject>& object, const QDBu
     const ObjectMapper objects = ObjectsOf(client);
 
     // Pointer parameters of the member get the server's own storage.
-    const tvtypelib::FuncInfo* f = MemberFor(*object->info, dispid, flags);
+    const tvcom::FuncInfo* f = MemberFor(*object->info, dispid, flags);
     const int n = int(list.size());
     CallArgs a(n);
     for (int k = 0; k < n; ++k) {

@@ -34,7 +34,7 @@
 
 class QDBusServiceWatcher;
 
-namespace tvtypelib {
+namespace tvcom {
 struct InterfaceInfo;
 struct FuncInfo;
 }
@@ -80,7 +80,7 @@ private:
     void CreateInstance(const QDBusMessage& message, const QDBusConnection& connection);
     void CallObject(const std::shared_ptr<BusObject>& object, const QDBusMessage& message,
                     const QDBusConnection& connection);
-    void CallTyped(const std::shared_ptr<BusObject>& object, const tvtypelib::FuncInfo& f,
+    void CallTyped(const std::shared_ptr<BusObject>& object, const tvcom::FuncInfo& f,
                    const QDBusMessage& message, const QDBusConnection& connection);
     void CallInvoke(const std::shared_ptr<BusObject>& object, const QDBusMessage& message,
                     const QDBusConnection& connection);
@@ -88,7 +88,7 @@ private:
                          std::vector<VARIANT>& args, VARIANT* result, QString& description);
 
     // A new object of the client; its path.
-    QString AddObject(const QString& client, IUnknown* object, const tvtypelib::InterfaceInfo* info);
+    QString AddObject(const QString& client, IUnknown* object, const tvcom::InterfaceInfo* info);
     std::shared_ptr<BusObject> FindObject(const QString& path) const;
     // Object paths of the client and its interface pointers, both ways; a
     // path names only that client's own objects.

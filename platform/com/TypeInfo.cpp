@@ -1,13 +1,13 @@
 // The type information of one interface, read from its dispatch table.
 
-#include "resources/typelib/DispatchTable.h"
+#include "platform/com/DispatchTables.h"
 
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-namespace tvtypelib {
+namespace tvcom {
 
 namespace {
 
@@ -34,7 +34,7 @@ TYPEDESC TypeDescOf(VARTYPE vt, OwnedFuncDesc& owner)
 
 class CTableTypeInfo final : public ITypeInfo {
 public:
-    explicit CTableTypeInfo(const InterfaceInfo& info) : m_info(info) {}
+    CTableTypeInfo(const LibraryInfo& library, const InterfaceInfo& info) : m_library(library), m_info(info) {}
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
     {
@@ -61,7 +61,7 @@ public:
     {
         if (!ppTypeAttr)
             return E_POINTER;
-        const LibraryInfo& lib = Library();
+        const LibraryInfo& lib = m_library;
         auto* attr = new TYPEATTR;
         std::memset(attr, 0, sizeof(*attr));
         attr->guid = m_info.iid;
@@ -139,13 +139,13 @@ public:
 
     STDMETHODIMP GetIDsOfNames(LPOLESTR* rgszNames, UINT cNames, MEMBERID* pMemId) override
     {
-        return tvtypelib::GetIDsOfNames(m_info, IID_NULL, rgszNames, cNames, pMemId);
+        return tvcom::GetIDsOfNames(m_info, IID_NULL, rgszNames, cNames, pMemId);
     }
 
     STDMETHODIMP Invoke(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
                         VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override
     {
-        return tvtypelib::Invoke(m_info, pvInstance, memid, IID_NULL, wFlags, pDispParams, pVarResult,
+        return tvcom::Invoke(m_info, pvInstance, memid, IID_NULL, wFlags, pDispParams, pVarResult,
                                  pExcepInfo, puArgErr);
     }
 
@@ -200,15 +200,16 @@ public:
     STDMETHODIMP_(void) ReleaseVarDesc(VARDESC*) override {}
 
 private:
+    const LibraryInfo& m_library;
     const InterfaceInfo& m_info;
     std::atomic<ULONG> m_refs{1};
 };
 
 } // namespace
 
-ITypeInfo* CreateTypeInfo(const InterfaceInfo& info)
+ITypeInfo* CreateTypeInfo(const LibraryInfo& library, const InterfaceInfo& info)
 {
-    return new CTableTypeInfo(info);
+    return new CTableTypeInfo(library, info);
 }
 
-} // namespace tvtypelib
+} // namespace tvcom
