@@ -124,6 +124,12 @@ private:
 
 extern CAddinManager theAddinManager;
 
+// The name under which an add-in's load flag is kept: its customUI name, or,
+// for an add-in that gave none (its controls registered through the ribbon
+// toolbar object alone), its class id in braces, so that its flag has a key
+// of its own.
+QString AddinSettingsName(const CAddinInfo& info);
+
 // Installs theAddinManager as the receiver of the events the program raises
 // (core/AddinEventSink.h). Idempotent.
 void InstallAddinEventDelivery();

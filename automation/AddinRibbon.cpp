@@ -1,5 +1,6 @@
 #include "automation/AddinRibbon.h"
 
+#include "automation/AddinManager.h"
 #include "automation/AddinText.h"
 #include "core/ExperimentInfo.h"
 #include "platform/msgbox/MessageBoxService.h"
@@ -356,7 +357,7 @@ BOOL CreateAddinRibbonElements(CMFCRibbonBar& bar, std::vector<CAddinInfo>& addi
     const size_t count = addins.size();
     for (size_t index = 0; index < count; ++index) {
         CAddinInfo& addin = addins[index];
-        if (GetAddinLoadFlag(loadTable, addin.m_strName) == 0) {
+        if (GetAddinLoadFlag(loadTable, AddinSettingsName(addin)) == 0) {
             for (CExperimentInfo* entry : experiments.Entries())
                 if (entry && entry->SessionID == int32_t(index))
                     entry->Listed = 0;

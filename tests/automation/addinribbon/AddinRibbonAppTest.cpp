@@ -10,6 +10,7 @@
 #include "platform/com/ComRuntime.h"
 #include "platform/com/WindowHandle.h"
 #include "platform/ribbon/CommandIds.h"
+#include "platform/registry/AppProfile.h"
 #include "platform/registry/RegKey.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonBar.h"
@@ -268,6 +269,48 @@ TEST_F(AddinRibbonApp, AddinSwitchedOffInTheLoadSettingsShowsNothing)
     EXPECT_EQ(theAddinManager.m_arrAddins[1].m_bLoaded, 1);
     EXPECT_EQ(IdOf("rt.fire"), 0);
     EXPECT_NE(IdOf("tt.measure"), 0);
+}
+
+// An add-in that registers its controls through the toolbar object alone has
+// no customUI name: its load flag is kept under its class id, so the settings
+// dialog's OK switches it off and on again like any other.
+TEST_F(AddinRibbonApp, AddinWithoutACustomUINameKeepsAFlagOfItsOwn)
+{
+    qputenv("TV_TEST_TOOLBAR_ADDIN_NAMELESS", "1");
+    struct Unset {
+        ~Unset() { qunsetenv("TV_TEST_TOOLBAR_ADDIN_NAMELESS"); }
+    } unset;
+    const QString section = QStringLiteral("Settings\\Addin Manager\\");
+    const QString classKey = section + QStringLiteral("{5E1B0002-6A2C-4D1E-9B3A-0C7D1E2F3A42}");
+    CAppProfile& profile = AfxGetAppProfile();
+    // The dialog's OK with the nameless add-in's line checked or not, then the next start.
+    const auto okAndRestart = [&](int flag) {
+        EXPECT_TRUE(theAddinManager.SetAddinLoadState(QString(), flag));
+        EXPECT_TRUE(theAddinManager.SaveAddinSettings());
+        CMainFrame::Get()->close();
+        m_App->ExitInstance();
+        m_App = std::make_unique<CTarvelinApp>();
+        m_App->SetSingleInstanceEnabled(false);
+        return Start();
+    };
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(theAddinManager.GetAddinCount(), 2);
+    EXPECT_TRUE(theAddinManager.m_arrAddins[1].m_strName.isEmpty());
+    EXPECT_NE(IdOf("tt.measure"), 0);
+
+    for (int flag : {1, 0, 1}) {
+        SCOPED_TRACE(flag);
+        CMFCRibbonBar* bar = okAndRestart(flag);
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(profile.GetProfileInt(classKey, QStringLiteral("LoadAddin"), -1), flag);
+        EXPECT_EQ(profile.GetProfileInt(section, QStringLiteral("LoadAddin"), -1), -1);
+        EXPECT_EQ(profile.GetProfileInt(section + QStringLiteral("Ribbon Test"), QStringLiteral("LoadAddin"), -1), 1);
+        EXPECT_EQ(theAddinManager.m_arrAddins[1].m_bLoaded, flag);
+        EXPECT_EQ(Names(bar).contains("Toolbar Test"), flag == 1);
+        EXPECT_EQ(IdOf("tt.measure") != 0, flag == 1);
+        EXPECT_EQ(theAddinManager.m_arrAddins[0].m_bLoaded, 1);
+        EXPECT_NE(IdOf("rt.fire"), 0);
+    }
 }
 
 TEST_F(AddinRibbonApp, RibbonToolbarObjectReadsAndChangesControlsAfterTheBuild)
