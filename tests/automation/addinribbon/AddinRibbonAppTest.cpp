@@ -23,6 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -234,6 +237,20 @@ TEST_F(AddinRibbonApp, AddinControlsStandWhereTheyAskedAndRunTheirMethods)
     exportAction->trigger();
     EXPECT_EQ(Journal(kCustomUIAddin).last(), u"OnExport");
     EXPECT_EQ(CMainFrame::Get()->OnToolTipText(exportId), u"Export the beam table");
+    // While an add-in command's tip shows, the message pane is emptied; a
+    // built-in command's tip leaves it alone.
+    QLabel* pane = CMainFrame::Get()->StatusPane(1);
+    QMenu* appMenu = bar->ApplicationButton()->menu();
+    const auto tipOf = [&](QAction* action) {
+        const QPoint at = appMenu->actionGeometry(action).center();
+        QHelpEvent tip(QEvent::ToolTip, at, appMenu->mapToGlobal(at));
+        QApplication::sendEvent(appMenu, &tip);
+    };
+    CMainFrame::Get()->SetStatusbarMessage(QStringLiteral("X=1 : Y=2"));
+    tipOf(bar->ElementAction(ID_FILE_NEW));
+    EXPECT_EQ(pane->text(), u"X=1 : Y=2");
+    tipOf(exportAction);
+    EXPECT_EQ(pane->text(), QString());
 
     bar->SetActiveCategory(bar->GetCategory(Names(bar).indexOf("Toolbar Test")));
     auto* measure = qobject_cast<QToolButton*>(bar->ElementWidget(IdOf("tt.measure")));
