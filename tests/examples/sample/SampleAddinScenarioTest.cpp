@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -248,6 +249,58 @@ TEST_F(SampleAddinScenario, IsFoundPickedDrawsItsSceneAndRunsOnTheWorker)
     Stop();
     EXPECT_EQ(Journal().last(), QStringLiteral("Uninitialize"));
     EXPECT_EQ(theAddinManager.GetAddinCount(), 0);
+}
+
+// The sample's commands redraw the view at once, and its background does not
+// stay behind in the view's own scene when another experiment is picked.
+TEST_F(SampleAddinScenario, CommandsRedrawTheViewAndTheBuiltinSceneKeepsItsBackground)
+{
+    AfxGetAppProfile().WriteProfileInt(QStringLiteral("DefaultSettings"), QStringLiteral("LoadBuiltinExperiments"), 1);
+    Start();
+    // What the screen shows of the view (a grab of the widget would draw it anew).
+    const auto frame = [this] {
+        QApplication::processEvents();
+        QWidget* view = View();
+        const QPoint at = view->mapToGlobal(QPoint(0, 0));
+        return view->screen()->grabWindow(0, at.x(), at.y(), view->width(), view->height()).toImage();
+    };
+    const QColor builtinBackground = frame().pixelColor(3, 3);
+
+    PickExperiment(kExperiment);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Events().contains(QStringLiteral("OnOwnerDrawSimulation")); }, 5000));
+    const QImage before = frame();
+    ShowCategory(QStringLiteral("Sample"));
+    QWidget* turn = m_Frame->GetRibbonBar()->ElementWidget(theAddinManager.GetCommandIDFromCtrlID("sample.turn"));
+    ASSERT_TRUE(turn);
+    QTest::mouseClick(turn, Qt::LeftButton);
+    ASSERT_EQ(Events().last(), u"OnTurnPrism");
+    // No click into the view: the command's own refresh draws the turned prism.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame() != before; }, 3000));
+
+    PickExperiment(QStringLiteral("Polygon Crystal Simulation"));
+    QTest::qWait(100);
+    EXPECT_EQ(frame().pixelColor(3, 3), builtinBackground) << frame().pixelColor(3, 3).name().toStdString();
+}
+
+// The add-in's tab and Help stand in the tab row on every start, not behind
+// scroll arrows.
+TEST_F(SampleAddinScenario, EveryTabFitsTheTabRowOnEveryStart)
+{
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        Start();
+        QTabBar* tabs = m_Frame->GetRibbonBar()->TabBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->width() >= tabs->sizeHint().width(); }, 3000))
+            << tabs->width() << " < " << tabs->sizeHint().width();
+        QStringList texts;
+        for (int i = 0; i < tabs->count(); ++i) {
+            texts << tabs->tabText(i);
+            EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << tabs->tabText(i).toStdString();
+        }
+        EXPECT_TRUE(texts.contains(QStringLiteral("Sample")));
+        EXPECT_EQ(texts.last(), QStringLiteral("Help"));
+        Stop();
+    }
 }
 
 TEST_F(SampleAddinScenario, SettingsDialogSwitchesTheAddinOffForTheNextStart)
