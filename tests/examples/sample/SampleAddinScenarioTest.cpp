@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QOpenGLWidget>
 #include <QProcess>
@@ -299,6 +300,44 @@ TEST_F(SampleAddinScenario, EveryTabFitsTheTabRowOnEveryStart)
         }
         EXPECT_TRUE(texts.contains(QStringLiteral("Sample")));
         EXPECT_EQ(texts.last(), QStringLiteral("Help"));
+        Stop();
+    }
+}
+
+// An add-in author outside the source tree builds the sample exactly as
+// docs/addins.md says, against the program's build folder and against an
+// install prefix, registers the library and the program loads it.
+TEST_F(SampleAddinScenario, BuildsOutsideTheSourceTreeAgainstTheBuildFolderOrAnInstallPrefix)
+{
+    const auto run = [](const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(TV_CMAKE_COMMAND), args);
+        const bool done = p.waitForFinished(120000);
+        const QString output = QString::fromLocal8Bit(p.readAll());
+        return done && p.exitCode() == 0 ? QString() : output + QStringLiteral("\nfailed: ") + args.join(u' ');
+    };
+    const QString prefix = m_Dir + QStringLiteral("/prefix");
+    ASSERT_EQ(run({"--install", TV_BINARY_DIR, "--prefix", prefix}), QString());
+    for (const QString& packageRoot : {QStringLiteral(TV_BINARY_DIR), prefix}) {
+        SCOPED_TRACE(packageRoot.toStdString());
+        const QString build = m_Dir + QStringLiteral("/sample-build-") + QString::number(qHash(packageRoot));
+        ASSERT_EQ(run({"-S", TV_SOURCE_DIR "/examples/sample", "-B", build, "-DCMAKE_PREFIX_PATH=" + packageRoot}),
+                  QString());
+        ASSERT_EQ(run({"--build", build}), QString());
+        const QString library = build + QStringLiteral("/tarvelin_sample_addin.so");
+        ASSERT_TRUE(QFileInfo::exists(library));
+        ASSERT_EQ(RunRegAddin({library}), 0);
+
+        Start();
+        ASSERT_EQ(theAddinManager.GetAddinCount(), 1);
+        EXPECT_NE(theAddinManager.m_arrAddins[0].m_pAddin, nullptr);
+        EXPECT_EQ(theAddinManager.m_arrAddins[0].m_strName, u"Tarvelin Sample Addin");
+        EXPECT_TRUE(ComboItems().contains(kExperiment));
+        void* loaded = dlopen(library.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_NE(loaded, nullptr);
+        if (loaded)
+            dlclose(loaded);
         Stop();
     }
 }
