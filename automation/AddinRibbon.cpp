@@ -7,10 +7,11 @@
 #include "platform/ribbon/RibbonBar.h"
 
 #include <QFileInfo>
-#include <algorithm>
 #include <QPixmap>
 
 #include <dlfcn.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -184,6 +185,7 @@ void BuildAddin(CMFCRibbonBar& bar, CAddinInfo& addin, int& nextId, const CToolb
                           .arg(kMaxAddinCommandIDs),
                       MB_OK | MB_ICONEXCLAMATION);
 }
+
 // One item to place, with the labels of what encloses it.
 struct RearrangementElementInfo {
     QString m_strLabel;

@@ -241,6 +241,8 @@ TEST_F(AddinRibbonApp, AddinControlsStandWhereTheyAskedAndRunTheirMethods)
     // built-in command's tip leaves it alone.
     QLabel* pane = CMainFrame::Get()->StatusPane(1);
     QMenu* appMenu = bar->ApplicationButton()->menu();
+    appMenu->popup(bar->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(appMenu));
     const auto tipOf = [&](QAction* action) {
         const QPoint at = appMenu->actionGeometry(action).center();
         QHelpEvent tip(QEvent::ToolTip, at, appMenu->mapToGlobal(at));
@@ -251,6 +253,7 @@ TEST_F(AddinRibbonApp, AddinControlsStandWhereTheyAskedAndRunTheirMethods)
     EXPECT_EQ(pane->text(), u"X=1 : Y=2");
     tipOf(exportAction);
     EXPECT_EQ(pane->text(), QString());
+    appMenu->hide();
 
     bar->SetActiveCategory(bar->GetCategory(Names(bar).indexOf("Toolbar Test")));
     auto* measure = qobject_cast<QToolButton*>(bar->ElementWidget(IdOf("tt.measure")));
