@@ -196,6 +196,8 @@ TEST_F(AddinRibbonBuild, EachAddinTakesAtMostItsShareOfCommandIds)
         QWidget* button = bar.ElementWidget(id);
         ASSERT_TRUE(button);
         EXPECT_TRUE(button->isVisible());
+        // Within the 16-bit coordinates of the window system.
+        EXPECT_LT(button->mapTo(button->window(), QPoint(button->width(), 0)).x(), 32767);
         const QImage image = button->grab().toImage();
         const QRgb background = image.pixel(0, 0);
         bool drawn = false;
