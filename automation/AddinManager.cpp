@@ -241,6 +241,13 @@ BOOL CAddinManager::SetAddinLoadState(const QString& addinName, int32_t flag)
             return TRUE;
         }
     }
+    // An add-in without a customUI name is also found by its settings name.
+    for (CAddinInfo& info : m_arrAddins) {
+        if (info.m_strName.isEmpty() && !addinName.isEmpty() && AddinSettingsName(info) == addinName) {
+            info.m_bLoaded = flag;
+            return TRUE;
+        }
+    }
     return FALSE;
 }
 

@@ -46,6 +46,8 @@ public:
     BOOL EnumRegistrySubKeys(const QString& parentKey, const QString& keyName, QStringList& names);
     void SetAddinLoadingInfo(const QString& addinName, int32_t flag);
     BOOL SaveAddinSettings();
+    // The first record of the name gets the flag; an add-in without a
+    // customUI name is also found by its settings name (AddinSettingsName).
     BOOL SetAddinLoadState(const QString& addinName, int32_t flag);
     BOOL UnloadAllAddins();
     int32_t GetAddinCount() const { return static_cast<int32_t>(m_arrAddins.size()); }
