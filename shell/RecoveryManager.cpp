@@ -150,7 +150,7 @@ int CRecoveryManager::IntervalFromEnvironment()
 {
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("TARVELIN_AUTOSAVE_MS", &ok);
-    return ok && ms >= 0 ? ms : kDefaultInterval;
+    return ok && ms > 0 ? ms : kDefaultInterval;
 }
 
 CRecoveryManager::CRecoveryManager(CDocManager& documents, const QString& folder, QObject* parent)
@@ -232,9 +232,10 @@ void CRecoveryManager::Shutdown()
     m_pWriter.reset(); // waits for every job
     m_Keys.clear();
     m_HasCopy.clear();
+    m_LastSize.clear();
 }
 
-QByteArray CRecoveryManager::SerializeToMemory(CDocument* document)
+QByteArray CRecoveryManager::SerializeToMemory(CDocument* document, qsizetype expectedSize)
 {
     auto* doc = dynamic_cast<CTarvelinDoc*>(document);
     if (!doc)
@@ -243,6 +244,8 @@ QByteArray CRecoveryManager::SerializeToMemory(CDocument* document)
     if (std::optional<QString> notes = DocumentHost().GetNotesRtf(doc))
         doc->SimulationSettings.ExperimentNotes = *notes;
     QByteArray bytes;
+    // About as large as the last time: one allocation, no copies while it grows.
+    bytes.reserve(expectedSize + 4096);
     try {
         CArchive ar(&bytes, CArchive::store, doc->GetPathName());
         doc->Serialize(ar);
@@ -277,9 +280,10 @@ void CRecoveryManager::AutoSave()
         if (!doc->IsModified())
             continue;
         const int key = KeyOf(doc);
-        QByteArray bytes = SerializeToMemory(doc);
+        QByteArray bytes = SerializeToMemory(doc, m_LastSize.value(doc));
         if (bytes.isEmpty())
             continue;
+        m_LastSize.insert(doc, bytes.size());
         copies.append(CPendingCopy{key, EntryFor(doc, key), std::move(bytes)});
         m_HasCopy.insert(doc, true);
     }
@@ -372,6 +376,7 @@ void CRecoveryManager::OnDocumentDestroyed(CDocument* document)
         return;
     ForgetCopy(document);
     m_Keys.remove(document);
+    m_LastSize.remove(document);
 }
 
 void CRecoveryManager::EndSession()
@@ -384,7 +389,7 @@ void CRecoveryManager::EndSession()
     for (CDocument* doc : m_Documents.Documents()) {
         if (doc->IsModified()) {
             const int key = KeyOf(doc);
-            QByteArray bytes = SerializeToMemory(doc);
+            QByteArray bytes = SerializeToMemory(doc, m_LastSize.value(doc));
             if (!bytes.isEmpty()) {
                 copies.append(CPendingCopy{key, EntryFor(doc, key), std::move(bytes)});
                 m_HasCopy.insert(doc, true);

@@ -90,7 +90,7 @@ public:
 private:
     struct CPendingCopy;
     // The document's contents as its file would hold them; empty when they couldn't be written.
-    static QByteArray SerializeToMemory(CDocument* document);
+    static QByteArray SerializeToMemory(CDocument* document, qsizetype expectedSize);
     CRecoveryEntry EntryFor(CDocument* document, int key) const;
     int KeyOf(CDocument* document);
     // The index follows the order when one is given (the session's end).
@@ -109,6 +109,7 @@ private:
     QTimer m_Timer;
     QHash<CDocument*, int> m_Keys;        // documents seen by an automatic save
     QHash<CDocument*, bool> m_HasCopy;    // documents whose copy the writer was given
+    QHash<CDocument*, qsizetype> m_LastSize;
     int m_nNextKey = 1;
     bool m_bStarted = false;
     bool m_bSessionEnding = false;
