@@ -407,8 +407,9 @@ void CRecoveryManager::EndSession()
     m_Timer.stop();
     WriteCopies(std::move(copies), std::move(reopen), std::move(order), true);
     m_pWriter->Flush();
-    // Out of every event loop, modal boxes included; the end of the program asks nothing.
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+    // Out of every event loop, modal boxes included. Not quit(): that first asks the windows to
+    // close, and the main window would ask to save each modified document.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
 }
 
 bool CRecoveryManager::IsReadable(const QString& copyPath) const

@@ -169,10 +169,12 @@ TEST(RecoveryChild, DISABLED_Run)
         SaveAs(docs, docs.OnFileNew(), dir + QStringLiteral("/b.tvl"));
         ASSERT_TRUE(startDoc->IsModified() && a->IsModified());
     }
+    tvtest::MessageBoxes().Clear();
     std::printf("ready\n");
     std::fflush(stdout);
     QApplication::exec();
     app.ExitInstance();
+    std::printf("message boxes at the end: %d\n", tvtest::MessageBoxes().Count());
 }
 
 class RecoveryTest : public ::testing::Test {
@@ -298,6 +300,8 @@ TEST_F(RecoveryTest, SigtermKeepsBothModifiedDocumentsAndTheOpenOnes)
     ASSERT_TRUE(m_Child.waitForFinished(30000)) << "the program ends without prompts";
     EXPECT_EQ(m_Child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_Child.exitCode(), 0);
+    const QByteArray end = m_Child.readAllStandardOutput();
+    EXPECT_TRUE(end.contains("message boxes at the end: 0")) << "no prompt: " << end.toStdString();
 
     ASSERT_NE(Start(IDYES), nullptr);
     const QString a = m_Dir + QStringLiteral("/a.tvl");
