@@ -132,6 +132,22 @@ QList<CRecoveryEntry> IndexEntries(const CRecoveryWriter::State& s)
     return entries;
 }
 
+// Once the session ends no box may wait for the user: each gets the answer that does the least.
+class CNoPromptMessageBox : public IMessageBoxService {
+public:
+    int Show(const QString&, const QString&, unsigned flags) override
+    {
+        switch (flags & 0xF) {
+        case MB_OKCANCEL:
+        case MB_YESNOCANCEL: return IDCANCEL;
+        case MB_YESNO: return IDNO;
+        default: return IDOK;
+        }
+    }
+};
+
+CNoPromptMessageBox g_NoPrompt;
+
 // SIGTERM reaches the event loop through a pipe: the handler only writes one byte.
 int g_SignalPipe[2] = {-1, -1};
 struct sigaction g_OldTerm {};
@@ -166,6 +182,8 @@ CRecoveryManager::~CRecoveryManager()
     if (DocumentObserver() == this)
         SetDocumentObserver(nullptr);
     m_pWriter.reset();
+    if (m_pBoxesBefore)
+        SetMessageBoxService(m_pBoxesBefore);
 }
 
 QString CRecoveryManager::SessionId() const { return m_pStore ? m_pStore->SessionId() : QString(); }
@@ -405,6 +423,8 @@ void CRecoveryManager::EndSession()
     }
     m_bSessionEnding = true;
     m_Timer.stop();
+    m_pBoxesBefore = GetMessageBoxService();
+    SetMessageBoxService(&g_NoPrompt);
     WriteCopies(std::move(copies), std::move(reopen), std::move(order), true);
     m_pWriter->Flush();
     // Out of every event loop, modal boxes included. Not quit(): that first asks the windows to

@@ -32,6 +32,7 @@
 class CDocManager;
 class CDocument;
 class CRecoveryWriter;
+class IMessageBoxService;
 class QSocketNotifier;
 
 class CRecoveryManager : public QObject, public IDocumentObserver {
@@ -44,7 +45,8 @@ public:
 
     explicit CRecoveryManager(CDocManager& documents, const QString& folder = CRecoveryStore::DefaultFolder(),
                               QObject* parent = nullptr);
-    // Waits for the writer; the files stay as they are (see Shutdown).
+    // Waits for the writer; the files stay as they are (see Shutdown). Message
+    // boxes show again (none do from the session's end on).
     ~CRecoveryManager() override;
 
     // How a recovered document is opened (the application's open, so the add-ins hear of it),
@@ -60,7 +62,8 @@ public:
     // can't be used (the program then runs without automatic saves).
     bool Start();
     // Removes this program's session (a normal end) or, after EndSession, leaves it for the next
-    // start; no document is heard of afterwards.
+    // start; no document is heard of afterwards. Message boxes stay answered without the user
+    // after EndSession until the manager is destroyed.
     void Shutdown();
 
     // Offers the documents of sessions left by programs that no longer run (part of Start).
@@ -118,5 +121,6 @@ private:
     FileOpener m_OpenFile;
     std::function<void(const QString&)> m_Report;
     QSocketNotifier* m_pSignalNotifier = nullptr;
+    IMessageBoxService* m_pBoxesBefore = nullptr; // replaced while the session ends
     QMetaObject::Connection m_SessionConnection;
 };

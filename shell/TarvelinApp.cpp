@@ -602,10 +602,8 @@ int CTarvelinApp::ExitInstance()
 {
     // Before any document closes: a normal end removes the automatic copies,
     // the end of the desktop session keeps them for the next start.
-    if (m_pRecovery) {
+    if (m_pRecovery)
         m_pRecovery->Shutdown();
-        m_pRecovery.reset();
-    }
     AddinEvents().FireOnApplicationClose();
     if (m_pSingleInstance)
         m_pSingleInstance->Stop();
@@ -630,6 +628,7 @@ int CTarvelinApp::ExitInstance()
         m_pDocManager->CloseAllDocuments();
     delete m_pMainWnd.data();
     m_pDropHandler = nullptr;
+    m_pRecovery.reset();
     m_pDocManager.reset();
     if (m_bRouterTarget) {
         CCommandRouter& router = CCommandRouter::Instance();

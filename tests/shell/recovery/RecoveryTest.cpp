@@ -22,12 +22,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -169,12 +171,29 @@ TEST(RecoveryChild, DISABLED_Run)
         SaveAs(docs, docs.OnFileNew(), dir + QStringLiteral("/b.tvl"));
         ASSERT_TRUE(startDoc->IsModified() && a->IsModified());
     }
-    tvtest::MessageBoxes().Clear();
+    // A box waits for the user as a real one does, until its event loop is left.
+    class CWaitingBox : public IMessageBoxService {
+    public:
+        int Show(const QString& text, const QString&, unsigned) override
+        {
+            std::printf("box: %s\n", qPrintable(text));
+            std::fflush(stdout);
+            QEventLoop loop;
+            loop.exec();
+            return IDOK;
+        }
+    } waitingBox;
+    SetMessageBoxService(&waitingBox);
+    if (scenario == QStringLiteral("two")) {
+        // The user closes the window: the first save prompt is open when the session ends.
+        QTimer::singleShot(0, frame, [frame] { frame->close(); });
+    }
     std::printf("ready\n");
     std::fflush(stdout);
     QApplication::exec();
     app.ExitInstance();
-    std::printf("message boxes at the end: %d\n", tvtest::MessageBoxes().Count());
+    std::printf("ended\n");
+    SetMessageBoxService(&tvtest::MessageBoxes());
 }
 
 class RecoveryTest : public ::testing::Test {
@@ -225,20 +244,26 @@ protected:
         env.insert(QStringLiteral("TV_RECOVERY_DIR"), m_Dir);
         env.insert(QStringLiteral("TV_RECOVERY_STATE"), qEnvironmentVariable("XDG_STATE_HOME"));
         m_Child.setProcessEnvironment(env);
+        m_ChildOut.clear();
         m_Child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_Child.start(QCoreApplication::applicationFilePath(),
                       {QStringLiteral("--gtest_filter=RecoveryChild.DISABLED_Run"),
                        QStringLiteral("--gtest_also_run_disabled_tests")});
-        QByteArray out;
-        while (!out.contains("ready\n") && m_Child.waitForReadyRead(60000))
-            out += m_Child.readAllStandardOutput();
-        ASSERT_TRUE(out.contains("ready\n")) << out.toStdString();
+        WaitForChild("ready\n");
+    }
+    // Waits until the child's output holds the text.
+    void WaitForChild(const QByteArray& text)
+    {
+        while (!m_ChildOut.contains(text) && m_Child.waitForReadyRead(60000))
+            m_ChildOut += m_Child.readAllStandardOutput();
+        ASSERT_TRUE(m_ChildOut.contains(text)) << m_ChildOut.toStdString();
     }
 
     std::unique_ptr<CTarvelinApp> m_App;
     CMainFrame* m_Frame = nullptr;
     QString m_Dir;
     QProcess m_Child;
+    QByteArray m_ChildOut;
 };
 
 TEST_F(RecoveryTest, KilledAfterAnEditOffersTheDocumentOnceAndOnlyWhenItsProgramIsGone)
@@ -296,12 +321,14 @@ TEST_F(RecoveryTest, KilledAfterAnEditOffersTheDocumentOnceAndOnlyWhenItsProgram
 TEST_F(RecoveryTest, SigtermKeepsBothModifiedDocumentsAndTheOpenOnes)
 {
     StartChild(QStringLiteral("two"));
+    WaitForChild("box: Save changes to Tarvelin1?\n");
     ::kill(pid_t(m_Child.processId()), SIGTERM);
-    ASSERT_TRUE(m_Child.waitForFinished(30000)) << "the program ends without prompts";
+    ASSERT_TRUE(m_Child.waitForFinished(30000)) << "the program ends, the open prompt with it";
+    m_ChildOut += m_Child.readAllStandardOutput();
     EXPECT_EQ(m_Child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_Child.exitCode(), 0);
-    const QByteArray end = m_Child.readAllStandardOutput();
-    EXPECT_TRUE(end.contains("message boxes at the end: 0")) << "no prompt: " << end.toStdString();
+    EXPECT_TRUE(m_ChildOut.contains("box: Save changes to Tarvelin1?\nended\n") && m_ChildOut.count("box:") == 1)
+        << "no further prompt: " << m_ChildOut.toStdString();
 
     ASSERT_NE(Start(IDYES), nullptr);
     const QString a = m_Dir + QStringLiteral("/a.tvl");
