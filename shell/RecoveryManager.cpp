@@ -229,6 +229,9 @@ bool CRecoveryManager::Start()
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         m_SessionConnection = connect(gui, &QGuiApplication::commitDataRequest, this,
                                       [this](QSessionManager&) { EndSession(); });
+        // A checkpoint of the session: the copies are brought up to date.
+        m_StateConnection = connect(gui, &QGuiApplication::saveStateRequest, this,
+                                    [this](QSessionManager&) { AutoSave(); });
     }
     return true;
 }
@@ -241,6 +244,7 @@ void CRecoveryManager::Shutdown()
     m_Timer.stop();
     RemoveSignalHandling();
     disconnect(m_SessionConnection);
+    disconnect(m_StateConnection);
     if (DocumentObserver() == this)
         SetDocumentObserver(nullptr);
     if (!m_bSessionEnding) {

@@ -123,4 +123,5 @@ private:
     QSocketNotifier* m_pSignalNotifier = nullptr;
     IMessageBoxService* m_pBoxesBefore = nullptr; // replaced while the session ends
     QMetaObject::Connection m_SessionConnection;
+    QMetaObject::Connection m_StateConnection;
 };
