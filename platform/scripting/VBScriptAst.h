@@ -297,6 +297,9 @@ struct Program {
     int localCount = 0;               // a text run inside a procedure: its frame's slots
     QHash<QString, int> localNames;   // and their names
     Environment env;                  // the names the whole program sees after compiling
+    // Names that became variables because nothing declared them: a procedure
+    // that ExecuteGlobal defines later takes them over.
+    std::vector<NameExpr*> implicitNames;
 };
 
 // ---- built-in functions --------------------------------------------------------------
@@ -358,6 +361,8 @@ struct Interp {
     std::vector<std::unique_ptr<Value[]>> globalStore;
     void GrowGlobals();
     std::vector<std::unique_ptr<Program>> texts;  // what Execute and Eval compiled
+    QHash<QString, std::vector<NameExpr*>> implicitUses;  // lower case
+    void NoteImplicit(Program& p);
     // Shared with the objects the program made; cleared when the interpreter goes.
     std::shared_ptr<Interp*> alive;
     Frame* frame = nullptr;

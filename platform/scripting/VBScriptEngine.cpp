@@ -6,7 +6,7 @@ namespace {
 
 void Fill(ScriptError& error, const vbs::VbError& e, const QString& text)
 {
-    error.description = e.number >= 1000 && e.number < 1100
+    error.description = e.syntax
                             ? QStringLiteral("Compilation error %1: %2").arg(e.number).arg(e.description)
                             : QStringLiteral("Runtime error %1: %2").arg(e.number).arg(e.description);
     error.line = e.line > 0 ? ULONG(e.line) : 0;

@@ -317,8 +317,12 @@ DISPID MemberExpr::Resolve(IDispatch* target)
     const HRESULT hr = target->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
     if (FAILED(hr))
         Raise(ErrNoMember, name);
-    cachedObject = target;
-    cachedId = id;
+    // An instance of the program's classes is not kept alive by the cache:
+    // Class_Terminate runs when the program lets it go.
+    if (!dynamic_cast<ClassInstance*>(target)) {
+        cachedObject = target;
+        cachedId = id;
+    }
     return id;
 }
 
@@ -742,7 +746,14 @@ Flow ExecuteStmt::Exec(Interp& in)
 
 void NewExpr::Eval(Interp& in, Value& out)
 {
-    out.SetObject(cls ? in.NewInstance(*cls) : NewRegExp());
+    ClassDef* made = cls ? cls : in.env.classes.value(className.toLower());
+    if (made) {
+        out.SetObject(in.NewInstance(*made));
+        return;
+    }
+    if (className.compare(QLatin1String("RegExp"), Qt::CaseInsensitive) != 0)
+        throw VbError{506, QStringLiteral("Class not defined: '%1'").arg(className)};
+    out.SetObject(NewRegExp());
 }
 
 void MeExpr::Eval(Interp& in, Value& out)
@@ -759,6 +770,13 @@ void MeExpr::Eval(Interp& in, Value& out)
 Interp::Interp(Program& p) : program(p), env(p.env), alive(std::make_shared<Interp*>(this))
 {
     GrowGlobals();
+    NoteImplicit(p);
+}
+
+void Interp::NoteImplicit(Program& p)
+{
+    for (NameExpr* n : p.implicitNames)
+        implicitUses[n->name.toLower()].push_back(n);
 }
 
 Interp::~Interp()
@@ -876,8 +894,27 @@ void Interp::RunText(const QString& text, bool global, bool expression, Value* r
         Raise(ErrOutOfStack);
     Frame* caller = frame;
     Frame* scope = !global && caller && caller->proc ? caller : nullptr;
-    std::unique_ptr<Program> compiled = CompileText(text, env, scope, expression);
+    std::unique_ptr<Program> owned = CompileText(text, env, scope, expression);
+    Program* compiled = owned.get();
     GrowGlobals();
+    // What the text defined stays; a text that defined nothing goes.
+    if (!compiled->procs.empty() || !compiled->classes.empty()) {
+        NoteImplicit(*compiled);
+        // Names used before as variables of nothing now call the procedures defined.
+        for (auto& proc : compiled->procs) {
+            if (proc->owner)
+                continue;
+            auto it = implicitUses.find(proc->name.toLower());
+            if (it == implicitUses.end())
+                continue;
+            for (NameExpr* n : it.value()) {
+                n->kind = NameExpr::Kind::ProcCall;
+                n->proc = proc.get();
+            }
+            implicitUses.erase(it);
+        }
+        texts.push_back(std::move(owned));
+    }
     Frame own;
     Frame* runIn = &own;
     if (scope) {
@@ -917,9 +954,7 @@ void Interp::RunText(const QString& text, bool global, bool expression, Value* r
     } else {
         ExecBlock(compiled->body);
     }
-    // What the text defined stays; a text that defined nothing goes.
-    if (!compiled->procs.empty() || !compiled->classes.empty())
-        texts.push_back(std::move(compiled));
+
 }
 
 IDispatch* Interp::ErrObject()
@@ -1063,6 +1098,24 @@ void Interp::Invoke(IDispatch* object, DISPID id, const QString& name, WORD flag
     HRESULT hr = object->Invoke(id, IID_NULL, 0, flags, &dp, result ? &out : nullptr, &info, &argErr);
     if (hr == DISP_E_MEMBERNOTFOUND && (flags & DISPATCH_PROPERTYPUTREF))
         hr = object->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &dp, nullptr, &info, &argErr);
+    if (hr == DISP_E_BADPARAMCOUNT && !args.empty() && !value && (flags & DISPATCH_PROPERTYGET) && result
+        && id != DISPID_VALUE) {
+        // "obj.List(1)" where List takes no arguments: the arguments go to the value List gives.
+        SysFreeString(info.bstrSource);
+        SysFreeString(info.bstrDescription);
+        SysFreeString(info.bstrHelpFile);
+        ExprList none;
+        Value inner;
+        Invoke(object, id, name, DISPATCH_PROPERTYGET | DISPATCH_METHOD, none, nullptr, &inner);
+        if (SAFEARRAY* array = ArrayOf(inner)) {
+            result->Assign(*Element(array, Indices(*this, args)));
+            return;
+        }
+        if (inner.vt != VT_DISPATCH || !inner.pdispVal)
+            Raise(ErrArgCount, name);
+        Invoke(inner.pdispVal, DISPID_VALUE, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, nullptr, result);
+        return;
+    }
     if (FAILED(hr)) {
         QString description = QStringFromBstr(info.bstrDescription);
         SysFreeString(info.bstrSource);

@@ -236,6 +236,8 @@ protected:
     {
         if (put)
             return DISP_E_MEMBERNOTFOUND;
+        if (id != 1 && !args.empty())
+            return DISP_E_BADPARAMCOUNT;
         switch (id) {
         case 1:
             MakeCollectionItem(m_Items, args, out);
@@ -266,10 +268,12 @@ public:
     }
 
 protected:
-    HRESULT Call(DISPID id, bool put, std::vector<Value>&, const Value&, Value& out) override
+    HRESULT Call(DISPID id, bool put, std::vector<Value>& args, const Value&, Value& out) override
     {
         if (put)
             return DISP_E_MEMBERNOTFOUND;
+        if (!args.empty())
+            return DISP_E_BADPARAMCOUNT;
         switch (id) {
         case 1: out.SetString(m_Value); return S_OK;
         case 2: out.SetI4(m_FirstIndex); return S_OK;
@@ -356,7 +360,7 @@ protected:
         bool* flag = id == 2 ? &m_IgnoreCase : id == 3 ? &m_Global : id == 4 ? &m_Multiline : nullptr;
         if (id == 1 || flag) {
             if (!args.empty())
-                Raise(ErrArgCount);
+                return DISP_E_BADPARAMCOUNT;
             if (put) {
                 if (flag)
                     *flag = ToBool(value);

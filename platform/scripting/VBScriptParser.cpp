@@ -27,7 +27,7 @@ struct Token {
 
 [[noreturn]] void SyntaxError(int line, const QString& text, int number = 1002)
 {
-    throw VbError{number, text, line};
+    throw VbError{number, text, line, {}, true};
 }
 
 bool IsIdentStart(QChar c)
@@ -286,6 +286,7 @@ public:
             m_Scope = &m_Local;
         }
         m_Base = m_Scope;
+        m_IsText = &env != &program.env;
     }
 
     void Parse(bool expression);
@@ -423,6 +424,7 @@ private:
     std::vector<NewExpr*> m_News;
     std::vector<QString> m_WithNames;  // hidden variables of the enclosing With blocks
     int m_WithCount = 0;
+    bool m_IsText = false;  // Execute, ExecuteGlobal or Eval
     int m_Depth = 0;
     int m_SingleLineIf = 0;
     size_t m_LastArgsMark = 0;  // uses before the last argument list read
@@ -459,11 +461,9 @@ void Parser::Parse(bool expression)
     if (Peek().kind != Tok::End)
         SyntaxError(Line(), QStringLiteral("Expected statement"), 1024);
 
-    for (NewExpr* n : m_News) {
+    // A class not defined here may come from ExecuteGlobal before New runs.
+    for (NewExpr* n : m_News)
         n->cls = m_Classes.value(n->className.toLower());
-        if (!n->cls && n->className.compare(QLatin1String("RegExp"), Qt::CaseInsensitive) != 0)
-            SyntaxError(n->line, QStringLiteral("Class not defined: '%1'").arg(n->className), 506);
-    }
     if (m_Base != &m_Top)
         ResolveScope(*m_Base);
     ResolveScope(m_Top);
@@ -770,7 +770,8 @@ void Parser::ParseProc(ProcKind kind, bool isPublic, bool isDefault)
         if (key == u"class_terminate" && kind == ProcKind::Sub)
             m_Class->terminate = proc.get();
     } else {
-        if (m_Defined.contains(key) || m_Top.variables.contains(key) || m_Classes.contains(key))
+        // A text that ExecuteGlobal runs may take a name the program used as a variable of nothing.
+        if (m_Defined.contains(key) || (!m_IsText && (m_Top.variables.contains(key) || m_Classes.contains(key))))
             SyntaxError(line, QStringLiteral("Name redefined"), 1041);
         m_Defined.insert(key);
     }
@@ -824,7 +825,7 @@ void Parser::ParseClass()
         SyntaxError(line, QStringLiteral("Syntax error"));
     const QString name = ExpectName();
     const QString key = name.toLower();
-    if (m_Defined.contains(key) || m_Top.variables.contains(key))
+    if (m_Defined.contains(key) || (!m_IsText && m_Top.variables.contains(key)))
         SyntaxError(line, QStringLiteral("Name redefined"), 1041);
     m_Defined.insert(key);
     auto cls = std::make_unique<ClassDef>();
@@ -1347,7 +1348,7 @@ ExprPtr Parser::ParsePrimary()
         }
         return ParsePostfix(nullptr);
     }
-    if (IsOp(u".") && !m_WithNames.empty())
+    if (IsOp(u"."))
         return ParsePostfix(nullptr);
     SyntaxError(line, QStringLiteral("Expected expression"), 1002);
 }
@@ -1487,6 +1488,12 @@ void Parser::Resolve(NameExpr& n, Scope& scope)
             return;
         }
     }
+    // A procedure first: one that ExecuteGlobal defined takes over a name used as a variable of nothing.
+    if (Proc* proc = m_Procs.value(key)) {
+        n.kind = NameExpr::Kind::ProcCall;
+        n.proc = proc;
+        return;
+    }
     if (auto it = m_Top.variables.find(key); it != m_Top.variables.end()) {
         n.kind = NameExpr::Kind::Global;
         n.index = it.value();
@@ -1495,11 +1502,6 @@ void Parser::Resolve(NameExpr& n, Scope& scope)
     if (auto it = m_Top.constants.find(key); it != m_Top.constants.end()) {
         n.kind = NameExpr::Kind::Const;
         n.constant = it.value();
-        return;
-    }
-    if (Proc* proc = m_Procs.value(key)) {
-        n.kind = NameExpr::Kind::ProcCall;
-        n.proc = proc;
         return;
     }
     if (const Builtin* builtin = FindBuiltin(key)) {
@@ -1526,6 +1528,7 @@ void Parser::Resolve(NameExpr& n, Scope& scope)
     n.index = Declare(n.name, n.line);
     m_Scope = saved;
     n.kind = scope.proc ? NameExpr::Kind::Local : NameExpr::Kind::Global;
+    m_Program.implicitNames.push_back(&n);
 }
 
 } // namespace

@@ -37,6 +37,7 @@ struct VbError {
     QString description;
     int line = -1;  // 0-based; filled by the statement that raised it
     QString source = {};  // Err.Source; empty for the language's own errors
+    bool syntax = false;  // a compilation error (also of a text Execute or Eval runs)
 };
 
 // The standard text of an error number (empty when the number has none).
@@ -152,6 +153,8 @@ bool IsTrue(const VARIANT& v);
 // decimals, exponent, &H/&O). False when the text is not a number.
 bool ParseNumber(const QString& text, double& out);
 double RoundHalfEven(double v);
+// v as Currency (four decimals, rounded half to even); Overflow out of its range.
+void SetCurrency(double v, Value& out);
 
 // An OLE date as text ("12/14/2026 1:05:09 PM"; the date or the time alone when the other is 0).
 QString DateToString(double date);
