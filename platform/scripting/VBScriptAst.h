@@ -4,6 +4,7 @@
 // built-in functions and constants before anything runs, and the
 // interpreter state they run against.
 
+#include "platform/scripting/ScriptValues.h"
 #include "platform/scripting/VBScriptValue.h"
 
 #include <QHash>
@@ -385,14 +386,6 @@ std::unique_ptr<Program> CompileText(const QString& text, Environment& env, Fram
 
 // ---- objects ---------------------------------------------------------------------------
 
-// The enumerator interface of collections (For Each).
-inline constexpr IID IID_IEnumVARIANT = GuidLiteral("00020404-0000-0000-C000-000000000046");
-struct IEnumVARIANT : IUnknown {
-    STDMETHOD(Next)(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) = 0;
-    STDMETHOD(Skip)(ULONG celt) = 0;
-    STDMETHOD(Reset)() = 0;
-    STDMETHOD(Clone)(IEnumVARIANT** ppEnum) = 0;
-};
 // An enumerator over copies of values.
 IEnumVARIANT* NewEnumerator(std::vector<Value> items);
 
