@@ -4,6 +4,8 @@
 
 #include "platform/scripting/ScriptValues.h"
 
+#include <pthread.h>
+
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -14,6 +16,31 @@ namespace {
 
 // Calls may nest this deep before "Out of stack space".
 constexpr int kMaxCallDepth = 1000;
+// Calls also stop this far above the end of the thread's stack: deep
+// expressions in recursive procedures take more stack per call.
+constexpr size_t kStackMargin = 1024 * 1024;
+
+char* StackLimit()
+{
+    thread_local char* const limit = [] {
+        pthread_attr_t attributes;
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            pthread_attr_getstack(&attributes, &low, &size);
+            pthread_attr_destroy(&attributes);
+        }
+        return low && size > 2 * kStackMargin ? static_cast<char*>(low) + kStackMargin : nullptr;
+    }();
+    return limit;
+}
+
+void CheckStack()
+{
+    char* const here = static_cast<char*>(__builtin_frame_address(0));
+    if (char* limit = StackLimit(); limit && here < limit)
+        Raise(ErrOutOfStack);
+}
 
 // ---- arrays ---------------------------------------------------------------------
 
@@ -892,6 +919,7 @@ void Interp::RunText(const QString& text, bool global, bool expression, Value* r
 {
     if (depth >= kMaxCallDepth)
         Raise(ErrOutOfStack);
+    CheckStack();
     Frame* caller = frame;
     Frame* scope = !global && caller && caller->proc ? caller : nullptr;
     std::unique_ptr<Program> owned = CompileText(text, env, scope, expression);
@@ -1033,6 +1061,7 @@ void Interp::CallProc(Proc& proc, Expr* const* args, size_t count, Value* result
         Raise(ErrArgCount, proc.name);
     if (depth >= kMaxCallDepth)
         Raise(ErrOutOfStack);
+    CheckStack();
     Frame callee;
     callee.proc = &proc;
     callee.me = me;

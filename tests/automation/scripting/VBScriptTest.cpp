@@ -263,6 +263,12 @@ TEST(VBScript, NestingIsLimited)
     EXPECT_EQ(RunVBScript(nots, true, error), OLESCRIPT_E_SYNTAX);
     const QString negs = QStringLiteral("x = ") + QString(100000, u'-') + u'1';
     EXPECT_EQ(RunVBScript(negs, true, error), OLESCRIPT_E_SYNTAX);
+    // Deep expressions in a recursive procedure run out of stack space, not of stack.
+    const QString sum = QStringLiteral("1 + (").repeated(95) + QStringLiteral("F(n + 1)") + QString(95, u')');
+    for (const QString& body : {sum, QStringLiteral("Eval(\"") + sum + u'"' + u')'}) {
+        EXPECT_EQ(Result(QStringLiteral("Function F(n)\n F = ") + body + QStringLiteral("\nEnd Function\nr = F(1)")),
+                  QStringLiteral("error: Runtime error 28: Out of stack space"));
+    }
     // Moderate nesting is fine.
     EXPECT_EQ(Result(QStringLiteral("r = ") + QString(50, u'(') + u'1' + QString(50, u')')), QStringLiteral("Integer 1"));
 }
@@ -415,6 +421,32 @@ TEST(VBScript, OtherBuiltInFunctions)
     });
 }
 
+TEST(VBScript, RemainingBuiltInFunctions)
+{
+    RunTable({
+        {"r = Atn(1) * 4", "Double 3.14159265358979"},
+        {"r = Cos(0) & Sin(0) & Tan(0) & Exp(0) & Log(Exp(2))", "String 10012"},
+        {"r = Sgn(-5) & Sgn(0) & Sgn(2.5)", "String -101"},
+        {"Randomize 7 : a = Rnd : r = a >= 0 And a < 1 And Rnd(0) = a", "Boolean True"},
+        {"Randomize 7 : a = Rnd : Randomize 7 : r = (Rnd = a)", "Boolean True"},
+        {"r = CByte(254.5) & TypeName(CByte(1))", "String 254Byte"},
+        {"r = CByte(255.5)", "error: Runtime error 6: Overflow"},
+        {"r = CSng(1.5)", "Single 1.5"},
+        {"r = CDate(\"1/2/2024\")", "Date 1/2/2024"},
+        {"r = IsDate(\"2/29/2024\") & IsDate(\"2/30/2024\") & IsDate(#1/1/2000#)", "String TrueFalseTrue"},
+        {"r = IsNull(Null) & IsObject(Nothing) & IsArray(Array()) & IsArray(1)", "String TrueTrueTrueFalse"},
+        {"r = \"[\" & LTrim(\"  a \") & \"][\" & RTrim(\" a  \") & \"]\"", "String [a ][ a]"},
+        {"r = StrComp(\"a\", \"B\") & StrComp(\"a\", \"B\", vbTextCompare) & StrComp(\"a\", \"A\", 1)", "String 1-10"},
+        {"r = AscW(ChrW(8364)) & \"/\" & ChrW(65)", "String 8364/A"},
+        {"r = Hour(#1:05:09 PM#) & Minute(#1:05:09 PM#) & Second(#1:05:09 PM#)", "String 1359"},
+        {"r = Weekday(#12/14/2026#) & Weekday(#12/14/2026#, vbMonday)", "String 21"},
+        {"r = TypeName(Date) & TypeName(Time) & TypeName(Timer)", "String DateDateSingle"},
+        {"r = Int(Date) = Date And Now >= Date", "Boolean True"},
+        {"r = TimeSerial(13, 5, 9)", "Date 1:05:09 PM"},
+        {"Stop : r = 1", "Integer 1"},
+    });
+}
+
 TEST(VBScript, ClassesAndWith)
 {
     const char* const account = R"(
@@ -526,7 +558,7 @@ TEST(VBScript, RegExpObject)
     });
 }
 
-TEST(VBScript, InputBoxAsksTheMessageBoxService)
+TEST(VBScript, InputBoxAndMsgBoxAskTheMessageBoxService)
 {
     CMessageBoxRecorder boxes;
     SetMessageBoxService(&boxes);
@@ -534,6 +566,9 @@ TEST(VBScript, InputBoxAsksTheMessageBoxService)
     boxes.SetInputAnswer(QStringLiteral("Ann"));
     EXPECT_EQ(Result(QStringLiteral("r = InputBox(\"Name?\")")), QStringLiteral("String Ann"));
     EXPECT_EQ(boxes.Texts(), (QStringList{QStringLiteral("Name?"), QStringLiteral("Name?")}));
+    boxes.SetAnswer(IDNO);
+    EXPECT_EQ(Result(QStringLiteral("r = MsgBox(\"Go on?\", vbYesNo + vbQuestion)")), QStringLiteral("Integer 7"));
+    EXPECT_EQ(boxes.LastText(), QStringLiteral("Go on?"));
     SetMessageBoxService(nullptr);
 }
 
