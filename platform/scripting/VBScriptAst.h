@@ -396,7 +396,7 @@ struct INamedObject : IUnknown {
 };
 
 // An instance of a class of the program.
-class ClassInstance : public IDispatch, public INamedObject {
+class ClassInstance final : public IDispatch, public INamedObject {
 public:
     ClassInstance(Interp& in, ClassDef& cls);
     STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override;

@@ -4,8 +4,6 @@
 
 #include "platform/scripting/ScriptValues.h"
 
-#include <pthread.h>
-
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -16,29 +14,11 @@ namespace {
 
 // Calls may nest this deep before "Out of stack space".
 constexpr int kMaxCallDepth = 1000;
-// Calls also stop this far above the end of the thread's stack: deep
-// expressions in recursive procedures take more stack per call.
-constexpr size_t kStackMargin = 1024 * 1024;
-
-char* StackLimit()
-{
-    thread_local char* const limit = [] {
-        pthread_attr_t attributes;
-        void* low = nullptr;
-        size_t size = 0;
-        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-            pthread_attr_getstack(&attributes, &low, &size);
-            pthread_attr_destroy(&attributes);
-        }
-        return low && size > 2 * kStackMargin ? static_cast<char*>(low) + kStackMargin : nullptr;
-    }();
-    return limit;
-}
-
+// Calls also stop short of the end of the thread's stack: deep expressions
+// in recursive procedures take more stack per call.
 void CheckStack()
 {
-    char* const here = static_cast<char*>(__builtin_frame_address(0));
-    if (char* limit = StackLimit(); limit && here < limit)
+    if (StackNearlyFull())
         Raise(ErrOutOfStack);
 }
 

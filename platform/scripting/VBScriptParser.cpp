@@ -361,6 +361,8 @@ private:
     {
         if (++m_Depth > kMaxNesting)
             SyntaxError(Line(), QStringLiteral("Nesting of blocks or expressions is too deep"), 1002);
+        if (StackNearlyFull())
+            throw VbError{ErrOutOfStack, ErrorText(ErrOutOfStack), Line()};
     }
     void Leave() { --m_Depth; }
 
@@ -653,8 +655,11 @@ void Parser::ParseDim(Block& block, bool redim)
         const int line = Line();
         const QString name = ExpectName();
         const QString key = name.toLower();
-        // ReDim of a variable declared elsewhere (a global inside a procedure) declares nothing.
-        if (!redim || (!m_Scope->variables.contains(key) && !m_Top.variables.contains(key)))
+        // ReDim of a variable declared elsewhere (a global or a variable of the
+        // instance inside a procedure) declares nothing.
+        const bool field = m_Scope->cls && m_Scope->cls->memberIndex.contains(key)
+                           && m_Scope->cls->members[size_t(m_Scope->cls->memberIndex.value(key))].field >= 0;
+        if (!redim || (!m_Scope->variables.contains(key) && !m_Top.variables.contains(key) && !field))
             Declare(name, line);
         if (AcceptOp(u"(")) {
             auto s = std::make_unique<DimArrayStmt>();

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <pthread.h>
+
 #include <cmath>
 #include <limits>
 
@@ -29,6 +31,23 @@ QString ErrorText(int number)
     case ErrIllegalAssign: return QStringLiteral("Illegal assignment");
     default: return {};
     }
+}
+
+bool StackNearlyFull()
+{
+    constexpr size_t kMargin = 1024 * 1024;
+    thread_local char* const limit = [] {
+        pthread_attr_t attributes;
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            pthread_attr_getstack(&attributes, &low, &size);
+            pthread_attr_destroy(&attributes);
+        }
+        return low && size > 2 * kMargin ? static_cast<char*>(low) + kMargin : nullptr;
+    }();
+    char* const here = static_cast<char*>(__builtin_frame_address(0));
+    return limit && here < limit;
 }
 
 void Raise(int number, const QString& detail)

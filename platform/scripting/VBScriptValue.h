@@ -43,6 +43,9 @@ struct VbError {
 // The standard text of an error number (empty when the number has none).
 QString ErrorText(int number);
 [[noreturn]] void Raise(int number, const QString& detail = {});
+// True within a margin of the end of the thread's stack: reading and running
+// stop there rather than overflow it.
+bool StackNearlyFull();
 
 // A VARIANT owned by the interpreter; copies of plain numbers avoid the COM runtime.
 struct Value : VARIANT {
@@ -70,12 +73,17 @@ struct Value : VARIANT {
             Assign(other);
         return *this;
     }
+    // The old value goes after the new one is in place: releasing an object
+    // may run script code (Class_Terminate) that reads or writes this variable.
     Value& operator=(Value&& other) noexcept
     {
         if (this != &other) {
-            Clear();
+            VARIANT old;
+            std::memcpy(&old, static_cast<const VARIANT*>(this), sizeof(VARIANT));
             std::memcpy(static_cast<VARIANT*>(this), static_cast<const VARIANT*>(&other), sizeof(VARIANT));
             other.vt = VT_EMPTY;
+            if (Owns(old.vt))
+                VariantClear(&old);
         }
         return *this;
     }
@@ -90,17 +98,19 @@ struct Value : VARIANT {
             std::memcpy(static_cast<VARIANT*>(this), &other, sizeof(VARIANT));
             return;
         }
+        VARIANT old;
+        std::memcpy(&old, static_cast<const VARIANT*>(this), sizeof(VARIANT));
         if (Owns(other.vt)) {
             VARIANT copy;
             VariantInit(&copy);
             if (FAILED(VariantCopy(&copy, &other)))
                 Raise(ErrOverflow);
-            Clear();
             std::memcpy(static_cast<VARIANT*>(this), &copy, sizeof(VARIANT));
         } else {
-            Clear();
             std::memcpy(static_cast<VARIANT*>(this), &other, sizeof(VARIANT));
         }
+        if (Owns(old.vt))
+            VariantClear(&old);
     }
     void Clear()
     {

@@ -503,6 +503,14 @@ Dim r
          "End Class\nSet p = New P : Set p.Obj = New RegExp : r = TypeName(p.Obj)", "String IRegExp2"},
         {"Class Q\n Public Items(2)\n Property Get Count : Count = UBound(Items) + 1 : Exit Property : Count = 0 : End Property\n"
          "End Class\nSet q = New Q : q.Items(1) = \"b\" : r = q.Count & q.Items(1)", "String 3b"},
+        {"Class L\n Private items()\n Private Sub Class_Initialize : ReDim items(0) : End Sub\n"
+         " Sub Add(v) : ReDim Preserve items(UBound(items) + 1) : items(UBound(items)) = v : End Sub\n"
+         " Property Get Item(i) : Item = items(i) : End Property\n Property Let Item(i, v) : items(i) = v : End Property\n"
+         " Property Get Count : Count = UBound(items) : End Property\nEnd Class\n"
+         "Set l = New L : l.Add \"a\" : l.Add \"b\" : l.Item(1) = \"z\" : r = l.Count & l.Item(1) & l.Item(2)", "String 2zb"},
+        // Class_Terminate runs once the variable holds its new value, and may set it again.
+        {"Class T\n Sub Class_Terminate : r = \"t\" & TypeName(r) : End Sub\nEnd Class\nDim r\nSet r = New T : Set r = Nothing",
+         "String tNothing"},
         {"Class C\n Sub S : End Sub\n Sub S : End Sub\nEnd Class", "syntax: Compilation error 1041: Name redefined"},
         {"Class C\n Public Default Sub A : End Sub\n Public Default Sub B : End Sub\nEnd Class",
          "syntax: Compilation error 1057: Cannot have multiple default property/method in a Class"},
