@@ -638,13 +638,7 @@ void FnMsgBox(Interp&, Args a, int n, Value& out)
 
 void FnCCur(Interp&, Args a, int, Value& out)
 {
-    const double d = ToDouble(a[0]);
-    const double scaled = RoundHalfEven(d * 10000.0);
-    if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0))
-        Raise(ErrOverflow);
-    out.Clear();
-    out.vt = VT_CY;
-    out.cyVal.int64 = LONGLONG(scaled);
+    SetCurrency(ToDouble(a[0]), out);
 }
 // Byte strings: the text's UTF-16 code units as little-endian bytes.
 QByteArray Bytes(const QString& s)

@@ -732,12 +732,9 @@ void Parser::ParseConst()
 
 void Parser::ParseProc(ProcKind kind, bool isPublic, bool isDefault)
 {
-    int line = Line();
+    const int line = Line();
     if (m_Scope != m_Base && !(m_Class && m_Scope == &m_Top))
         SyntaxError(line, QStringLiteral("Syntax error"));
-    if (kind == ProcKind::Get || kind == ProcKind::Let || kind == ProcKind::Set) {
-        line = Line();
-    }
     const QString name = ExpectName();
     const QString key = name.toLower();
     auto proc = std::make_unique<Proc>();
@@ -810,12 +807,10 @@ void Parser::ParseProc(ProcKind kind, bool isPublic, bool isDefault)
         SyntaxError(line, QStringLiteral("Property Let/Set should have at least one argument"), 1054);
     if (!m_Class)
         m_Procs.insert(key, proc.get());
-    const int savedWith = int(m_WithNames.size());
     std::vector<QString> outerWith;
     outerWith.swap(m_WithNames);  // a With block does not reach into a procedure
     ParseBlock(proc->body, {u"end"});
     m_WithNames.swap(outerWith);
-    Q_UNUSED(savedWith);
     ExpectKw(u"end");
     ExpectKw(kind == ProcKind::Sub ? u"sub" : kind == ProcKind::Function ? u"function" : u"property");
     m_Scope = outer;

@@ -114,8 +114,12 @@ struct Value : VARIANT {
     }
     void Clear()
     {
-        if (Owns(vt))
-            VariantClear(this);
+        if (Owns(vt)) {
+            VARIANT old;
+            std::memcpy(&old, static_cast<const VARIANT*>(this), sizeof(VARIANT));
+            vt = VT_EMPTY;
+            VariantClear(&old);
+        }
         vt = VT_EMPTY;
     }
     void SetI2(SHORT v) { Clear(); vt = VT_I2; iVal = v; }
