@@ -292,7 +292,8 @@ TEST_F(OpenGLViewTest, BracketsBelongToOneClient)
     }
     {
         tvcom::RemoteCallScope remote(b);
-        EXPECT_EQ(av->BeginGraphicsCommands(), S_OK);
+        // The view is busy with a's bracket.
+        EXPECT_EQ(av->BeginGraphicsCommands(), CApplicationView::kGraphicsBusy);
         gl->glClearColor(0.75f, 0, 0, 1);
         EXPECT_EQ(av->EndGraphicsCommands(), S_OK);
     }
