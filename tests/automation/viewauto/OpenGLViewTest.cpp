@@ -1,6 +1,7 @@
 // The OpenGL family on the active view's context: numbering, the members
 // that hand back values, data pointers in VARIANTs, and the rules for calls
 // that come from another process.
+#include "automation/ApplicationView.h"
 #include "automation/GLCall.h"
 #include "automation/OpenGLView.h"
 #include "platform/com/CallContext.h"
