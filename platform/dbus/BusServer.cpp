@@ -590,12 +590,24 @@ void CBusServer::ServeNext()
     if (m_nDepth > 0 || !m_bServing)
         return;
     Waiting next;
+    bool idle = false;
     {
         QMutexLocker lock(&m_WaitLock);
         if (m_Turns.empty())
             return;
-        const QString client = m_Turns.front();
-        m_Turns.pop_front();
+        // The clients take turns; a small call goes before the large ones
+        // waiting ahead of it (a getter waits for one large call at most),
+        // unless large calls have been passed over too often.
+        auto turn = m_Turns.begin();
+        if (m_nPassedOver < kMaxPassedOver) {
+            for (auto t = m_Turns.begin(); t != m_Turns.end(); ++t)
+                if (m_Waiting[*t].calls.front().bytes <= kSmallCallBytes) {
+                    turn = t;
+                    break;
+                }
+        }
+        const QString client = *turn;
+        m_Turns.erase(turn);
         auto it = m_Waiting.find(client);
         next = std::move(it->calls.front());
         it->calls.pop_front();
@@ -606,12 +618,21 @@ void CBusServer::ServeNext()
             m_Waiting.erase(it);
         else
             m_Turns.push_back(client);
+        bool largeWaits = false;
+        for (const QString& t : m_Turns)
+            largeWaits = largeWaits || m_Waiting[t].calls.front().bytes > kSmallCallBytes;
+        m_nPassedOver = next.bytes <= kSmallCallBytes && largeWaits ? m_nPassedOver + 1 : 0;
+        idle = m_Turns.empty();
     }
     Serve(next.message, m_Connection);
     next.message = QDBusMessage();
-    // A large call leaves its buffers with the allocator; give them back.
-    if (next.bytes > 1024 * 1024)
+    // Large calls leave their buffers with the allocator: they are given
+    // back once nothing waits (meanwhile the next calls use them again).
+    m_bLargeServed = m_bLargeServed || next.bytes > 1024 * 1024;
+    if (idle && m_bLargeServed) {
+        m_bLargeServed = false;
         malloc_trim(0);
+    }
     if (m_nDepth == 0 && !m_GoneWhileBusy.isEmpty()) {
         const QSet<QString> gone = std::exchange(m_GoneWhileBusy, {});
         for (const QString& client : gone)

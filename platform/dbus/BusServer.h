@@ -13,7 +13,8 @@
 //
 // Calls are received on a thread of the server's own and served on the
 // thread the server lives on (the user-interface thread), one at a time, the
-// clients that have calls waiting taking turns: a call that arrives while a
+// clients that have calls waiting taking turns and a small call going
+// before large ones: a call that arrives while a
 // member runs a nested event loop (a message box) waits until that member
 // has returned. What waits is bounded per client and in all (calls and
 // bytes); a call beyond the bounds is answered at once with an error and
@@ -151,6 +152,10 @@ private:
     int m_nWaitingCalls = 0;
     qsizetype m_nWaitingBytes = 0;
     bool m_bServePosted = false;
+    // Small calls served in a row while large ones waited.
+    int m_nPassedOver = 0;
+    static constexpr int kMaxPassedOver = 16;
+    bool m_bLargeServed = false;
     QThread m_Receiver;
     QSet<QString> m_GoneWhileBusy;
     quint64 m_nNextId = 1;
