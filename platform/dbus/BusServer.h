@@ -14,9 +14,8 @@
 // Calls are received on a thread of the server's own and served on the
 // thread the server lives on (the user-interface thread), one at a time, the
 // clients that have calls waiting taking turns and a small call going
-// before large ones: a call that arrives while a
-// member runs a nested event loop (a message box) waits until that member
-// has returned. What waits is bounded per client and in all (calls and
+// before large ones: a call that arrives while a member runs a nested event
+// loop (a message box) waits until that member has returned. What waits is bounded per client and in all (calls and
 // bytes); a call beyond the bounds is answered at once with an error and
 // never held, so the connection goes on reading and other clients are
 // served. A reply larger than the bus carries is answered with an error.
