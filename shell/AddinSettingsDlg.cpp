@@ -1,4 +1,5 @@
 #include "shell/AddinSettingsDlg.h"
+#include "shell/ReadableColour.h"
 
 #include "automation/AddinManager.h"
 #include "platform/com/ComRuntime.h"
@@ -47,7 +48,9 @@ CAddinSettingsDlg::CAddinSettingsDlg(QWidget* parent) : QDialog(parent)
     auto* select = new QLabel(QStringLiteral("Select the Addins to be Loaded*"), this);
     select->setObjectName(QStringLiteral("label1008"));
     select->setGeometry(DialogRect(14, 28, 157, 8));
-    select->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+    // Red, as far as the look's background lets red be read.
+    select->setStyleSheet(QStringLiteral("color: %1;")
+                              .arg(tvcolour::Readable(QColor(255, 0, 0), {palette().color(QPalette::Window)}).name()));
 
     m_checkListAddins = new QListWidget(this);
     m_checkListAddins->setObjectName(QStringLiteral("list1000"));
@@ -64,7 +67,8 @@ CAddinSettingsDlg::CAddinSettingsDlg(QWidget* parent) : QDialog(parent)
     m_pFile->setGeometry(DialogRect(14, 146, 219, 31));
     m_pFile->setReadOnly(true);
     m_pFile->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_pFile->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
+    m_pFile->setStyleSheet(QStringLiteral("color: %1;")
+                               .arg(tvcolour::Readable(QColor(0, 0, 255), {palette().color(QPalette::Base)}).name()));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("button1"));
@@ -93,6 +97,8 @@ void CAddinSettingsDlg::OnInitDialog()
     for (int32_t i = 0; i < theAddinManager.GetAddinCount(); ++i) {
         const CAddinInfo info = theAddinManager.GetAddinInfo(i);
         auto* line = new QListWidgetItem(info.m_strName, m_checkListAddins);
+        // A line without a name still switches its own add-in.
+        line->setData(Qt::UserRole, AddinSettingsName(info));
         line->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         line->setCheckState(info.m_bLoaded ? Qt::Checked : Qt::Unchecked);
     }
@@ -111,7 +117,8 @@ void CAddinSettingsDlg::OnOK()
     m_nLoadBuiltinExperiments = m_pBuiltin->isChecked() ? 1 : 0;
     for (int i = 0; i < m_checkListAddins->count(); ++i) {
         const QListWidgetItem* line = m_checkListAddins->item(i);
-        theAddinManager.SetAddinLoadState(line->text(), line->checkState() == Qt::Checked ? 1 : 0);
+        const QString name = line->text().isEmpty() ? line->data(Qt::UserRole).toString() : line->text();
+        theAddinManager.SetAddinLoadState(name, line->checkState() == Qt::Checked ? 1 : 0);
     }
     AfxGetAppProfile().WriteProfileInt(QStringLiteral("DefaultSettings"), QStringLiteral("LoadBuiltinExperiments"),
                                        m_nLoadBuiltinExperiments);

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class CExperimentListView;
 class CScriptCommands;
@@ -149,6 +150,9 @@ public:
     void FillLightSourceProperties() override;
     void FillVideoRecordingProperties() override;
     void ShowPropertiesPane() override;
+    // Fills the property pane's current page of document settings again from
+    // the active document (after its settings were replaced as a whole).
+    void RefillDocumentProperties();
     void ResetExperimentListPane(const QString& title) override;
     void FillScriptCombo(CTarvelinView& view) override;
     void RunSelectedScript(CTarvelinView& view) override;
@@ -176,7 +180,6 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
@@ -250,3 +253,7 @@ private:
     QString m_strWizardProgram;
     bool m_bCreated = false;
 };
+
+// The (wParam, lParam) of a window event, as the add-ins' window-procedure
+// events carry them.
+std::pair<uint64_t, uint64_t> AddinEventParams(QEvent* e);
