@@ -2,6 +2,7 @@
 
 #include "platform/scripting/VBScriptAst.h"
 
+#include "platform/scripting/ScriptRun.h"
 #include "platform/scripting/ScriptValues.h"
 
 #include <cmath>
@@ -14,6 +15,9 @@ namespace {
 
 // Calls may nest this deep before "Out of stack space".
 constexpr int kMaxCallDepth = 1000;
+// Calls nested on this thread by all interpreters together: a macro that
+// runs macros stacks their calls on one stack.
+thread_local int t_CallDepth = 0;
 
 // ---- arrays ---------------------------------------------------------------------
 
@@ -709,6 +713,8 @@ void Interp::ClearError()
 
 Flow Interp::ExecBlock(const Block& block)
 {
+    if (scriptrun::StopRequested())
+        throw scriptrun::Stopped{};
     for (const StmtPtr& s : block) {
         if (!frame->resumeNext) {
             const Flow f = s->Exec(*this);
@@ -739,7 +745,7 @@ void Interp::CallProc(Proc& proc, ExprList& args, Value* result, int line)
 {
     if (args.size() != proc.params.size())
         Raise(ErrArgCount, proc.name);
-    if (depth >= kMaxCallDepth)
+    if (depth >= kMaxCallDepth || t_CallDepth >= kMaxCallDepth)
         Raise(ErrOutOfStack);
     Frame callee;
     callee.storage.resize(size_t(proc.slotCount));
@@ -759,6 +765,7 @@ void Interp::CallProc(Proc& proc, ExprList& args, Value* result, int line)
     Frame* caller = frame;
     frame = &callee;
     ++depth;
+    ++t_CallDepth;
     struct Restore {
         Interp& in;
         Frame* caller;
@@ -766,6 +773,7 @@ void Interp::CallProc(Proc& proc, ExprList& args, Value* result, int line)
         ~Restore()
         {
             --in.depth;
+            --t_CallDepth;
             in.frame = caller;
             in.currentLine = line;
         }
