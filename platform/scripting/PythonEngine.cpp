@@ -17,12 +17,13 @@ namespace {
 
 // The driver, made afresh in each run's interpreter: sets the interpreter up
 // so that recursion fits the stacks of its threads, then runs or compiles a
-// text and tells errors apart.
+// text and tells errors apart. It imports little: each run pays for it.
 const char* const kDriver = R"PY(
-import ast as _ast, builtins as _builtins, traceback as _traceback
+import _ast, builtins as _builtins
 
-def _setup(cap, stack):
+def _setup(cap, stack, site_paths):
     import sys, _thread
+    sys.path.extend(p for p in site_paths if p not in sys.path)
     set_limit = sys.setrecursionlimit
     set_stack = _thread.stack_size
     def setrecursionlimit(limit, /):
@@ -46,7 +47,7 @@ def _globals():
             'Dispatch': tarvelin.Dispatch}
 
 def _run(source, validate):
-    tree = _ast.parse(source, '<script>', 'exec')
+    tree = compile(source, '<script>', 'exec', _ast.PyCF_ONLY_AST)
     if validate:
         compile(tree, '<script>', 'exec')
         return None
@@ -60,7 +61,8 @@ def _run(source, validate):
     return None
 
 def _describe(exc):
-    return ''.join(_traceback.format_exception_only(type(exc), exc)).strip()
+    import traceback
+    return ''.join(traceback.format_exception_only(type(exc), exc)).strip()
 )PY";
 
 // The stack of the thread a macro runs on, and of the threads it starts.
@@ -72,6 +74,7 @@ constexpr size_t kStackReserve = size_t(1) << 20;
 constexpr long kRecursionCap = long((kStackBytes - kStackReserve) / kBytesPerLevel);
 
 PyObject* g_Module = nullptr;   // tarvelin, as the main interpreter made it
+PyObject* g_SitePaths = nullptr; // the folders of installed packages (a tuple)
 PyObject* g_Error = nullptr;    // tarvelin.Error
 bool g_Ready = false;
 QString g_StartError;
@@ -532,6 +535,10 @@ bool EnsurePython()
             PyConfig config;
             PyConfig_InitIsolatedConfig(&config);
             config.install_signal_handlers = 0;
+            // Every run starts an interpreter, which would import site (the
+            // larger part of its start) for little but the folders of
+            // installed packages: those are found once and given to each.
+            config.site_import = 0;
             const PyStatus status = Py_InitializeFromConfig(&config);
             PyConfig_Clear(&config);
             if (PyStatus_Exception(status)) {
@@ -548,7 +555,21 @@ bool EnsurePython()
             PyErr_Clear();
             g_Module = InitModule();
         }
-        g_Ready = g_Module != nullptr;
+        PyObject* globals = PyDict_New();
+        PyObject* done = globals ? PyRun_String("import os, site\n"
+                                                "paths = tuple(p for p in site.getsitepackages() if os.path.isdir(p))\n",
+                                                Py_file_input, globals, globals)
+                                 : nullptr;
+        g_SitePaths = globals ? PyDict_GetItemString(globals, "paths") : nullptr;
+        if (!g_SitePaths) {
+            PyErr_Clear();
+            g_SitePaths = PyTuple_New(0);
+        } else {
+            Py_INCREF(g_SitePaths);
+        }
+        Py_XDECREF(done);
+        Py_XDECREF(globals);
+        g_Ready = g_Module != nullptr && g_SitePaths != nullptr;
         if (!g_Ready) {
             PyErr_Clear();
             g_StartError = QStringLiteral("The Python interpreter could not be set up.");
@@ -651,7 +672,7 @@ HRESULT RunInInterpreter(const QString& text, bool validate, VARIANT* result, Sc
     PyObject* setup = PyDict_GetItemString(dict, "_setup");
     PyObject* run = PyDict_GetItemString(dict, "_run");
     PyObject* describe = PyDict_GetItemString(dict, "_describe");
-    PyObject* ready = done && setup ? PyObject_CallFunction(setup, "ln", kRecursionCap, Py_ssize_t(kStackBytes)) : nullptr;
+    PyObject* ready = done && setup ? PyObject_CallFunction(setup, "lnO", kRecursionCap, Py_ssize_t(kStackBytes), g_SitePaths) : nullptr;
     Py_XDECREF(done);
     HRESULT hr = S_OK;
     PyObject* value = nullptr;
