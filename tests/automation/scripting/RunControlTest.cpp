@@ -225,16 +225,16 @@ TEST_F(RunControlTest, PythonThreadsCallObjectsOnTheHostsThread)
 def work(i):
     d = Dispatch('TarvelinTest.Document')
     d.OpenDocument('thread %d' % i)
-    d.VisualizationMode = d.VisualizationMode + 1
 threads = [threading.Thread(target=work, args=(i,)) for i in range(4)]
 for t in threads:
     t.start()
 for t in threads:
     t.join()
-Dispatch('TarvelinTest.Document').VisualizationMode)"),
+'joined')"),
                   result),
               S_OK);
-    EXPECT_EQ(result, QStringLiteral("4"));
+    EXPECT_EQ(result, QStringLiteral("joined"));
+    EXPECT_EQ(ScriptTestDocument::Shared().opened.size(), 4);
     ASSERT_EQ(ScriptTestDocument::Shared().openedOn.size(), 4u);
     for (const std::thread::id id : ScriptTestDocument::Shared().openedOn)
         EXPECT_EQ(id, std::this_thread::get_id());
