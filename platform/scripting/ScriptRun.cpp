@@ -19,20 +19,39 @@ namespace {
 
 // A call handed to the host's thread.
 struct Item {
+    explicit Item(const std::function<void()>* f) : fn(f) {}
     const std::function<void()>* fn;
     std::exception_ptr failure;
-    bool done = false;
+    std::atomic<bool> done{false};
 };
 
 std::mutex g_Lock;
 std::condition_variable g_Wake;  // the host: an item came or a script thread ended
 std::condition_variable g_Done;  // the callers: their item is done
 std::deque<Item*> g_Queue;
+std::atomic<int> g_Pending{0};   // the queue's length, read without the lock
 std::atomic<int> g_Nesting{0};
 std::thread::id g_Host;          // valid while g_Nesting > 0
 std::atomic<int> g_DelayMs{5000};
 std::atomic<long long> g_DueMs{0};
 bool g_Asking = false;           // host thread only
+
+// Both sides of a carried call look for the other a few times, giving way
+// to other threads, before they sleep: a macro calling objects in a loop
+// hands over call after call, and waking a sleeping thread costs more than
+// the call.
+template <class Ready>
+bool WatchFor(Ready ready)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (;;) {
+        if (ready())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::yield();
+    }
+}
 
 long long NowMs()
 {
@@ -49,7 +68,7 @@ void Serve(Item* item)
     }
     {
         std::lock_guard lock(g_Lock);
-        item->done = true;
+        item->done.store(true, std::memory_order_release);
     }
     g_Done.notify_all();
 }
@@ -94,6 +113,7 @@ Scope::~Scope()
     while (!g_Queue.empty()) {
         Item* item = g_Queue.front();
         g_Queue.pop_front();
+        --g_Pending;
         lock.unlock();
         Serve(item);
         lock.lock();
@@ -128,7 +148,7 @@ QString StoppedText()
 
 void RunOnScriptThread(const std::function<void()>& work, const std::function<void()>& stop, size_t stackBytes)
 {
-    bool finished = false;
+    std::atomic<bool> finished{false};
     QThread* thread = QThread::create([&] {
         work();
         {
@@ -140,13 +160,16 @@ void RunOnScriptThread(const std::function<void()>& work, const std::function<vo
     thread->setStackSize(uint(stackBytes));
     thread->start();
     std::unique_lock lock(g_Lock);
+    bool served = false;
     while (!finished) {
         if (!g_Queue.empty()) {
             Item* item = g_Queue.front();
             g_Queue.pop_front();
+            --g_Pending;
             lock.unlock();
             Serve(item);
             lock.lock();
+            served = true;
             continue;
         }
         const long long due = g_DueMs;
@@ -154,6 +177,13 @@ void RunOnScriptThread(const std::function<void()>& work, const std::function<vo
             lock.unlock();
             if (AskWhenDue())
                 stop();
+            lock.lock();
+            continue;
+        }
+        if (served) {
+            served = false;
+            lock.unlock();
+            WatchFor([&] { return g_Pending > 0 || finished; });
             lock.lock();
             continue;
         }
@@ -174,11 +204,16 @@ void OnHost(const std::function<void()>& fn)
             fn();
             return;
         }
-        Item item{&fn, nullptr};
+        Item item(&fn);
         g_Queue.push_back(&item);
-        g_Wake.notify_all();
-        g_Done.wait(lock, [&] { return item.done; });
+        ++g_Pending;
         lock.unlock();
+        g_Wake.notify_all();
+        if (!WatchFor([&] { return item.done.load(std::memory_order_acquire); })) {
+            lock.lock();
+            g_Done.wait(lock, [&] { return item.done.load(); });
+            lock.unlock();
+        }
         if (item.failure)
             std::rethrow_exception(item.failure);
         return;
