@@ -159,6 +159,12 @@ void RunOnScriptThread(const std::function<void()>& work, const std::function<vo
     });
     thread->setStackSize(uint(stackBytes));
     thread->start();
+    if (!thread->isRunning() && !thread->isFinished()) {
+        // No thread to be had: the work runs here, where it can't be asked about.
+        delete thread;
+        work();
+        return;
+    }
     std::unique_lock lock(g_Lock);
     bool served = false;
     while (!finished) {
