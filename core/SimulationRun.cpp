@@ -536,18 +536,11 @@ void CSimulationRun::RunPolygonCrystalSimulation()
 
     const vector origin(0.0f, 0.0f, 0.0f);
     m_RayStep.m_OriginPoint = origin;
-    {
-        // The last run's points are freed after the lock is given back.
-        std::vector<vector> previous;
-        std::lock_guard guard(m_PathLock);
-        previous.swap(m_Path);
-        ++m_nPathGeneration;
-        m_Path.push_back(origin);
-    }
+    m_Path.Clear(origin);
     vector P = origin;
     while (!StopRequested.load()) {
         const vector Q = m_RayStep.ComputeNextPoint(P, *material, lightSource, geometryType);
-        AppendPathPoint(Q);
+        m_Path.Append(Q);
         P = Q;
         m_Hooks.InvalidateView();
         ReportStep(*material);
@@ -703,50 +696,6 @@ void CSimulationRun::PlotHistory::Clear()
 }
 
 // ---- path and log access ------------------------------------------------------
-
-void CSimulationRun::AppendPathPoint(const vector& point)
-{
-    if (m_Path.size() < m_Path.capacity()) {
-        std::lock_guard guard(m_PathLock);
-        m_Path.push_back(point);
-        return;
-    }
-    // A full path grows into new storage outside the lock: only this thread
-    // changes the path, and readers only read it meanwhile, so the drawing
-    // never waits for millions of points to be copied; the lock is held for
-    // the swap alone, and the old storage is freed after it.
-    std::vector<vector> grown;
-    grown.reserve(std::max<size_t>(64, m_Path.capacity() * 2));
-    grown.assign(m_Path.begin(), m_Path.end());
-    grown.push_back(point);
-    std::lock_guard guard(m_PathLock);
-    m_Path.swap(grown);
-}
-
-std::vector<vector> CSimulationRun::PathCopy() const
-{
-    std::lock_guard guard(m_PathLock);
-    return m_Path;
-}
-
-size_t CSimulationRun::CopyPathTail(uint64_t& generation, size_t from, std::vector<float>& out) const
-{
-    out.clear();
-    std::lock_guard guard(m_PathLock);
-    if (generation != m_nPathGeneration) {
-        generation = m_nPathGeneration;
-        from = 0;
-    }
-    if (from < m_Path.size()) {
-        out.reserve((m_Path.size() - from) * 3);
-        for (size_t i = from; i < m_Path.size(); ++i) {
-            out.push_back(m_Path[i].x);
-            out.push_back(m_Path[i].y);
-            out.push_back(m_Path[i].z);
-        }
-    }
-    return m_Path.size();
-}
 
 bool CSimulationRun::WriteLogText(const QString& text)
 {
