@@ -414,7 +414,9 @@ void CChartCtrl::UpdateLines()
         m_LinesScale = dpr;
         m_bLinesValid = true;
     }
-    bool drew = redraw;
+    // The image reaches the screen with the view's next paint, which the
+    // caller asks for (asking the scene to update the layer would paint the
+    // window once more, out of the frame's turn).
     QPainter painter;
     for (const auto& [id, serie] : m_Series) {
         DrawnLine& line = m_Drawn[id];
@@ -439,12 +441,9 @@ void CChartCtrl::UpdateLines()
         m_nLastDrawnPoints +=
             DrawPoints(painter, points, line.Synced, points.size(), range, QSizeF(size), line, pen.widthF());
         line.Synced = points.size();
-        drew = true;
     }
     if (painter.isActive())
         painter.end();
-    if (drew)
-        m_Layer->update();
 }
 
 qsizetype CChartCtrl::DrawPoints(QPainter& painter, const QVector<QPointF>& points, qsizetype from, qsizetype to,
