@@ -537,6 +537,9 @@ void CSimulationRun::RunPolygonCrystalSimulation()
     const vector origin(0.0f, 0.0f, 0.0f);
     m_RayStep.m_OriginPoint = origin;
     m_Path.Clear(origin);
+    // The step reports reach the window in batches (the batch goes ahead of
+    // each graph hand-over and before each pause).
+    CThreadMessageBatch batch;
     vector P = origin;
     while (!StopRequested.load()) {
         const vector Q = m_RayStep.ComputeNextPoint(P, *material, lightSource, geometryType);
@@ -544,6 +547,8 @@ void CSimulationRun::RunPolygonCrystalSimulation()
         P = Q;
         m_Hooks.InvalidateView();
         ReportStep(*material);
+        // Reports switched off meanwhile leave nothing waiting for long.
+        CThreadMessageBatch::FlushIfDue();
         const int32_t interval = std::atomic_ref<int32_t>(const_cast<int32_t&>(material->SimulationInterval)).load();
         // Lines gather in the log's buffer only while the run does not pause:
         // at a paced run each step's line is in the file before the pause.
@@ -553,6 +558,8 @@ void CSimulationRun::RunPolygonCrystalSimulation()
             if (!m_bLogBatching && m_LogFile.isOpen() && !FlushLogBufferLocked())
                 throw std::runtime_error("the log file cannot be written");
         }
+        if (interval != 0)
+            CThreadMessageBatch::Flush();
         Pause(interval);
     }
 }
@@ -600,7 +607,9 @@ void CSimulationRun::LogStepToCsv(const CFerroElectroFluidProperty& material)
 void CSimulationRun::AddPlotPoint(const CFerroElectroFluidProperty& material)
 {
     m_PlotHistory.Add(m_RayStep.m_StepInfo);
-    PostStatusText(QString::asprintf("Plot Data Points Count =%d", static_cast<int>(m_PlotHistory.size())));
+    // "Plot Data Points Count =%d"
+    static const QString prefix = QStringLiteral("Plot Data Points Count =");
+    PostStatusText(prefix + QString::number(static_cast<int>(m_PlotHistory.size())));
     UpdateRealTimeGraphs(material);
 }
 
