@@ -26,9 +26,11 @@
 #include <QTemporaryDir>
 
 #include "core/LightSource.h"
+#include "core/RayPath.h"
 #include "core/RayStep.h"
 
 #include <atomic>
+#include <ctime>
 #include <thread>
 #include <fstream>
 #include <unistd.h>
@@ -248,6 +250,56 @@ void BM_RunWithNoOutputs(benchmark::State& state)
         benchmark::Counter(double(state.iterations() * steps), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RunWithNoOutputs)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The path's growth: the longest stretch of 1,024 appends (a pause the run
+// would show) of the block store against a path in one array that doubles
+// into new storage, the store the run used before, over the same number of
+// points. Timed in the thread's own processor time, so that a loaded
+// machine taking the processor away is not counted.
+qint64 ThreadNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+template <class Append>
+double LongestAppendMs(size_t points, Append&& append)
+{
+    qint64 longest = 0, last = ThreadNanoseconds();
+    for (size_t i = 0; i < points; ++i) {
+        append(float(i), float(i) * 0.5f, 1.0f);
+        if ((i & 1023) == 1023) {
+            const qint64 now = ThreadNanoseconds();
+            longest = std::max(longest, now - last);
+            last = now;
+        }
+    }
+    return double(longest) / 1e6;
+}
+
+void BM_PathGrowth(benchmark::State& state)
+{
+    const size_t points = size_t(state.range(0));
+    double blocks = 0, doubling = 0;
+    for (auto _ : state) {
+        {
+            CRayPath path;
+            path.Clear(vector(0, 0, 0));
+            blocks = LongestAppendMs(points, [&](float x, float y, float z) { path.Append(x, y, z); });
+        }
+        {
+            struct Point {
+                float x, y, z;
+            };
+            std::vector<Point> array;
+            doubling = LongestAppendMs(points, [&](float x, float y, float z) { array.push_back({x, y, z}); });
+        }
+    }
+    state.counters["longest_pause_ms_blocks"] = blocks;
+    state.counters["longest_pause_ms_doubling_array"] = doubling;
+}
+BENCHMARK(BM_PathGrowth)->Arg(1 << 25)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_RunWithAllOutputs)
     ->Arg(1000)
