@@ -420,7 +420,7 @@ void CChartCtrl::UpdateLines()
     QPainter painter;
     for (const auto& [id, serie] : m_Series) {
         DrawnLine& line = m_Drawn[id];
-        const QVector<QPointF>& points = serie->Points();
+        const CChartPoints& points = serie->Points();
         if (line.Revision != serie->Revision()) {
             line = DrawnLine{};
             line.Revision = serie->Revision();
@@ -446,7 +446,7 @@ void CChartCtrl::UpdateLines()
         painter.end();
 }
 
-qsizetype CChartCtrl::DrawPoints(QPainter& painter, const QVector<QPointF>& points, qsizetype from, qsizetype to,
+qsizetype CChartCtrl::DrawPoints(QPainter& painter, const CChartPoints& points, qsizetype from, qsizetype to,
                                  const QRectF& range, const QSizeF& pixels, DrawnLine& line, double penWidth)
 {
     const double sx = pixels.width() / range.width();

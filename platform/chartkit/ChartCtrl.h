@@ -144,7 +144,7 @@ private:
     QRectF CurrentRange() const;
     // Draws the points [from, to) of a series as a line continuing from
     // line.Last, onto painter (in the co-ordinates of area at scale).
-    static qsizetype DrawPoints(QPainter& painter, const QVector<QPointF>& points, qsizetype from, qsizetype to,
+    static qsizetype DrawPoints(QPainter& painter, const CChartPoints& points, qsizetype from, qsizetype to,
                                 const QRectF& range, const QSizeF& pixels, DrawnLine& line, double penWidth);
     void PaintLines(QPainter& painter, const QRectF& area, bool vector);
     bool m_bPrinting = false;
