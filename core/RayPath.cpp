@@ -4,11 +4,7 @@
 
 CRayPath::~CRayPath() { Uncount(m_Count.load(std::memory_order_relaxed)); }
 
-void CRayPath::Uncount(size_t points)
-{
-    for (size_t i = 0; i < points; ++i)
-        vector::s_nInstanceCount.Decrement();
-}
+void CRayPath::Uncount(size_t points) { vector::s_nInstanceCount.Decrement(points); }
 
 uint64_t CRayPath::Generation() const
 {
