@@ -355,6 +355,14 @@ int main(int argc, char** argv)
     tick.stop();
     pinger.Stop();
 
+    // The other page brought to the front with the run still going: the
+    // graphs drawn with every point so far, or the Status list.
+    QElapsedTimer switchClock;
+    switchClock.start();
+    tabs->setCurrentIndex(graphs == 2 ? COutputWnd::StatusPage : COutputWnd::GraphPage);
+    frame->repaint();
+    const qint64 switchMs = switchClock.elapsed();
+
     // Stop: from the command to the run's end reaching the view.
     QElapsedTimer stopClock;
     stopClock.start();
@@ -409,6 +417,8 @@ int main(int argc, char** argv)
     std::printf("steps/s shown %.0f; window repaints/s %.1f; RSS bytes/step %.0f; stop took %lld ms\n",
                 double(stepsAtEnd) * 1000.0 / double(runMs), double(paints) * 1000.0 / double(runMs),
                 (rssAtEnd - rssBefore) * 1024.0 * 1024.0 / double(std::max<size_t>(1, stepsAtEnd)), stopMs);
+    std::printf("bringing the %s page to the front after the run took %lld ms\n",
+                graphs == 2 ? "Status" : "\"Real Time Graphs\"", switchMs);
     std::printf("step reports: steps %zu, Status lines %ld, missing %ld, posts refused by the full queue %ld; "
                 "message boxes: %d\n",
                 stepsDone, lines, long(stepsDone) - lines, dropped, messageBoxes.Count());
