@@ -411,7 +411,6 @@ void CChartCtrl::UpdateLines()
         m_Drawn.clear();
         m_LinesRange = range;
         m_LinesArea = area;
-        m_LinesScale = dpr;
         m_bLinesValid = true;
     }
     // The image reaches the screen with the view's next paint, which the

@@ -1,7 +1,8 @@
 #pragma once
 // A chart window: four axis slots (0 left, 1 bottom, 2 right, 3 top), a title
 // of text lines, line series kept by id, mouse pan and zoom with undo, and
-// printing. Drawn through QtCharts.
+// printing. The axes and the title are drawn through QtCharts, the series'
+// lines by the chart itself (see LineLayer).
 //
 // Changes reach the screen through RefreshCtrl. Redrawing can be suspended:
 // a refresh counter starts at 1; EnableRefresh(true) raises it, (false) lowers
@@ -25,7 +26,6 @@ QT_BEGIN_NAMESPACE
 class QChart;
 class QChartView;
 class QValueAxis;
-class QLineSeries;
 QT_END_NAMESPACE
 
 class CChartCtrl : public QWidget {
@@ -136,7 +136,6 @@ private:
     QImage m_Lines;
     QRectF m_LinesArea;   // the plot area the image covers (chart co-ordinates)
     QRectF m_LinesRange;  // x, y, width, height of the axis ranges drawn with
-    double m_LinesScale = 1; // image pixels per chart unit
     bool m_bLinesValid = false;
     // How many points the last update of the image drew (for the tests).
     qsizetype m_nLastDrawnPoints = 0;
