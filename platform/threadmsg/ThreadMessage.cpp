@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -44,8 +45,13 @@ struct SendState {
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
 #endif
-            if ((i & 63) == 63 && std::chrono::steady_clock::now() >= until)
-                break;
+            if ((i & 63) == 63) {
+                if (std::chrono::steady_clock::now() >= until)
+                    break;
+                // On a busy machine the other side may be waiting for
+                // this very processor.
+                std::this_thread::yield();
+            }
         }
         std::unique_lock wait(Lock);
         Done.wait(wait, [&] { return Finished; });
@@ -267,8 +273,11 @@ bool CThreadMessageWindow::event(QEvent* e)
 #if defined(__x86_64__) || defined(__i386__)
                 __builtin_ia32_pause();
 #endif
-                if ((i & 63) == 63 && std::chrono::steady_clock::now() >= until)
-                    break;
+                if ((i & 63) == 63) {
+                    if (std::chrono::steady_clock::now() >= until)
+                        break;
+                    std::this_thread::yield();
+                }
             }
         }
         if (shared->Taken.empty()) {
