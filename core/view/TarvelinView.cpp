@@ -255,7 +255,7 @@ void CTarvelinView::DrawLightPath()
     glColor3f(1.0f, 1.0f, 1.0f);
     // No run while the view is being destroyed (its run waits for the worker).
     if (m_pRun)
-        m_PathBuffer.Draw(*m_pRun);
+        m_PathBuffer.Draw(m_pRun->Path());
     glLineWidth(1.0f);
     glPopMatrix();
 }
