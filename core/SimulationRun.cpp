@@ -65,6 +65,10 @@ QByteArray LogBytes(const QString& text)
 }
 
 constexpr qsizetype kLogBufferSize = 64 * 1024;
+// The oldest line waiting in the buffer reaches the file after this long at
+// most, whatever the pace of the run: a crash or a kill loses only the run's
+// last moments.
+constexpr std::chrono::milliseconds kLogBufferMaxAge{500};
 
 } // namespace
 
@@ -668,8 +672,11 @@ void CSimulationRun::AppendLogLocked(const QByteArray& bytes)
 {
     if (m_bLogWriteFailed)
         return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_LogBuffer.isEmpty())
+        m_LogBufferSince = now;
     m_LogBuffer.append(bytes);
-    if (m_LogBuffer.size() >= kLogBufferSize)
+    if (m_LogBuffer.size() >= kLogBufferSize || now - m_LogBufferSince >= kLogBufferMaxAge)
         FlushLogBufferLocked();
 }
 

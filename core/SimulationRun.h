@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -152,10 +153,11 @@ private:
     };
     PlotHistory m_PlotHistory;
     QFile m_LogFile;
-    // The log's lines wait here until 64 KB have gathered (or the log closes,
-    // or the run pauses); a write that fails is remembered and ends the run
-    // at its next step.
+    // The log's lines wait here until 64 KB have gathered, or the oldest has
+    // waited half a second (or the log closes, or the run pauses); a write
+    // that fails is remembered and ends the run at its next step.
     QByteArray m_LogBuffer;
+    std::chrono::steady_clock::time_point m_LogBufferSince;
     bool m_bLogWriteFailed = false;
     // Set while the run steps without pause: only then do texts wait in the
     // buffer; otherwise each write reaches the file at once.
