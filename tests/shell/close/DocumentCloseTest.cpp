@@ -65,6 +65,7 @@ protected:
     void TearDown() override
     {
         if (m_App) {
+            m_Frame->close();
             m_App->ExitInstance();
             m_App.reset();
         }
