@@ -70,7 +70,9 @@ void CDocManager::OnFrameDestroyed(CMDIChildWnd* pFrame)
     // Called from the window's own destructor, while it is still whole: the
     // pointer is only compared here.
     m_Frames.removeAll(pFrame);
-    if (m_pLastActiveView && m_pLastActiveView == pFrame->GetActiveView())
+    // Every view of the window goes with it, not only its active one.
+    if (m_pLastActiveView && (m_pLastActiveView == pFrame->GetActiveView() ||
+                              pFrame->isAncestorOf(m_pLastActiveView->GetViewWidget())))
         m_pLastActiveView = nullptr;
 }
 
