@@ -567,7 +567,8 @@ void CSimulationRun::RunPolygonCrystalSimulation()
         {
             std::lock_guard guard(m_LogLock);
             m_bLogBatching = interval == 0;
-            if (!m_bLogBatching && m_LogFile.isOpen() && !FlushLogBufferLocked())
+            // Lines that waited long enough go too, also when this step wrote none.
+            if ((!m_bLogBatching || LogBufferDueLocked()) && m_LogFile.isOpen() && !FlushLogBufferLocked())
                 throw std::runtime_error("the log file cannot be written");
         }
         Pause(interval);
@@ -678,12 +679,16 @@ void CSimulationRun::AppendLogLocked(const QByteArray& bytes)
 {
     if (m_bLogWriteFailed)
         return;
-    const auto now = std::chrono::steady_clock::now();
     if (m_LogBuffer.isEmpty())
-        m_LogBufferSince = now;
+        m_LogBufferSince = std::chrono::steady_clock::now();
     m_LogBuffer.append(bytes);
-    if (m_LogBuffer.size() >= kLogBufferSize || now - m_LogBufferSince >= kLogBufferMaxAge)
+    if (m_LogBuffer.size() >= kLogBufferSize || LogBufferDueLocked())
         FlushLogBufferLocked();
+}
+
+bool CSimulationRun::LogBufferDueLocked() const
+{
+    return !m_LogBuffer.isEmpty() && std::chrono::steady_clock::now() - m_LogBufferSince >= kLogBufferMaxAge;
 }
 
 bool CSimulationRun::FlushLogBufferLocked()

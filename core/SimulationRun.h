@@ -120,6 +120,8 @@ private:
     // Writes out the buffered log text; false (and the log marked failed)
     // when the file does not take all of it. Called with m_LogLock held.
     bool FlushLogBufferLocked();
+    // Whether the oldest line in the buffer has waited its longest. Called with m_LogLock held.
+    bool LogBufferDueLocked() const;
     void AppendLogLocked(const QByteArray& bytes);
     void JoinEndedWorker();
     int32_t Switch(const int32_t& value) const;
