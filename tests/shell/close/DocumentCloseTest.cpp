@@ -15,7 +15,7 @@
 #include "platform/ribbon/RibbonBar.h"
 #include "platform/ribbon/RibbonElements.h"
 #include "automation/ScriptHost.h"
-#include "shell/AddinHost.h"
+#include "automation/AddinHost.h"
 #include "shell/MainFrame.h"
 #include "shell/SimulationViewAdapter.h"
 #include "shell/TarvelinApp.h"
