@@ -55,14 +55,25 @@ CMDIChildWnd* CDocManager::CreateFrameWithView(CDocument* pDocument)
         pView->SetDocument(pDocument);
         pFrame->SetView(pView);
     }
+    pFrame->SetViewFactory([t, pDocument] {
+        CView* pPane = t->CreateView(pDocument);
+        if (pPane)
+            pPane->SetDocument(pDocument);
+        return pPane;
+    });
     if (m_pArea)
         m_pArea->addSubWindow(pFrame);
     m_Frames.append(pFrame);
-    connect(pFrame, &QObject::destroyed, this, [this, pView] {
-        m_Frames.removeAll(QPointer<CMDIChildWnd>());
-        if (m_pLastActiveView && (m_pLastActiveView == pView || !GetActiveView()))
+    // A view that goes is forgotten before it is destroyed.
+    connect(pFrame, &CMDIChildWnd::viewClosing, this, [this](CView* pGoing) {
+        if (m_pLastActiveView == pGoing)
             m_pLastActiveView = nullptr;
     });
+    connect(pFrame, &CMDIChildWnd::activeViewChanged, this, [this, pFrame](CView* pNow, CView*) {
+        if (GetActiveFrame() == pFrame)
+            ActivateView(pNow);
+    });
+    connect(pFrame, &QObject::destroyed, this, [this] { m_Frames.removeAll(QPointer<CMDIChildWnd>()); });
     return pFrame;
 }
 
@@ -192,12 +203,13 @@ bool CDocManager::CloseDocument(CDocument* pDocument)
     // Busy views first: the document closes once they have wound down.
     QPointer<CDocManager> self(this);
     for (CMDIChildWnd* f : FramesOf(pDocument)) {
-        CView* pView = f->GetActiveView();
-        if (pView && !pView->RequestClose([self, pDocument] {
-                if (self && self->m_Documents.contains(pDocument))
-                    self->CloseDocument(pDocument);
-            }))
-            return false;
+        for (CView* pView : f->GetViews()) {
+            if (!pView->RequestClose([self, pDocument] {
+                    if (self && self->m_Documents.contains(pDocument))
+                        self->CloseDocument(pDocument);
+                }))
+                return false;
+        }
     }
     if (!SaveModified(pDocument))
         return false;
@@ -287,7 +299,7 @@ void CDocManager::DestroyDocument(CDocument* pDocument)
     if (!m_Documents.removeOne(pDocument))
         return;
     for (CMDIChildWnd* f : FramesOf(pDocument)) {
-        if (f->GetActiveView() == m_pLastActiveView)
+        if (f->GetViews().contains(m_pLastActiveView))
             m_pLastActiveView = nullptr;
         f->CloseWithoutPrompt();
         delete f;
@@ -362,6 +374,11 @@ void CDocManager::OnSubWindowActivated(QMdiSubWindow* pWindow)
     CView* pNew = pFrame ? pFrame->GetActiveView() : nullptr;
     if (!pWindow) // the main window lost focus: the current window stays active
         return;
+    ActivateView(pNew);
+}
+
+void CDocManager::ActivateView(CView* pNew)
+{
     CView* pOld = m_pLastActiveView;
     if (pNew == pOld)
         return;
