@@ -81,11 +81,11 @@ void CChildFrame::OnPaneClosing(QWidget* pane)
     CView* pView = ViewOfPane(pane);
     if (!pView)
         return;
-    // The document no longer stores the rotation of a pane that goes.
-    CTarvelinView* view = CSimulationViewAdapter::SimulationViewOf(pView);
-    if (CTarvelinDoc* doc = view ? view->GetDocument() : nullptr; doc && doc->m_pViewTrackball == &view->m_Trackball)
-        doc->m_pViewTrackball = nullptr;
     RemovePaneView(pView);
+    // The pane's view is deleted later; from now on it keeps nothing of the
+    // document or the run (which the other panes go on showing).
+    if (CTarvelinView* view = CSimulationViewAdapter::SimulationViewOf(pView))
+        view->DetachFromDocument();
 }
 
 void CChildFrame::OnActivePaneChanged(QWidget* now)

@@ -122,6 +122,14 @@ void CTarvelinView::LeaveGroup()
     m_pGroup.reset();
 }
 
+void CTarvelinView::DetachFromDocument()
+{
+    LeaveGroup();
+    if (m_pDocument && m_pDocument->m_pViewTrackball == &m_Trackball)
+        m_pDocument->m_pViewTrackball = nullptr;
+    m_pDocument = nullptr;
+}
+
 CSimulationRun& CTarvelinView::SimulationRun() const { return m_pGroup->Run(); }
 
 std::vector<CTarvelinView*> CTarvelinView::PaneViews() const

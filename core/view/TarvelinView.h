@@ -58,6 +58,9 @@ public:
     // source's rotation (its trackball is its own from then on). The
     // document is left as it is.
     void OnInitialUpdateAsPane(CTarvelinView& source);
+    // The view's pane is closing: it lets go of the run and the document at
+    // once (it is destroyed later), so that nothing of it outlives either.
+    void DetachFromDocument();
     // The other views that share this view's run (the window's other panes).
     std::vector<CTarvelinView*> PaneViews() const;
     // Shows the scene of another pane of the same document: the experiment,
