@@ -14,6 +14,8 @@
 #include "tests/support/ImageColours.h"
 
 #include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 
 #include <GL/glu.h>
 
@@ -217,6 +219,24 @@ TEST_F(SplitPanesTest, RunStartedInOnePaneGrowsInAllAndOutlivesThePanesThatClose
 
     ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_BUTTON_STOP_SIMULATION));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !last->IsSimulationRunning(); }, 10000));
+}
+
+TEST_F(SplitPanesTest, PrintPreviewOfAnyPaneTakesTheWindowsPrintCommands)
+{
+    ASSERT_NE(NewExperiment(), nullptr);
+    SplitInFour();
+    CTarvelinView* pane = Pane(1, 1);
+    Click(pane);
+    QPrinter printer(QPrinter::ScreenResolution);
+    auto* preview = new QPrintPreviewDialog(&printer, pane);
+    preview->show();
+    QApplication::processEvents();
+    EXPECT_EQ(Window()->PrintPreview(), preview);
+    EXPECT_TRUE(Window()->OnCommand(ID_FILE_PRINT_PREVIEW));
+    QApplication::processEvents();
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_EQ(Window()->PrintPreview(), nullptr);
+    delete preview;
 }
 
 TEST_F(SplitPanesTest, ClosingTheDocumentWithFourPanesDuringARun)
