@@ -73,7 +73,7 @@ CMDIChildWnd* CDocManager::CreateFrameWithView(CDocument* pDocument)
         if (GetActiveFrame() == pFrame)
             ActivateView(pNow);
     });
-    connect(pFrame, &QObject::destroyed, this, [this] { m_Frames.removeAll(QPointer<CMDIChildWnd>()); });
+    connect(pFrame, &QObject::destroyed, this, [this] { DropDeadFrames(); });
     return pFrame;
 }
 
@@ -240,7 +240,7 @@ bool CDocManager::CanCloseFrame(CMDIChildWnd* pFrame)
 
 void CDocManager::OnFrameClosed(CDocument* pDocument)
 {
-    m_Frames.removeAll(QPointer<CMDIChildWnd>());
+    DropDeadFrames();
     if (!pDocument || !m_Documents.contains(pDocument) || !FramesOf(pDocument).isEmpty())
         return;
     pDocument->OnCloseDocument();
@@ -304,9 +304,16 @@ void CDocManager::DestroyDocument(CDocument* pDocument)
         f->CloseWithoutPrompt();
         delete f;
     }
-    m_Frames.removeAll(QPointer<CMDIChildWnd>());
+    DropDeadFrames();
     delete pDocument;
     emit documentsChanged();
+}
+
+void CDocManager::DropDeadFrames()
+{
+    // Only the pointers' nullness is asked: a window being destroyed is no
+    // longer a CMDIChildWnd to compare with.
+    m_Frames.removeIf([](const QPointer<CMDIChildWnd>& f) { return f.isNull(); });
 }
 
 QList<CDocument*> CDocManager::Documents() const { return m_Documents; }

@@ -102,6 +102,7 @@ private:
     // Titles the new window, lets its view do its first update, then shows it.
     void ShowNewFrame(CMDIChildWnd* pFrame);
     void DestroyDocument(CDocument* pDocument);
+    void DropDeadFrames();
     void OnSubWindowActivated(QMdiSubWindow* pWindow);
     // Tells the view that was active and the new one of the change.
     void ActivateView(CView* pNew);

@@ -241,27 +241,37 @@ TEST_F(SplitPanesTest, PrintPreviewOfAnyPaneTakesTheWindowsPrintCommands)
 
 TEST_F(SplitPanesTest, ClosingTheDocumentWithFourPanesDuringARun)
 {
-    CTarvelinDoc* doc = NewExperiment();
-    ASSERT_NE(doc, nullptr);
-    MakeRunQuick(doc);
-    SplitInFour();
-    Click(Pane(0, 1));
-    ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_BUTTON_START_SIMULATION));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PathPoints(Pane(0, 1)) > 500; }, 20000));
-    QPointer<QWidget> window = Window();
-    std::vector<QPointer<QWidget>> panes;
-    for (QWidget* pane : Splitter()->Panes())
-        panes.emplace_back(pane);
+    const struct {
+        const char* name;
+        std::function<void(CDocManager&, CTarvelinDoc*, QWidget*)> close;
+    } ways[] = {
+        {"File Close", [](CDocManager& docs, CTarvelinDoc* doc, QWidget*) { docs.CloseDocument(doc); }},
+        {"the window's close button", [](CDocManager&, CTarvelinDoc*, QWidget* window) { window->close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        CTarvelinDoc* doc = NewExperiment();
+        ASSERT_NE(doc, nullptr);
+        MakeRunQuick(doc);
+        SplitInFour();
+        Click(Pane(0, 1));
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_BUTTON_START_SIMULATION));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PathPoints(Pane(0, 1)) > 500; }, 20000));
+        QPointer<QWidget> window = Window();
+        std::vector<QPointer<QWidget>> panes;
+        for (QWidget* pane : Splitter()->Panes())
+            panes.emplace_back(pane);
 
-    doc->SetModifiedFlag(false);
-    // Busy: the document closes once the run has wound down.
-    Docs().CloseDocument(doc);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Docs().Documents().contains(doc) && window.isNull(); }, 20000));
-    EXPECT_TRUE(std::all_of(panes.begin(), panes.end(), [](const QPointer<QWidget>& p) { return p.isNull(); }));
-    // The start-up's document is the active one again.
-    EXPECT_EQ(Docs().Documents().size(), 1);
-    EXPECT_EQ(View(), m_Frame->ActiveSimulationView());
-    EXPECT_NE(View(), nullptr);
+        doc->SetModifiedFlag(false);
+        // Busy: the document closes once the run has wound down.
+        way.close(Docs(), doc, window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Docs().Documents().contains(doc) && window.isNull(); }, 20000));
+        EXPECT_TRUE(std::all_of(panes.begin(), panes.end(), [](const QPointer<QWidget>& p) { return p.isNull(); }));
+        // The start-up's document is the active one again.
+        EXPECT_EQ(Docs().Documents().size(), 1);
+        EXPECT_EQ(View(), m_Frame->ActiveSimulationView());
+        EXPECT_NE(View(), nullptr);
+    }
 }
 
 } // namespace
