@@ -13,6 +13,7 @@
 #include "platform/splitter/SplitterWnd.h"
 #include "tests/support/ImageColours.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -23,10 +24,11 @@ namespace {
 
 class SplitPanesTest : public tvtest::AppFixture {
 protected:
-    // A new document with the built-in experiment chosen in the ribbon.
-    CTarvelinDoc* NewExperiment()
+    // A new document (saved as the path when one is given) with the built-in
+    // experiment chosen in the ribbon.
+    CTarvelinDoc* NewExperiment(const QString& path = QString())
     {
-        CTarvelinDoc* doc = NewDocument();
+        CTarvelinDoc* doc = NewDocument(path);
         auto* combo = dynamic_cast<CMFCRibbonComboBox*>(m_Frame->GetRibbonBar()->FindByID(ID_COMBO_SELECT_EXPERIMENT));
         EXPECT_NE(combo, nullptr);
         if (combo) {
@@ -179,46 +181,70 @@ TEST_F(SplitPanesTest, EveryPaneDrawsTheSceneOnScreen)
 
 TEST_F(SplitPanesTest, RunStartedInOnePaneGrowsInAllAndOutlivesThePanesThatClose)
 {
-    CTarvelinDoc* doc = NewExperiment();
-    ASSERT_NE(doc, nullptr);
-    MakeRunQuick(doc);
-    SplitInFour();
-    CTarvelinView* starter = Pane(1, 0);
-    Click(starter);
-    ASSERT_EQ(View(), starter);
-    ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_BUTTON_START_SIMULATION));
-    ASSERT_TRUE(starter->IsSimulationRunning());
-    EXPECT_TRUE(Pane(0, 1)->IsSimulationRunning()); // one run for the window
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PathPoints(starter) > 2000; }, 20000));
-
-    // Each pane takes the one stored path into its own context's buffers.
-    for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 2; ++c) {
-            SCOPED_TRACE(r * 2 + c);
-            CTarvelinView* pane = Pane(r, c);
-            (void)pane->grabFramebuffer();
-            EXPECT_GT(pane->m_PathBuffer.ChunkCount(), 0u);
+    // A stand-in recorder that records until it is interrupted.
+    const QString recorder = m_Dir + QStringLiteral("/Framorix");
+    {
+        QFile f(recorder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nd=$(dirname \"$0\")\ntrap 'echo INT > \"$d/int.txt\"; exit 0' INT\n"
+                "touch \"$d/started.txt\"\nwhile :; do sleep 0.02; done\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "while recording" : "without recording");
+        CTarvelinDoc* doc = NewExperiment(recording ? m_Dir + QStringLiteral("/recorded.tvl") : QString());
+        ASSERT_NE(doc, nullptr);
+        MakeRunQuick(doc);
+        SplitInFour();
+        CTarvelinView* starter = Pane(1, 0);
+        if (recording) {
+            doc->SimulationSettings.RecordSimulationAsVideoStatus = 1;
+            starter->SimulationRun().Recorder().SetProgramFolder(m_Dir);
+            starter->SimulationRun().Recorder().SetWaits({100, 10, 10000, 1000});
         }
+        Click(starter);
+        ASSERT_EQ(View(), starter);
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_BUTTON_START_SIMULATION));
+        ASSERT_TRUE(starter->IsSimulationRunning());
+        EXPECT_TRUE(Pane(0, 1)->IsSimulationRunning()); // one run for the window
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PathPoints(starter) > 2000; }, 20000));
+        EXPECT_EQ(QFile::exists(m_Dir + QStringLiteral("/started.txt")), recording);
 
-    // Panes close while the run goes on, the starting one among them.
-    QPointer<CTarvelinView> starting(starter);
-    RowBarTo(2); // the top row goes; the starter moves up
-    ASSERT_EQ(Pane(0, 0), starter);
-    ColumnBarTo(2); // the starter's column goes
-    ASSERT_EQ(Window()->GetViews().size(), 1);
-    CTarvelinView* last = Pane(0, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return starting.isNull(); }));
-    EXPECT_TRUE(last->IsSimulationRunning());
-    const size_t now = PathPoints(last);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return PathPoints(last) > now + 1000; }, 20000));
-    // Splitting again during the run: the new pane draws the same run.
-    Drag(Splitter(), Splitter()->RowSplitBoxRect().center(), QPoint(40, Splitter()->height() / 2));
-    ASSERT_EQ(Splitter()->GetRowCount(), 2);
-    EXPECT_EQ(&Pane(1, 0)->SimulationRun(), &last->SimulationRun());
-    EXPECT_TRUE(Pane(1, 0)->IsSimulationRunning());
+        // Each pane takes the one stored path into its own context's buffers.
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) {
+                SCOPED_TRACE(r * 2 + c);
+                CTarvelinView* pane = Pane(r, c);
+                (void)pane->grabFramebuffer();
+                EXPECT_GT(pane->m_PathBuffer.ChunkCount(), 0u);
+            }
 
-    ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_BUTTON_STOP_SIMULATION));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !last->IsSimulationRunning(); }, 10000));
+        // Panes close while the run goes on, the starting one among them.
+        QPointer<CTarvelinView> starting(starter);
+        RowBarTo(2); // the top row goes; the starter moves up
+        ASSERT_EQ(Pane(0, 0), starter);
+        ColumnBarTo(2); // the starter's column goes
+        ASSERT_EQ(Window()->GetViews().size(), 1);
+        CTarvelinView* last = Pane(0, 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return starting.isNull(); }));
+        EXPECT_TRUE(last->IsSimulationRunning());
+        const size_t now = PathPoints(last);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return PathPoints(last) > now + 1000; }, 20000));
+        // Splitting again during the run: the new pane draws the same run.
+        Drag(Splitter(), Splitter()->RowSplitBoxRect().center(), QPoint(40, Splitter()->height() / 2));
+        ASSERT_EQ(Splitter()->GetRowCount(), 2);
+        EXPECT_EQ(&Pane(1, 0)->SimulationRun(), &last->SimulationRun());
+        EXPECT_TRUE(Pane(1, 0)->IsSimulationRunning());
+
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_BUTTON_STOP_SIMULATION));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !last->IsSimulationRunning(); }, 10000));
+        // The recording ended with the run, as the run's own pane would end it.
+        if (recording)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m_Dir + QStringLiteral("/int.txt")); }, 5000));
+        else
+            EXPECT_FALSE(QFile::exists(m_Dir + QStringLiteral("/int.txt")));
+    }
 }
 
 TEST_F(SplitPanesTest, PrintPreviewOfAnyPaneTakesTheWindowsPrintCommands)
