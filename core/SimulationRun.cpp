@@ -307,6 +307,12 @@ void CSimulationRun::OnButtonStartSimulation()
         return; // Start is disabled while a worker exists
     try {
         m_Hooks.ReadExperimentCombo(m_strExperimentName, m_nAddinSessionID);
+        // The combo box may stand on its placeholder: that is no experiment
+        // either, and no worker is started for it.
+        if (m_Settings.ExperimentType == 0 && m_nAddinSessionID < 0) {
+            AfxMessageBox(QStringLiteral("Select the Experiment Type"));
+            return;
+        }
         PrepareSimulationOutputs();
         StopRequested = false;
         JoinEndedWorker();

@@ -171,13 +171,12 @@ void CGraphCtlRenderer::DrawTicksAndLabels(const CGraphCtlState& state)
         const float t = static_cast<float>(i) / static_cast<float>(state.ZGridNumber) - 0.5f;
         DrawText(0.7f, -0.5f, t, FormatG(TickValue(r[4], r[5], i, state.ZGridNumber)));
     }
-    // The glyph lists hold the 8-bit characters 0-255.
     Colour(xc);
-    DrawText(0.0f, 0.7f, -0.5f, state.XLabel.toLatin1());
+    DrawLabel(0.0f, 0.7f, -0.5f, state.XLabel);
     Colour(yc);
-    DrawText(0.7f, 0.0f, -0.5f, state.YLabel.toLatin1());
+    DrawLabel(0.7f, 0.0f, -0.5f, state.YLabel);
     Colour(zc);
-    DrawText(-0.5f, 0.7f, 0.0f, state.ZLabel.toLatin1());
+    DrawLabel(-0.5f, 0.7f, 0.0f, state.ZLabel);
     glDeleteLists(1000, 256);
 }
 
@@ -188,6 +187,22 @@ void CGraphCtlRenderer::DrawText(float x, float y, float z, const QByteArray& te
     glRasterPos3f(x, y, z);
     glListBase(1000);
     glCallLists(static_cast<GLsizei>(text.size()), GL_UNSIGNED_BYTE, text.constData());
+    glFlush();
+}
+
+void CGraphCtlRenderer::DrawLabel(float x, float y, float z, const QString& text)
+{
+    // The glyph lists hold the characters 0-255; a label with others (the
+    // 8-bit texts of this platform are UTF-8) has its glyphs drawn one by one.
+    const bool latin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 256; });
+    if (latin1) {
+        DrawText(x, y, z, text.toLatin1());
+        return;
+    }
+    if (!m_bGlyphs)
+        return;
+    glRasterPos3f(x, y, z);
+    tvgl::DrawGlyphs(m_Font, text);
     glFlush();
 }
 
@@ -323,4 +338,7 @@ void CGraphCtlRenderer::DrawSurface(const CGraphCtlState& state, const GraphElem
         }
     }
     glEnd();
+    // What is drawn after the surface (the caption among it) expects filled polygons.
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glShadeModel(GL_SMOOTH);
 }

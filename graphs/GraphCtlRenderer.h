@@ -28,6 +28,7 @@ private:
     void DrawElement(const CGraphCtlState& state, const GraphElementInfo& e);
     void DrawSurface(const CGraphCtlState& state, const GraphElementInfo& e);
     void DrawText(float x, float y, float z, const QByteArray& text);
+    void DrawLabel(float x, float y, float z, const QString& text);
 
     QFont m_Font;
     bool m_bGlyphs = false;

@@ -9,6 +9,10 @@ bool CGraphCtlState::SetRange(const GraphRange& r)
 {
     if (!(r[0] < r[1] && r[2] < r[3] && r[4] < r[5]))
         return false;
+    // An endless axis has no ticks and nothing maps into it.
+    for (double v : r)
+        if (!std::isfinite(v))
+            return false;
     Range = r;
     return true;
 }

@@ -5,10 +5,14 @@
 #include "platform/gl/GLSurface.h"
 
 #include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -62,6 +66,11 @@ void CGraphCtlWindow::paintGL()
 
     // The caption and the edge are drawn over the finished picture.
     QPainter painter(this);
+    DrawOverlay(painter, state);
+}
+
+void CGraphCtlWindow::DrawOverlay(QPainter& painter, const CGraphCtlState& state)
+{
     painter.setPen(QColorFromRgb(TranslateOleColor(state.CaptionColor)));
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.drawText(QRect(0, 0, width(), height()), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
@@ -80,7 +89,49 @@ void CGraphCtlWindow::paintGL()
 
 QImage CGraphCtlWindow::RenderedPicture()
 {
+    // A window that has not been on screen has no frame of its own yet; one
+    // made for it here would be of a size and shape it never had, and would
+    // leave it without a picture when it is shown. Draw the copy apart.
+    if (!isVisible() || !isValid())
+        return RenderApart();
     return grabFramebuffer();
+}
+
+QImage CGraphCtlWindow::RenderApart()
+{
+    if (!m_pControl)
+        return QImage();
+    const qreal ratio = devicePixelRatioF();
+    const QSize size(std::max(1, static_cast<int>(width() * ratio)), std::max(1, static_cast<int>(height() * ratio)));
+    QOffscreenSurface surface;
+    surface.setFormat(format());
+    surface.create();
+    QOpenGLContext context;
+    context.setFormat(format());
+    if (!context.create() || !context.makeCurrent(&surface))
+        return QImage();
+    QImage picture;
+    {
+        QOpenGLFramebufferObjectFormat fboFormat;
+        fboFormat.setAttachment(QOpenGLFramebufferObject::Depth);
+        QOpenGLFramebufferObject fbo(size, fboFormat);
+        if (fbo.isValid() && fbo.bind()) {
+            CGraphCtlRenderer::InitializeContext();
+            CGraphCtlRenderer renderer;
+            const float aspect = height() == 0 ? 1.0f : static_cast<float>(width()) / static_cast<float>(height());
+            renderer.DrawFrame(m_pControl->State(), size.width(), size.height(), aspect);
+            picture = fbo.toImage().convertToFormat(QImage::Format_RGB32);
+            fbo.release();
+        }
+    }
+    context.doneCurrent();
+    if (picture.isNull())
+        return picture;
+    picture.setDevicePixelRatio(ratio);
+    QPainter painter(&picture);
+    DrawOverlay(painter, m_pControl->State());
+    painter.end();
+    return picture;
 }
 
 void CGraphCtlWindow::mousePressEvent(QMouseEvent* event)

@@ -8,6 +8,8 @@
 #include <QOpenGLWidget>
 
 class CGraphCtl;
+struct CGraphCtlState;
+class QPainter;
 
 class CGraphCtlWindow : public QOpenGLWidget {
     Q_OBJECT
@@ -32,6 +34,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The caption and the edge, drawn over a finished frame.
+    void DrawOverlay(QPainter& painter, const CGraphCtlState& state);
+    // The picture drawn into a frame buffer of its own, at the window's size.
+    QImage RenderApart();
+
     CGraphCtl* m_pControl;
     float m_Aspect = 1.0f;
 };

@@ -1,4 +1,5 @@
 #include "shell/AddinSettingsDlg.h"
+#include "shell/ReadableColour.h"
 
 #include "automation/AddinManager.h"
 #include "platform/com/ComRuntime.h"
@@ -47,7 +48,9 @@ CAddinSettingsDlg::CAddinSettingsDlg(QWidget* parent) : QDialog(parent)
     auto* select = new QLabel(QStringLiteral("Select the Addins to be Loaded*"), this);
     select->setObjectName(QStringLiteral("label1008"));
     select->setGeometry(DialogRect(14, 28, 157, 8));
-    select->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+    // Red, as far as the look's background lets red be read.
+    select->setStyleSheet(QStringLiteral("color: %1;")
+                              .arg(tvcolour::Readable(QColor(255, 0, 0), {palette().color(QPalette::Window)}).name()));
 
     m_checkListAddins = new QListWidget(this);
     m_checkListAddins->setObjectName(QStringLiteral("list1000"));
@@ -64,7 +67,8 @@ CAddinSettingsDlg::CAddinSettingsDlg(QWidget* parent) : QDialog(parent)
     m_pFile->setGeometry(DialogRect(14, 146, 219, 31));
     m_pFile->setReadOnly(true);
     m_pFile->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_pFile->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
+    m_pFile->setStyleSheet(QStringLiteral("color: %1;")
+                               .arg(tvcolour::Readable(QColor(0, 0, 255), {palette().color(QPalette::Base)}).name()));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("button1"));

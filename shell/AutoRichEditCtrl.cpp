@@ -29,7 +29,7 @@ QTextCharFormat ToCharFormat(const CRichTextFormat& format)
     return f;
 }
 
-CRichTextFormat FromCharFormat(const QTextCharFormat& f)
+CRichTextFormat FromCharFormat(const QTextCharFormat& f, qreal dpi)
 {
     CRichTextFormat format;
     format.bold = f.fontWeight() >= QFont::DemiBold;
@@ -40,6 +40,9 @@ CRichTextFormat FromCharFormat(const QTextCharFormat& f)
         format.font = CRichTextFont{families.first(), f.intProperty(kCharsetProperty)};
     if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 0)
         format.halfPoints = qBound(1, qRound(f.fontPointSize() * 2), 3276);
+    else if (f.hasProperty(QTextFormat::FontPixelSize) && f.intProperty(QTextFormat::FontPixelSize) > 0 && dpi > 0)
+        // Pasted HTML often gives sizes in pixels; RTF knows only points.
+        format.halfPoints = qBound(1, qRound(f.intProperty(QTextFormat::FontPixelSize) * 144.0 / dpi), 3276);
     if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
         const QColor c = f.foreground().color();
         format.color = CRichTextColor{uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())};
@@ -70,7 +73,7 @@ CRichTextDocument CAutoRichEditCtrl::ToRichText() const
             text.remove(QChar::ObjectReplacementCharacter);
             if (text.isEmpty())
                 continue;
-            const CRichTextFormat format = FromCharFormat(fragment.charFormat());
+            const CRichTextFormat format = FromCharFormat(fragment.charFormat(), logicalDpiY());
             if (!paragraph.runs.isEmpty() && paragraph.runs.last().format == format)
                 paragraph.runs.last().text += text;
             else

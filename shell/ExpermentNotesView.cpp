@@ -12,29 +12,63 @@
 #include <QPainter>
 #include <QToolBar>
 
+#include <utility>
+
 namespace {
 
 // A toolbar image: a letter drawn in the style of the format it stands for.
-QIcon LetterIcon(const QString& letter, bool bold, bool italic, bool underline)
+// Drawn in the palette's button text colour, and in its disabled one for a
+// disabled button (the style's own greying can make a light letter vanish).
+QIcon LetterIcon(const QString& letter, bool bold, bool italic, bool underline, const QPalette& palette)
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
     QFont font(QStringLiteral("Serif"));
     font.setPixelSize(14);
     font.setBold(bold);
     font.setItalic(italic);
     font.setUnderline(underline);
-    painter.setFont(font);
-    painter.setPen(QApplication::palette().color(QPalette::ButtonText));
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, letter);
-    return QIcon(pixmap);
+    QIcon icon;
+    for (const auto& [group, mode] : {std::pair{QPalette::Active, QIcon::Normal}, {QPalette::Disabled, QIcon::Disabled}}) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setFont(font);
+        painter.setPen(palette.color(group, QPalette::ButtonText));
+        painter.drawText(pixmap.rect(), Qt::AlignCenter, letter);
+        painter.end();
+        icon.addPixmap(pixmap, mode);
+    }
+    return icon;
 }
 
-QIcon EditIcon(const char* theme, const QString& fallback)
+QIcon EditIcon(const char* theme, const QString& fallback, const QPalette& palette)
 {
     const QIcon icon = QIcon::fromTheme(QString::fromLatin1(theme));
-    return icon.isNull() ? LetterIcon(fallback, false, false, false) : icon;
+    return icon.isNull() ? LetterIcon(fallback, false, false, false, palette) : icon;
+}
+
+// The toolbar's buttons: command, picture, tip and status-bar text.
+struct NotesButton {
+    int id;
+    const char* theme; // an icon of the desktop's theme, or none
+    const char* letter;
+    bool bold, italic, underline;
+    const char* tip;
+    const char* status;
+};
+
+const NotesButton kNotesButtons[] = {
+    {ID_EDIT_CUT, "edit-cut", "X", false, false, false, "Cut", "Cut the selection and put it on the Clipboard"},
+    {ID_EDIT_COPY, "edit-copy", "C", false, false, false, "Copy", "Copy the selection and put it on the Clipboard"},
+    {ID_EDIT_PASTE, "edit-paste", "V", false, false, false, "Paste", "Insert Clipboard contents"},
+    {CExpermentNotesView::ID_EDIT_BOLD, nullptr, "B", true, false, false, "Bold", "Make Selected text Bold"},
+    {CExpermentNotesView::ID_EDIT_UNDERLINE, nullptr, "U", false, false, true, "Underline", "Underline Selected text"},
+    {CExpermentNotesView::ID_EDIT_ITALIC, nullptr, "I", false, true, false, "Italic", "Make Selected text Italic"},
+};
+
+QIcon ButtonIcon(const NotesButton& b, const QPalette& palette)
+{
+    const QString letter = QString::fromLatin1(b.letter);
+    return b.theme ? EditIcon(b.theme, letter, palette) : LetterIcon(letter, b.bold, b.italic, b.underline, palette);
 }
 
 } // namespace
@@ -67,22 +101,9 @@ CExpermentNotesView::CExpermentNotesView(QWidget* parent)
     m_pToolBar->setFloatable(false);
     m_pToolBar->setIconSize(QSize(16, 16));
     m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    struct Button {
-        int id;
-        QIcon icon;
-        const char* tip;
-        const char* status;
-    };
-    const Button buttons[] = {
-        {ID_EDIT_CUT, EditIcon("edit-cut", QStringLiteral("X")), "Cut", "Cut the selection and put it on the Clipboard"},
-        {ID_EDIT_COPY, EditIcon("edit-copy", QStringLiteral("C")), "Copy", "Copy the selection and put it on the Clipboard"},
-        {ID_EDIT_PASTE, EditIcon("edit-paste", QStringLiteral("V")), "Paste", "Insert Clipboard contents"},
-        {ID_EDIT_BOLD, LetterIcon(QStringLiteral("B"), true, false, false), "Bold", "Make Selected text Bold"},
-        {ID_EDIT_UNDERLINE, LetterIcon(QStringLiteral("U"), false, false, true), "Underline", "Underline Selected text"},
-        {ID_EDIT_ITALIC, LetterIcon(QStringLiteral("I"), false, true, false), "Italic", "Make Selected text Italic"},
-    };
-    for (const Button& b : buttons) {
-        QAction* action = m_pToolBar->addAction(b.icon, QString::fromUtf8(b.tip));
+    for (const NotesButton& b : kNotesButtons) {
+        QAction* action = m_pToolBar->addAction(ButtonIcon(b, m_pToolBar->palette()),
+                                                QString::fromUtf8(b.tip));
         action->setData(b.id);
         action->setStatusTip(QString::fromUtf8(b.status));
         const int id = b.id;
@@ -124,6 +145,22 @@ void CExpermentNotesView::AdjustLayout()
     const int toolBarHeight = m_pToolBar->sizeHint().height();
     m_pToolBar->setGeometry(r.left(), r.top(), r.width(), toolBarHeight);
     m_pEdit->setGeometry(r.left(), r.top() + toolBarHeight, r.width(), std::max(0, r.height() - toolBarHeight));
+}
+
+void CExpermentNotesView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A new look: the letters take its button text colour.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        PaintToolBarIcons();
+}
+
+void CExpermentNotesView::PaintToolBarIcons()
+{
+    for (QAction* action : m_pToolBar->actions())
+        for (const NotesButton& b : kNotesButtons)
+            if (action->data().toInt() == b.id)
+                action->setIcon(ButtonIcon(b, palette()));
 }
 
 void CExpermentNotesView::resizeEvent(QResizeEvent* event)

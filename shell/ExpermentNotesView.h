@@ -64,9 +64,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void AdjustLayout();
+    // The buttons' pictures, drawn in the button text colour of the look.
+    void PaintToolBarIcons();
     void OnContextMenu(const QPoint& globalPos);
     void OnUserEdit();
     void Show(const QString& rtf, bool edited);

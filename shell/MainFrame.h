@@ -149,6 +149,9 @@ public:
     void FillLightSourceProperties() override;
     void FillVideoRecordingProperties() override;
     void ShowPropertiesPane() override;
+    // Fills the property pane's current page of document settings again from
+    // the active document (after its settings were replaced as a whole).
+    void RefillDocumentProperties();
     void ResetExperimentListPane(const QString& title) override;
     void FillScriptCombo(CTarvelinView& view) override;
     void RunSelectedScript(CTarvelinView& view) override;

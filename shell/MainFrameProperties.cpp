@@ -89,6 +89,33 @@ void CMainFrame::ShowPropertiesPane()
     m_pProperties->setFocus();
 }
 
+void CMainFrame::RefillDocumentProperties()
+{
+    CTarvelinView* view = ActiveSimulationView();
+    if (!m_pProperties || !view)
+        return;
+    const CSimulationManager& settings = view->Settings();
+    switch (m_pProperties->GetPaneMode()) {
+    case CPropertiesWnd::ModeMaterial:
+        if (settings.CrystalMode == 1)
+            m_pProperties->FillFluidProperties();
+        else if (settings.CrystalMode == 2)
+            m_pProperties->FillChargedSphereProperties();
+        break;
+    case CPropertiesWnd::ModeGeometry:
+        if (settings.GeometryType == 1)
+            m_pProperties->FillSphereProperties();
+        else if (settings.GeometryType == 2)
+            m_pProperties->FillCylinderProperties();
+        break;
+    case CPropertiesWnd::ModeLightSource:
+        m_pProperties->FillLightSourceProperties();
+        break;
+    default: // the application's and the recording's pages hold no document settings
+        break;
+    }
+}
+
 void CMainFrame::ShowGeometryProperties(int /*crystalMode*/, int geometryType)
 {
     // The pane's fills read the crystal mode and geometry of the active document themselves.

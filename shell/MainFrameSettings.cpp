@@ -1,6 +1,7 @@
 // The main frame's profile values and visual styles.
 
 #include "shell/MainFrame.h"
+#include "shell/ReadableColour.h"
 
 #include "platform/registry/AppProfile.h"
 #include "platform/ribbon/CommandIds.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QAbstractItemView>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -68,6 +70,12 @@ QColor Blend(const QColor& a, const QColor& b)
     return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
 }
 
+// Disabled ribbon texts: greyed, yet readable on the panel and the tab row.
+QColor RibbonDisabledText(const Look& l)
+{
+    return tvcolour::Readable(Blend(l.ribbonText, l.ribbonPage), {l.ribbonPage, l.ribbonTop});
+}
+
 QString RibbonStyleSheet(const Look& l)
 {
     return QStringLiteral(
@@ -85,7 +93,7 @@ QString RibbonStyleSheet(const Look& l)
                "  border: none; border-top-left-radius: 3px; border-top-right-radius: 3px; }"
                "#RibbonAppButton::menu-indicator { image: none; width: 0; }")
         .arg(l.ribbonTop.name(), l.ribbonPage.name(), l.panelBorder.name(), l.ribbonText.name(), l.appButton.name(),
-             Blend(l.ribbonText, l.ribbonPage).name());
+             RibbonDisabledText(l).name());
 }
 
 } // namespace
@@ -110,17 +118,32 @@ void CMainFrame::OnApplicationLook(int id)
         palette.setColor(QPalette::Base, look.base);
         palette.setColor(QPalette::AlternateBase, look.window.lighter(105));
         palette.setColor(QPalette::Text, Qt::black);
-        palette.setColor(QPalette::Button, dark ? look.window.lighter(130) : look.window);
+        // Dark looks keep their buttons a shade below the window: the style
+        // draws a button lighter than its colour, and a light button face
+        // leaves no room for readable light text.
+        palette.setColor(QPalette::Button, dark ? look.window.darker(115) : look.window);
         palette.setColor(QPalette::ButtonText, windowText);
         palette.setColor(QPalette::Highlight, look.highlight);
         palette.setColor(QPalette::HighlightedText, Qt::white);
         palette.setColor(QPalette::ToolTipBase, QColor("#ffffe1"));
         palette.setColor(QPalette::ToolTipText, Qt::black);
-        // Disabled items must look disabled: grey their texts against the look.
+        // Disabled items must look disabled: their texts greyed against the
+        // look, but still readable on what they are drawn on.
+        const QColor button = palette.color(QPalette::Button);
+        const QColor buttonFace = button.lighter(125); // as the style shades it
         const QColor disabledText = dark ? QColor(0x8a, 0x8a, 0x8a) : QColor(0x80, 0x80, 0x80);
-        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            palette.setColor(QPalette::Disabled, role, disabledText);
+        palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                         tvcolour::Readable(disabledText, {look.window, button, buttonFace}));
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                         tvcolour::Readable(disabledText, {look.window, button, buttonFace}));
+        palette.setColor(QPalette::Disabled, QPalette::Text, tvcolour::Readable(disabledText, {look.base}));
         app->setPalette(palette);
+        // Lists and trees lie on the base colour: their expanders and other
+        // window-text marks take the text colour of that base.
+        QPalette views = palette;
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            views.setColor(group, QPalette::WindowText, palette.color(group, QPalette::Text));
+        app->setPalette(views, "QAbstractItemView");
     }
     if (m_pRibbon) {
         // Check boxes take their label colours from the palette, so that
@@ -130,8 +153,8 @@ void CMainFrame::OnApplicationLook(int id)
             ribbon.setColor(group, QPalette::WindowText, look.ribbonText);
             ribbon.setColor(group, QPalette::ButtonText, look.ribbonText);
         }
-        ribbon.setColor(QPalette::Disabled, QPalette::WindowText, Blend(look.ribbonText, look.ribbonPage));
-        ribbon.setColor(QPalette::Disabled, QPalette::ButtonText, Blend(look.ribbonText, look.ribbonPage));
+        ribbon.setColor(QPalette::Disabled, QPalette::WindowText, RibbonDisabledText(look));
+        ribbon.setColor(QPalette::Disabled, QPalette::ButtonText, RibbonDisabledText(look));
         ribbon.setColor(QPalette::Text, Qt::black);
         ribbon.setColor(QPalette::Base, Qt::white);
         m_pRibbon->setPalette(ribbon);

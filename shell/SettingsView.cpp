@@ -333,6 +333,8 @@ void CSettingsView::OnActivateSnapshot()
             // The view may have gone while the add-ins were told.
             if ((view = frame->ActiveSimulationView()))
                 view->OnComboSelectExperiment();
+            // The property pane shows the activated values, not the replaced ones.
+            frame->RefillDocumentProperties();
             frame->SetStatusbarMessage(QStringLiteral("Activated Snapshot '%1' in Group '%2'").arg(snapshot, group));
         }
     } else {

@@ -12,6 +12,7 @@
 #include "core/SimulationManager.h"
 #include "core/TarvelinDoc.h"
 #include "core/view/ViewHost.h"
+#include "platform/archive/Archive.h"
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/RibbonElements.h"
 
@@ -38,6 +39,21 @@ CMFCRibbonComboBox* ExperimentCombo()
 
 const QString kExperimentListTitle = QStringLiteral("Experiment List | Properties");
 
+// The settings block as the document stores it: what a command changed of
+// the document shows as a difference in these bytes.
+QByteArray StoredBytes(CSimulationManager& settings)
+{
+    QByteArray bytes;
+    try {
+        CArchive ar(&bytes, CArchive::store);
+        settings.Serialize(ar);
+        ar.Flush();
+    } catch (...) {
+        bytes.clear();
+    }
+    return bytes;
+}
+
 } // namespace
 
 void CTarvelinView::MapCommands()
@@ -46,26 +62,37 @@ void CTarvelinView::MapCommands()
     auto command = [this](int id, void (CTarvelinView::*handler)()) {
         MapCommand(id, [this, handler] { (this->*handler)(); });
     };
+    // A command of the user's that changes the document's settings marks the
+    // document modified, as an edit in the property pane does (automation
+    // calls reach the handlers directly and leave the flag alone).
+    auto setting = [this](int id, void (CTarvelinView::*handler)()) {
+        MapCommand(id, [this, handler] {
+            const QByteArray before = StoredBytes(Settings());
+            (this->*handler)();
+            if (m_pDocument && StoredBytes(Settings()) != before)
+                m_pDocument->SetModifiedFlag(true);
+        });
+    };
 
-    command(ID_2D_VIEW, &CTarvelinView::On2DimensionalView);
+    setting(ID_2D_VIEW, &CTarvelinView::On2DimensionalView);
     MapUpdate(ID_2D_VIEW, [this](CCmdUI* ui) { ui->SetCheck(Settings().VisualizationMode == 0 ? 1 : 0); });
-    command(ID_3D_VIEW, &CTarvelinView::On3DimensionalView);
+    setting(ID_3D_VIEW, &CTarvelinView::On3DimensionalView);
     MapUpdate(ID_3D_VIEW, [this](CCmdUI* ui) { ui->SetCheck(Settings().VisualizationMode != 0 ? 1 : 0); });
 
     command(ID_BUTTON_POLYGON_CRYSTAL_MODE, &CTarvelinView::OnButtonRefreshScene);
     MapUpdate(ID_BUTTON_POLYGON_CRYSTAL_MODE, always);
-    command(ID_BUTTON_FERRO_FLUID, &CTarvelinView::OnButtonFerroFluid);
-    command(ID_BUTTON_ELECTRO_FLUID, &CTarvelinView::OnButtonElectroFluid);
-    command(ID_BUTTON_THIN_FILM, &CTarvelinView::OnButtonThinFilm);
+    setting(ID_BUTTON_FERRO_FLUID, &CTarvelinView::OnButtonFerroFluid);
+    setting(ID_BUTTON_ELECTRO_FLUID, &CTarvelinView::OnButtonElectroFluid);
+    setting(ID_BUTTON_THIN_FILM, &CTarvelinView::OnButtonThinFilm);
 
     // Drop-down faces: their own command does nothing.
     MapCommand(ID_BUTTON_VISUALIZATION_MODEL, [] {});
     MapUpdate(ID_BUTTON_VISUALIZATION_MODEL,
               [this](CCmdUI* ui) { ui->Enable(Settings().VisualizationMode != 0); });
-    command(ID_BUTTON_WIRE_FRAME, &CTarvelinView::OnButtonWireFrame);
-    command(ID_BUTTON_SOLID_OBJECT, &CTarvelinView::OnButtonSolidObject);
-    command(ID_BUTTON_POINTS, &CTarvelinView::OnButtonPoints);
-    command(ID_BUTTON_SILHOUETTE, &CTarvelinView::OnButtonSilhouette);
+    setting(ID_BUTTON_WIRE_FRAME, &CTarvelinView::OnButtonWireFrame);
+    setting(ID_BUTTON_SOLID_OBJECT, &CTarvelinView::OnButtonSolidObject);
+    setting(ID_BUTTON_POINTS, &CTarvelinView::OnButtonPoints);
+    setting(ID_BUTTON_SILHOUETTE, &CTarvelinView::OnButtonSilhouette);
 
     command(ID_BUTTON_START_SIMULATION, &CTarvelinView::OnButtonStartSimulation);
     MapUpdate(ID_BUTTON_START_SIMULATION, [this](CCmdUI* ui) { ui->Enable(!IsSimulationRunning()); });
@@ -73,38 +100,38 @@ void CTarvelinView::MapCommands()
     MapUpdate(ID_BUTTON_STOP_SIMULATION, [this](CCmdUI* ui) { ui->Enable(IsSimulationRunning()); });
 
     command(ID_BUTTON_SELECT_SURFACE_GEOMETRY, &CTarvelinView::OnButtonRefreshScene);
-    command(ID_BUTTON_GEOMETRY_SPHERE, &CTarvelinView::OnButtonGeometrySphere);
-    command(ID_BUTTON_GEOMETRY_CYLENDRICAL, &CTarvelinView::OnButtonGeometryCylendrical);
-    command(ID_BUTTON_GEOMETRY_ELIPTICAL, &CTarvelinView::OnButtonGeometryEliptical);
-    command(ID_BUTTON_GEOMETRY_CUBIC, &CTarvelinView::OnButtonGeometryCubic);
-    command(ID_BUTTON_GEOMETRY_HEXAGONAL, &CTarvelinView::OnButtonGeometryHexagonal);
-    command(ID_BUTTON_GEOMETRY_OCTOGONAL, &CTarvelinView::OnButtonGeometryOctogonal);
+    setting(ID_BUTTON_GEOMETRY_SPHERE, &CTarvelinView::OnButtonGeometrySphere);
+    setting(ID_BUTTON_GEOMETRY_CYLENDRICAL, &CTarvelinView::OnButtonGeometryCylendrical);
+    setting(ID_BUTTON_GEOMETRY_ELIPTICAL, &CTarvelinView::OnButtonGeometryEliptical);
+    setting(ID_BUTTON_GEOMETRY_CUBIC, &CTarvelinView::OnButtonGeometryCubic);
+    setting(ID_BUTTON_GEOMETRY_HEXAGONAL, &CTarvelinView::OnButtonGeometryHexagonal);
+    setting(ID_BUTTON_GEOMETRY_OCTOGONAL, &CTarvelinView::OnButtonGeometryOctogonal);
     command(ID_BUTTON_CRYSTAL_MODE_PROPERTIES, &CTarvelinView::OnButtonCrystalModeProperties);
     command(ID_BUTTON_GEOMETRY_PROPERTIES, &CTarvelinView::OnButtonGeometryProperties);
     command(ID_BUTTON_LIGHT_SOURCE_PROPERTIES, &CTarvelinView::OnButtonLightSourceProperties);
 
     MapCommand(ID_BUTTON_VIEW, [] {});
     MapUpdate(ID_BUTTON_VIEW, [this](CCmdUI* ui) { ui->Enable(Settings().EnableVisualizationMode != 0); });
-    command(ID_BUTTON_2D_VIEW, &CTarvelinView::OnButton2DView);
-    command(ID_BUTTON_3D_VIEW, &CTarvelinView::OnButton3DView);
+    setting(ID_BUTTON_2D_VIEW, &CTarvelinView::OnButton2DView);
+    setting(ID_BUTTON_3D_VIEW, &CTarvelinView::OnButton3DView);
 
-    command(ID_COMBO_SELECT_EXPERIMENT, &CTarvelinView::OnComboSelectExperiment);
+    setting(ID_COMBO_SELECT_EXPERIMENT, &CTarvelinView::OnComboSelectExperiment);
     MapUpdate(ID_COMBO_SELECT_EXPERIMENT, always);
 
-    command(ID_CHECK_TRACE_PATH, &CTarvelinView::OnCheckTracePath);
+    setting(ID_CHECK_TRACE_PATH, &CTarvelinView::OnCheckTracePath);
     MapUpdate(ID_CHECK_TRACE_PATH, [this](CCmdUI* ui) { ui->SetCheck(Settings().ShowOnlyLightPropagation ? 1 : 0); });
-    command(ID_TOGGLE_TRACE_PATH, &CTarvelinView::OnToggleTracePath);
+    setting(ID_TOGGLE_TRACE_PATH, &CTarvelinView::OnToggleTracePath);
     MapUpdate(ID_TOGGLE_TRACE_PATH, [this](CCmdUI* ui) { ui->SetCheck(Settings().ShowOnlyLightPropagation ? 1 : 0); });
-    command(ID_CHECK_DISPLAY_EXPERIMENTAL_PARAMS, &CTarvelinView::OnCheckDisplayExperimentalParams);
+    setting(ID_CHECK_DISPLAY_EXPERIMENTAL_PARAMS, &CTarvelinView::OnCheckDisplayExperimentalParams);
     MapUpdate(ID_CHECK_DISPLAY_EXPERIMENTAL_PARAMS,
               [this](CCmdUI* ui) { ui->SetCheck(Settings().DisplayExpParamStatus ? 1 : 0); });
-    command(ID_CHECK_LOG_SIMULATION_RESULTS, &CTarvelinView::OnCheckLogSimulationResults);
+    setting(ID_CHECK_LOG_SIMULATION_RESULTS, &CTarvelinView::OnCheckLogSimulationResults);
     MapUpdate(ID_CHECK_LOG_SIMULATION_RESULTS,
               [this](CCmdUI* ui) { ui->SetCheck(Settings().LogToCSVFileStatus ? 1 : 0); });
-    command(ID_CHECK_DISPALY_GRAPH_IN_REAL_TIME, &CTarvelinView::OnCheckDispalyGraphInRealTime);
+    setting(ID_CHECK_DISPALY_GRAPH_IN_REAL_TIME, &CTarvelinView::OnCheckDispalyGraphInRealTime);
     MapUpdate(ID_CHECK_DISPALY_GRAPH_IN_REAL_TIME,
               [this](CCmdUI* ui) { ui->SetCheck(Settings().DisplayRealTimeGraphStatus ? 1 : 0); });
-    command(ID_CHECK_RECORD_SIMULATION, &CTarvelinView::OnCheckRecordSimulation);
+    setting(ID_CHECK_RECORD_SIMULATION, &CTarvelinView::OnCheckRecordSimulation);
     MapUpdate(ID_CHECK_RECORD_SIMULATION,
               [this](CCmdUI* ui) { ui->SetCheck(Settings().RecordSimulationAsVideoStatus ? 1 : 0); });
 
@@ -119,7 +146,7 @@ void CTarvelinView::MapCommands()
         {ID_CHECK_DISTANCE_XYZ_PLANE_ANGLE, 3, &CTarvelinView::OnCheckDistanceXyzPlaneAngle},
     };
     for (const auto& s : series) {
-        command(s.id, s.handler);
+        setting(s.id, s.handler);
         const int byte = s.byte;
         MapUpdate(s.id, [this, byte](CCmdUI* ui) {
             const CPolygonCrystalPropertyBase* material = Settings().Material.get();

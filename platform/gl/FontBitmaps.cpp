@@ -33,7 +33,7 @@ struct GlyphBitmap {
     std::vector<GLubyte> bits;
 };
 
-GlyphBitmap Rasterise(const QFont& font, const QFontMetrics& fm, QChar ch, int advance)
+GlyphBitmap Rasterise(const QFont& font, const QFontMetrics& fm, const QString& ch, int advance)
 {
     GlyphBitmap g;
     const int h = fm.height();
@@ -47,7 +47,7 @@ GlyphBitmap Rasterise(const QFont& font, const QFontMetrics& fm, QChar ch, int a
         QPainter p(&img);
         p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(0, fm.ascent(), QString(ch));
+        p.drawText(0, fm.ascent(), ch);
     }
     g.width = w;
     g.height = h;
@@ -71,20 +71,32 @@ struct CachedGlyph {
     GlyphBitmap bitmap;
 };
 
-const CachedGlyph& Glyph(const QFont& font, const QFontMetrics& fm, char16_t code)
+const CachedGlyph& Glyph(const QFont& font, const QFontMetrics& fm, char32_t code)
 {
-    static QHash<QString, QHash<char16_t, CachedGlyph>> cache;
-    QHash<char16_t, CachedGlyph>& glyphs = cache[font.key()];
+    static QHash<QString, QHash<char32_t, CachedGlyph>> cache;
+    QHash<char32_t, CachedGlyph>& glyphs = cache[font.key()];
     auto it = glyphs.find(code);
     if (it == glyphs.end()) {
-        const QChar ch(code);
+        const QString ch = QString::fromUcs4(&code, 1);
+        const bool printable = QChar::isPrint(code);
         CachedGlyph g;
-        g.advance = ch.isPrint() ? fm.horizontalAdvance(ch) : 0;
-        if (ch.isPrint())
+        g.advance = printable ? fm.horizontalAdvance(ch) : 0;
+        if (printable)
             g.bitmap = Rasterise(font, fm, ch, g.advance);
         it = glyphs.insert(code, std::move(g));
     }
     return *it;
+}
+
+// Glyph bitmaps are byte-aligned rows: unpack them so, restored by glPopClientAttrib.
+void PushBitmapUnpacking()
+{
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
 }
 
 } // namespace
@@ -94,18 +106,13 @@ bool UseFontBitmaps(const QFont& font, int first, int count, unsigned int listBa
     if (!QOpenGLContext::currentContext() || listBase == 0 || count <= 0)
         return false;
     const QFontMetrics fm(font);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    PushBitmapUnpacking();
     bool ok = true;
     // Glyphs without ink still get a (blank) bitmap: some drivers take a null
     // bitmap inside a display list for a failed allocation.
     const GLubyte blank[4] = {0, 0, 0, 0};
     for (int i = 0; i < count && ok; ++i) {
-        const CachedGlyph& cached = Glyph(font, fm, static_cast<char16_t>(first + i));
+        const CachedGlyph& cached = Glyph(font, fm, static_cast<char32_t>(first + i));
         const GlyphBitmap& g = cached.bitmap;
         const int advance = cached.advance;
         glNewList(listBase + static_cast<unsigned>(i), GL_COMPILE);
@@ -116,6 +123,22 @@ bool UseFontBitmaps(const QFont& font, int first, int count, unsigned int listBa
     }
     glPopClientAttrib();
     return ok;
+}
+
+void DrawGlyphs(const QFont& font, const QString& text)
+{
+    if (!QOpenGLContext::currentContext() || text.isEmpty())
+        return;
+    const QFontMetrics fm(font);
+    PushBitmapUnpacking();
+    const GLubyte blank[4] = {0, 0, 0, 0};
+    for (const char32_t code : text.toUcs4()) {
+        const CachedGlyph& cached = Glyph(font, fm, code);
+        const GlyphBitmap& g = cached.bitmap;
+        glBitmap(g.width, g.height, 0.0f, static_cast<GLfloat>(fm.descent()), static_cast<GLfloat>(cached.advance),
+                 0.0f, g.bits.empty() ? blank : g.bits.data());
+    }
+    glPopClientAttrib();
 }
 
 } // namespace tvgl

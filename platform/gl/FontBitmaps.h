@@ -17,4 +17,8 @@ QFont FontFromDescription(const QString& faceName, int height, bool bold, bool i
 // current or a list could not be made.
 bool UseFontBitmaps(const QFont& font, int first, int count, unsigned int listBase);
 
+// Draws the glyphs of text at the raster position, as the lists above do,
+// for characters that no list holds. Needs a current context.
+void DrawGlyphs(const QFont& font, const QString& text);
+
 } // namespace tvgl

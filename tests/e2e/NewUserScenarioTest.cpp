@@ -418,6 +418,9 @@ TEST_F(NewUserScenario, ClosingTheDocumentDuringARunStopsTheRunFirst)
 {
     ShowCategory(QStringLiteral("Study"));
     PickExperiment(QStringLiteral("Polygon Crystal Simulation"));
+    // Picking the experiment is an edit of the document's settings of its own.
+    ASSERT_TRUE(View()->GetDocument()->IsModified());
+    View()->GetDocument()->SetModifiedFlag(false);
     Click(ID_BUTTON_START_SIMULATION);
     ASSERT_TRUE(View()->IsSimulationRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return PathSize() > 2; }, 5000));

@@ -109,6 +109,8 @@ public:
         ++ComboReads;
         name = ExperimentName;
         id = SessionID;
+        if (OnComboRead)
+            OnComboRead();
     }
     QString DocumentPath() override { return Path; }
     void InvalidateView() override
@@ -123,6 +125,7 @@ public:
 
     QString ExperimentName = "Polygon Crystal Simulation";
     int32_t SessionID = -1;
+    std::function<void()> OnComboRead; // e.g. the box standing on its placeholder
     QString Path;
     int ComboReads = 0;
     std::atomic<int> Invalidations{0};

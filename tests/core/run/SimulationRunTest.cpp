@@ -314,6 +314,8 @@ TEST_F(SimulationRunTest, PreparationFailures)
         QString Text;
     } cases[] = {
         {"no experiment", [&] { settings.ExperimentType = 0; }, "Select the Experiment Type"},
+        {"combo box on its placeholder",
+         [&] { view.OnComboRead = [&] { settings.ExperimentType = 0; }; }, "Select the Experiment Type"},
         {"never saved", [&] { settings.LogToCSVFileStatus = 1; view.Path = ""; }, csvText},
         {"path without .tvl", [&] { settings.LogToCSVFileStatus = 1; view.Path = dir + "/exp.dat"; }, csvText},
         {"missing folder", [&] { settings.LogToCSVFileStatus = 1; view.Path = dir + "/no/exp.tvl"; }, csvText},
@@ -337,6 +339,7 @@ TEST_F(SimulationRunTest, PreparationFailures)
         settings.ExperimentType = 1;
         settings.LogToCSVFileStatus = 0;
         host.FailInCreateGraphs = nullptr;
+        view.OnComboRead = nullptr;
         tvtest::MessageBoxes().Clear();
         c.Arrange();
         run->OnButtonStartSimulation();
@@ -347,7 +350,7 @@ TEST_F(SimulationRunTest, PreparationFailures)
     EXPECT_FALSE(QFile::exists(dir + "/exp.csv") && ReadFile(dir + "/exp.csv").size() > 0 &&
                  !ReadFile(dir + "/exp.csv").startsWith("X,Y,Z"));
     EXPECT_FALSE(QFile::exists(dir + "/no"));
-    EXPECT_EQ(view.ComboReads, 5); // not read when no experiment is chosen
+    EXPECT_EQ(view.ComboReads, 6); // not read when no experiment is chosen
 }
 
 TEST_F(SimulationRunTest, RunFailuresAndSilentEnds)

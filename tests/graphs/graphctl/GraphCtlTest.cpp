@@ -10,9 +10,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScreen>
 #include <QTest>
 
 #include <functional>
+#include <limits>
+
+#include <GL/gl.h>
 
 namespace {
 
@@ -201,9 +205,12 @@ TEST_F(GraphCtlTest, AutoRangeFollowsFloorAndCeilingOfThePlottedData)
     ASSERT_EQ(graph->PlotXYZ(std::nan(""), 1e300 * 1e300, 0, 0), S_OK);
     ASSERT_EQ(graph->AutoRange(), S_OK);
     EXPECT_EQ(object->State().Range, (GraphRange{2, 3, 3, 4, 4, 5}));
-    // Empty or inverted intervals are ignored.
+    // Empty, inverted or endless intervals are ignored.
+    const double inf = std::numeric_limits<double>::infinity();
     ASSERT_EQ(graph->SetRange(0, 0, 0, 1, 0, 1), S_OK);
     ASSERT_EQ(graph->SetRange(0, 1, 1, 0, 0, 1), S_OK);
+    ASSERT_EQ(graph->SetRange(-inf, inf, 0, 1, 0, 1), S_OK);
+    ASSERT_EQ(graph->SetRange(0, 1, 0, 1, 0, inf), S_OK);
     EXPECT_EQ(object->State().Range, (GraphRange{2, 3, 3, 4, 4, 5}));
     ASSERT_EQ(graph->ClearGraph(), S_OK);
     ASSERT_EQ(graph->AutoRange(), S_OK);
@@ -346,6 +353,75 @@ TEST_F(GraphCtlPictureTest, DraggingTurnsTheCameraAndShowsTheAxesPreview)
     EXPECT_DOUBLE_EQ(r[0], -0.5);
     EXPECT_DOUBLE_EQ(r[4], 0.5);
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
+}
+
+TEST_F(GraphCtlPictureTest, WireFrameSurfaceLeavesPolygonsFilledForWhatFollows)
+{
+    ASSERT_EQ(graph->AddElement(), S_OK);
+    ASSERT_EQ(graph->put_ElementType(0, 3), S_OK);
+    ASSERT_EQ(graph->put_ElementSurfaceFill(0, 0), S_OK);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            ASSERT_EQ(graph->PlotXYZ(i / 2.0, j / 2.0, 0.5, 0), S_OK);
+    ASSERT_FALSE(window->RenderedPicture().isNull());
+    window->makeCurrent();
+    GLint modes[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    window->doneCurrent();
+    EXPECT_EQ(modes[0], GL_FILL);
+    EXPECT_EQ(modes[1], GL_FILL);
+}
+
+TEST_F(GraphCtlPictureTest, LabelsBeyondLatin1AreDrawnAsTheirGlyphs)
+{
+    auto labelled = [&](const QString& label) {
+        CComBSTR text(label);
+        EXPECT_EQ(graph->put_XLabel(text), S_OK);
+        return window->RenderedPicture();
+    };
+    const QImage none = labelled(QString());
+    const QImage question = labelled(QStringLiteral("???"));
+    const QImage cyrillic = labelled(QStringLiteral("\u0416\u0416\u0416"));
+    EXPECT_NE(cyrillic, none) << "the label is drawn";
+    EXPECT_NE(cyrillic, question) << "as its own glyphs, not as question marks";
+}
+
+TEST_F(GraphCtlPictureTest, CopyBeforeTheGraphWasShownKeepsItsShapeAndLeavesTheWindowDrawn)
+{
+    QWidget hidden;
+    hidden.resize(400, 400);
+    auto* other = new CGraphCtl3d();
+    ASSERT_TRUE(other->Create(QString(), QStringLiteral("Chart 3d Control"), true, QRect(0, 0, 320, 160), &hidden,
+                              1003));
+    CComQIPtr<IGraphCtl> hiddenGraph(other->GetDispatch());
+    ASSERT_TRUE(hiddenGraph);
+    QApplication::clipboard()->clear();
+    ASSERT_EQ(hiddenGraph->CopyToClipboard(), S_OK);
+    const QImage copied = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(copied.size(), QSize(320, 160)) << "the window's own size";
+
+    hidden.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden));
+    auto* shown = qobject_cast<CGraphCtlWindow*>(other->GetControlWindow());
+    ASSERT_TRUE(shown);
+    QTest::qWait(100);
+    // What is on the screen: the graph, not a black window.
+    const QImage screen = hidden.screen()->grabWindow(shown->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(screen.isNull());
+    int black = 0, all = 0;
+    for (int y = 0; y < screen.height(); y += 4)
+        for (int x = 0; x < screen.width(); x += 4, ++all)
+            black += screen.pixelColor(x, y) == QColor(0, 0, 0);
+    EXPECT_LT(black, all / 2);
+    // The copy has the shape of the window's own frame, not a square frame squashed into it.
+    // (the same lines in the same places; a glyph's colour may differ between two contexts)
+    const QImage again = shown->RenderedPicture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(again.size(), copied.size());
+    int differing = 0;
+    for (int y = 0; y < copied.height(); ++y)
+        for (int x = 0; x < copied.width(); ++x)
+            differing += copied.pixel(x, y) != again.pixel(x, y);
+    EXPECT_LT(differing, copied.width() * copied.height() / 100);
 }
 
 TEST_F(GraphCtlPictureTest, CopyToClipboardPutsThePicture)

@@ -8,6 +8,9 @@
 #include "shell/ExperimentListView.h"
 #include "shell/PropertiesWnd.h"
 #include "shell/ExpermentNotesView.h"
+#include "shell/AddinSettingsDlg.h"
+#include "shell/ReadableColour.h"
+#include "platform/propertygrid/MFCPropertyGridCtrl.h"
 
 #include <QAction>
 #include <cmath>
@@ -15,6 +18,9 @@
 #include <QDialog>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHash>
+#include <QToolBar>
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QLabel>
@@ -255,6 +261,76 @@ TEST_F(FrameTest, StyleMenuSwitchesTheLookAndKeepsIt)
     // The next frame starts with it.
     Make();
     EXPECT_EQ(frame->GetAppLook(), 215);
+}
+
+// The contrast of what is drawn in a picture against its background: the
+// most frequent colour is the background, the pixel that stands out most
+// from it is the text or glyph.
+double GlyphContrast(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, tvcolour::ContrastRatio(QColor(it.key()), QColor(background)));
+    return best;
+}
+
+TEST_F(FrameTest, EveryLookKeepsTextsAndGlyphsReadable)
+{
+    Make();
+    CPropertiesWnd* properties = frame->GetPropertiesPane();
+    CExpermentNotesView* notes = frame->GetNotesPane();
+    ASSERT_TRUE(properties && notes);
+    const int looks[] = {ID_VIEW_APPLOOK_WIN_2000,       ID_VIEW_APPLOOK_OFF_XP,          ID_VIEW_APPLOOK_WIN_XP,
+                         ID_VIEW_APPLOOK_OFF_2003,       ID_VIEW_APPLOOK_VS_2005,         ID_VIEW_APPLOOK_VS_2008,
+                         ID_VIEW_APPLOOK_OFF_2007_BLUE,  ID_VIEW_APPLOOK_OFF_2007_BLACK,  ID_VIEW_APPLOOK_OFF_2007_SILVER,
+                         ID_VIEW_APPLOOK_OFF_2007_AQUA,  ID_VIEW_APPLOOK_WINDOWS_7};
+    for (int look : looks) {
+        SCOPED_TRACE(look);
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(look));
+        QApplication::processEvents();
+
+        // The property pane's combo box, disabled while it offers nothing to choose.
+        properties->FillVideoRecordingProperties();
+        QComboBox* combo = properties->findChild<QComboBox*>();
+        ASSERT_TRUE(combo);
+        combo->setEnabled(false);
+        const QImage face = combo->grab().toImage();
+        EXPECT_GE(GlyphContrast(face.copy(6, 4, face.width() / 2, face.height() - 8)), 4.5) << "disabled combo box";
+
+        // The expander of a group in the property grid.
+        QTreeWidget* tree = properties->GetPropList().GetTree();
+        ASSERT_TRUE(tree && tree->topLevelItemCount() > 0);
+        const QRect row = tree->visualItemRect(tree->topLevelItem(0));
+        const QRect branch(0, row.y(), std::max(row.x(), tree->indentation()), row.height());
+        EXPECT_GE(GlyphContrast(tree->viewport()->grab(branch).toImage()), 4.5) << "tree expander";
+
+        // The notes toolbar's pictures, enabled and disabled.
+        for (QAction* action : notes->GetToolBar()->actions()) {
+            QWidget* button = notes->GetToolBar()->widgetForAction(action);
+            ASSERT_TRUE(button);
+            const QImage picture = button->grab().toImage();
+            const QRect middle(picture.width() / 2 - 7, picture.height() / 2 - 7, 14, 14);
+            EXPECT_GE(GlyphContrast(picture.copy(middle)), 4.5) << action->text().toStdString();
+        }
+
+        // The add-in settings dialog's red label.
+        CAddinSettingsDlg dialog(frame.get());
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("label1008"));
+        ASSERT_TRUE(label);
+        EXPECT_GE(GlyphContrast(label->grab().toImage()), 4.5) << "add-in settings label";
+    }
 }
 
 class CUrlCatcher : public QObject {

@@ -2,6 +2,7 @@
 // running program formatted notes saved and reopened, the notes of two
 // documents kept apart, the context menu and paste rule, and the save prompt
 // after a user's edits.
+#include "automation/ApplicationDocument.h"
 #include "platform/propertygrid/MFCPropertyGridCtrl.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/richedit/RtfReader.h"
@@ -93,6 +94,21 @@ TEST(RichEditCtrl, RtfOutReadsBackAsTheSameContent)
     EXPECT_EQ(again.toPlainText(), edit.toPlainText());
     EXPECT_EQ(Formats(&again), Formats(&edit));
     EXPECT_EQ(again.ToRichText(), edit.ToRichText());
+}
+
+TEST(RichEditCtrl, PixelSizesAreKeptAsPoints)
+{
+    // Text pasted from a web page carries its sizes in pixels.
+    CAutoRichEditCtrl edit;
+    edit.setHtml(QStringLiteral("<p><span style=\"font-size:32px\">big</span> plain</p>"));
+    const qreal dpi = edit.logicalDpiY();
+    const QString out = edit.GetRTF();
+    EXPECT_TRUE(out.contains(QStringLiteral("\\fs%1 ").arg(qRound(32 * 144.0 / dpi)))) << out.toStdString();
+    CAutoRichEditCtrl again;
+    again.SetRTF(out);
+    const QTextFragment big = again.document()->begin().begin().fragment();
+    EXPECT_EQ(big.text(), QStringLiteral("big"));
+    EXPECT_NEAR(big.charFormat().fontPointSize(), 32 * 72.0 / dpi, 0.5);
 }
 
 class NotesPaneTest : public AppFixture {
@@ -243,6 +259,44 @@ TEST_F(NotesPaneTest, ContextMenuOnlyWithTheFocusAndPasteOnlyWithSomethingToPast
     Edit()->moveCursor(QTextCursor::End);
     ClickToolBar(ID_EDIT_PASTE);
     EXPECT_EQ(Edit()->toPlainText(), QStringLiteral("texttext"));
+}
+
+TEST_F(NotesPaneTest, RibbonCommandsThatChangeTheSettingsMarkTheDocument)
+{
+    struct Case {
+        int Id;
+        bool Marks;
+    } cases[] = {
+        {ID_CHECK_LOG_SIMULATION_RESULTS, true},
+        {ID_CHECK_DISPALY_GRAPH_IN_REAL_TIME, true},
+        {ID_CHECK_RECORD_SIMULATION, true},
+        {ID_CHECK_DISPLAY_EXPERIMENTAL_PARAMS, true},
+        {ID_CHECK_TRACE_PATH, true},
+        {ID_CHECK_DISTANCE_PERMEABILITY, true},
+        {ID_BUTTON_GEOMETRY_CYLENDRICAL, true},
+        {ID_BUTTON_ELECTRO_FLUID, true},
+        {ID_BUTTON_WIRE_FRAME, true},
+        {ID_2D_VIEW, true},
+        {ID_BUTTON_CRYSTAL_MODE_PROPERTIES, false}, // shows a page, changes nothing
+        {ID_BUTTON_POLYGON_CRYSTAL_MODE, false},    // draws the scene again
+    };
+    CTarvelinDoc* doc = NewDocument(m_Dir + QStringLiteral("/marks.tvl"));
+    ASSERT_NE(doc, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Id);
+        doc->SetModifiedFlag(false);
+        CCommandRouter::Instance().Execute(c.Id);
+        EXPECT_EQ(doc->IsModified(), c.Marks);
+    }
+    // The object model switches the same settings without marking.
+    doc->SetModifiedFlag(false);
+    CComObject<CApplicationDocument>* object = nullptr;
+    ASSERT_EQ(CComObject<CApplicationDocument>::CreateInstance(&object), S_OK);
+    CComPtr<IApplicationDocument> automation(object);
+    LONG logging = 0;
+    ASSERT_EQ(automation->get_LogToCSVFileStatus(&logging), S_OK);
+    ASSERT_EQ(automation->put_LogToCSVFileStatus(logging ? 0 : 1), S_OK);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(NotesPaneTest, ExitAfterAPropertyEditAsksToSave)

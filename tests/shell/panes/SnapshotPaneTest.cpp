@@ -3,6 +3,11 @@
 // reopened, the add-in events, every failure message, the toolbar, and the
 // automation object that drives the pane.
 #include "automation/FileSettingsTreeView.h"
+#include "core/FerroElectroFluidProperty.h"
+#include "platform/propertygrid/MFCPropertyGridCtrl.h"
+#include "platform/ribbon/CommandIds.h"
+#include "platform/ribbon/CommandRouter.h"
+#include "shell/PropertiesWnd.h"
 #include "shell/SettingsView.h"
 
 #include "AppFixture.h"
@@ -218,6 +223,32 @@ TEST_F(SnapshotPaneTest, CreateRenameActivateAndDeleteSurviveSaveAndReopen)
     EXPECT_EQ(Item(QStringLiteral("Base")), nullptr);
     EXPECT_EQ(doc->FindSnapshot(QStringLiteral("Runs"), QStringLiteral("Base")), nullptr);
     EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(SnapshotPaneTest, ActivationShowsTheActivatedValuesInThePropertyPane)
+{
+    CTarvelinDoc* doc = DocumentWithGroup({});
+    ASSERT_NE(doc, nullptr);
+    CFerroElectroFluidProperty* material = doc->SimulationSettings.FluidMaterial();
+    ASSERT_NE(material, nullptr);
+    material->Temperature = 300.0;
+    ASSERT_TRUE(doc->AddSnapshot(QStringLiteral("G"), QStringLiteral("Cold")));
+    m_Pane->LoadFromDocument(doc);
+    material = doc->SimulationSettings.FluidMaterial();
+    material->Temperature = 410.0;
+    CCommandRouter::Instance().Execute(ID_BUTTON_CRYSTAL_MODE_PROPERTIES);
+    CMFCPropertyGridCtrlEx& grid = m_Frame->GetPropertiesPane()->GetPropList();
+    auto shown = [&grid]() -> QVariant {
+        for (int i = 0; i < grid.GetPropertyCount(); ++i)
+            for (int j = 0; j < grid.GetProperty(i)->GetSubItemsCount(); ++j)
+                if (grid.GetProperty(i)->GetSubItem(j)->GetName() == QStringLiteral("Temperature"))
+                    return grid.GetProperty(i)->GetSubItem(j)->GetValue();
+        return QVariant();
+    };
+    ASSERT_EQ(shown().toDouble(), 410.0);
+    DoubleClick(Tree(), Item(QStringLiteral("Cold")));
+    ASSERT_EQ(doc->SimulationSettings.FluidMaterial()->Temperature, 300.0);
+    EXPECT_EQ(shown().toDouble(), 300.0);
 }
 
 TEST_F(SnapshotPaneTest, DeleteGroupAndDeleteAllTellTheAddinsOfEachSnapshot)
