@@ -4,6 +4,7 @@
 #include "automation/AddinRibbon.h"
 #include "core/ExperimentInfo.h"
 #include "platform/ribbon/CmdUI.h"
+#include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/RibbonBar.h"
 #include "shell/AddinHost.h"
 #include "shell/MainFrame.h"
@@ -40,6 +41,13 @@ void ConnectAddinCommands(CMainFrame& frame, CAddinManager& manager)
     frame.SetAddinCommandHandlers([&frame, &manager](int id) { OnAddinCommand(manager, frame.GetRibbonBar(), id); },
                                   [&manager](CCmdUI* cmdUI) { OnUpdateAddinCommand(manager, cmdUI); });
     frame.SetAddinToolTipHandler([&manager](int id) { return AddinToolTipText(manager, id); });
+    // While an add-in command's tip shows, the message pane shows the
+    // command's status text, which no add-in fills: the pane is emptied.
+    if (CMFCRibbonBar* ribbon = frame.GetRibbonBar())
+        ribbon->SetToolTipShownHandler([&frame, &manager](int id) {
+            if (id >= ID_ADDIN_COMMAND_FIRST && id <= ID_ADDIN_COMMAND_LAST)
+                frame.SetStatusbarMessage(manager.GetMenuCommandInfo(id).m_strStatusText);
+        });
 }
 
 void BuildAddinRibbon(CMainFrame& frame, CAddinManager& manager)

@@ -26,6 +26,11 @@ const QString& SettingsSection()
 
 } // namespace
 
+QString AddinSettingsName(const CAddinInfo& info)
+{
+    return info.m_strName.isEmpty() ? GuidToString(info.m_clsid) : info.m_strName;
+}
+
 void AfxThrowInvalidArgException()
 {
     throw CInvalidArgException();
@@ -147,8 +152,8 @@ void CAddinManager::LoadAddin(int32_t sessionId, REFCLSID clsid)
         addin->Initialize(sessionId, m_pMainApplication, firstTime);
     } catch (...) {
         // An add-in that throws out of its initialisation is left out; the
-        // ones after it still load.
-        AfxMessageBox(QStringLiteral("Generic Error"));
+        // ones after it still load. It is switched off before the message is
+        // shown: the box runs the event loop, whose events must not reach it.
         CAddinInfo& record = m_arrAddins[size_t(sessionId)];
         record.m_bLoaded = 0;
         record.m_pAddin = nullptr;
@@ -156,6 +161,7 @@ void CAddinManager::LoadAddin(int32_t sessionId, REFCLSID clsid)
             addin->Release();
         } catch (...) {
         }
+        AfxMessageBox(QStringLiteral("Generic Error"));
     }
 }
 
@@ -174,7 +180,7 @@ int32_t CAddinManager::LoadAddinSettings()
                                     profile.GetProfileInt(SettingsSection() + name, QStringLiteral("LoadAddin"), 1));
         } else {
             for (const CAddinInfo& info : m_arrAddins)
-                SetAddinLoadingInfo(info.m_strName, info.m_bLoaded);
+                SetAddinLoadingInfo(AddinSettingsName(info), info.m_bLoaded);
         }
         return m_bLoadAllAdins;
     } catch (...) {
@@ -219,7 +225,8 @@ BOOL CAddinManager::SaveAddinSettings()
         CRegistryBatch batch;
         profile.WriteProfileInt(SettingsSection(), QStringLiteral("LoadAllAdins"), m_bLoadAllAdins);
         for (const CAddinInfo& info : m_arrAddins)
-            profile.WriteProfileInt(SettingsSection() + info.m_strName, QStringLiteral("LoadAddin"), info.m_bLoaded);
+            profile.WriteProfileInt(SettingsSection() + AddinSettingsName(info), QStringLiteral("LoadAddin"),
+                                    info.m_bLoaded);
         return TRUE;
     } catch (...) {
         return FALSE;
@@ -230,6 +237,13 @@ BOOL CAddinManager::SetAddinLoadState(const QString& addinName, int32_t flag)
 {
     for (CAddinInfo& info : m_arrAddins) {
         if (info.m_strName == addinName) {
+            info.m_bLoaded = flag;
+            return TRUE;
+        }
+    }
+    // An add-in without a customUI name is also found by its settings name.
+    for (CAddinInfo& info : m_arrAddins) {
+        if (info.m_strName.isEmpty() && !addinName.isEmpty() && AddinSettingsName(info) == addinName) {
             info.m_bLoaded = flag;
             return TRUE;
         }

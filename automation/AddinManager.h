@@ -46,6 +46,8 @@ public:
     BOOL EnumRegistrySubKeys(const QString& parentKey, const QString& keyName, QStringList& names);
     void SetAddinLoadingInfo(const QString& addinName, int32_t flag);
     BOOL SaveAddinSettings();
+    // The first record of the name gets the flag; an add-in without a
+    // customUI name is also found by its settings name (AddinSettingsName).
     BOOL SetAddinLoadState(const QString& addinName, int32_t flag);
     BOOL UnloadAllAddins();
     int32_t GetAddinCount() const { return static_cast<int32_t>(m_arrAddins.size()); }
@@ -123,6 +125,12 @@ private:
 };
 
 extern CAddinManager theAddinManager;
+
+// The name under which an add-in's load flag is kept: its customUI name, or,
+// for an add-in that gave none (its controls registered through the ribbon
+// toolbar object alone), its class id in braces, so that its flag has a key
+// of its own.
+QString AddinSettingsName(const CAddinInfo& info);
 
 // Installs theAddinManager as the receiver of the events the program raises
 // (core/AddinEventSink.h). Idempotent.

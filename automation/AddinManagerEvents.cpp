@@ -2,9 +2,9 @@
 // event interface and the member is called early bound. Strings go as BSTRs
 // that are freed after the call; nothing is cached between deliveries.
 //
-// An exception out of an add-in ends the delivery of that one event to the
-// add-ins after it and goes no further: the raising code (a paint, a window
-// procedure, the worker) never sees it.
+// An exception out of an add-in is caught around that add-in's call: the
+// add-ins after it still hear the event, and the raising code (a paint, a
+// window procedure, the worker) never sees it.
 
 #include "automation/AddinManager.h"
 
@@ -142,20 +142,22 @@ public:
 };
 
 // Every add-in with its load flag set and an object, in session-ID order.
-// The count is read again after each add-in. True when the last add-in
-// tried answered the interface and the call succeeded.
+// The count is read again after each add-in. An add-in that throws misses
+// the rest of its own call only: the add-ins after it still hear the event.
+// True when the last add-in tried answered the interface and the call
+// succeeded.
 template <class I, class Call>
 bool Broadcast(std::vector<CAddinInfo>& addins, Call&& call)
 {
     bool lastOk = true;
-    try {
-        for (size_t i = 0; i < addins.size(); ++i) {
-            if (!addins[i].m_bLoaded || !addins[i].m_pAddin)
-                continue;
+    for (size_t i = 0; i < addins.size(); ++i) {
+        if (!addins[i].m_bLoaded || !addins[i].m_pAddin)
+            continue;
+        try {
             lastOk = CallThrough<I>(addins[i].m_pAddin, call);
+        } catch (...) {
+            lastOk = false;
         }
-    } catch (...) {
-        return false;
     }
     return lastOk;
 }

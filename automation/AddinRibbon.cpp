@@ -1,5 +1,6 @@
 #include "automation/AddinRibbon.h"
 
+#include "automation/AddinManager.h"
 #include "automation/AddinText.h"
 #include "core/ExperimentInfo.h"
 #include "platform/msgbox/MessageBoxService.h"
@@ -9,6 +10,8 @@
 #include <QPixmap>
 
 #include <dlfcn.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -87,44 +90,80 @@ CMFCRibbonBaseElement* MakeControl(const CRibbonAddinCommandInfo& record, int id
     }
 }
 
+// The command ids one add-in may still take: its own share, and no id past
+// the last one routed to the add-ins.
+class CIdBudget {
+public:
+    explicit CIdBudget(int& nextId)
+        : m_nNext(nextId), m_nLeft(std::min(kMaxAddinCommandIDs, kLastAddinCommandID - nextId + 1))
+    {
+    }
+
+    // False, and the add-in is marked as refused, when n ids are more than it has left.
+    bool Take(int n)
+    {
+        if (n > m_nLeft) {
+            m_bRefused = true;
+            return false;
+        }
+        m_nLeft -= n;
+        return true;
+    }
+    int Next() { return m_nNext++; }
+    bool Refused() const { return m_bRefused; }
+
+private:
+    int& m_nNext;
+    int m_nLeft;
+    bool m_bRefused = false;
+};
+
 void BuildAddin(CMFCRibbonBar& bar, CAddinInfo& addin, int& nextId, const CToolbarImages& images)
 {
+    CIdBudget ids(nextId);
+    const int firstId = nextId;
     // By index: while a message is shown, a client may append records.
     const size_t count = addin.m_arrRibbonCommands.size();
     for (size_t i = 0; i < count; ++i) {
         CRibbonAddinCommandInfo& record = addin.m_arrRibbonCommands[i];
+        const bool known = record.m_nControlType == 1 || record.m_nControlType == 3 || record.m_nControlType == 4;
+        const bool inMenu = !record.m_strMenuName.isEmpty();
         CMFCRibbonCategory* category = LastCategory(bar, record.m_strTabName);
+        CMFCRibbonPanel* panel = category ? LastPanel(*category, record.m_strGroupName) : nullptr;
+        CMFCRibbonButton* menu = inMenu && panel ? LastMenuButton(*panel, record.m_strMenuName) : nullptr;
+        // A refused record leaves no empty tab or group behind.
+        const int needed = inMenu ? (menu ? 1 : 2) : (known ? 1 : 0);
+        if (needed > 0 && !ids.Take(needed))
+            continue;
         if (!category)
             category = bar.AddCategory(record.m_strTabName);
-        CMFCRibbonPanel* panel = LastPanel(*category, record.m_strGroupName);
         if (!panel)
             panel = category->AddPanel(record.m_strGroupName);
 
-        if (!record.m_strMenuName.isEmpty()) {
-            CMFCRibbonButton* menu = LastMenuButton(*panel, record.m_strMenuName);
+        if (inMenu) {
             if (!menu) {
-                record.m_nMenuCommandID = nextId++;
+                record.m_nMenuCommandID = ids.Next();
                 menu = new CMFCRibbonButton(record.m_nMenuCommandID, record.m_strMenuName);
                 panel->Add(menu);
             }
-            record.m_nCommandID = nextId++;
+            record.m_nCommandID = ids.Next();
             menu->AddSubItem(new CMFCRibbonButton(record.m_nCommandID, record.m_strControlName,
                                                   images.Icon(record.m_nImageIndex)));
             continue;
         }
-        if (record.m_nControlType != 1 && record.m_nControlType != 3 && record.m_nControlType != 4) {
+        if (!known) {
             AfxMessageBox(QStringLiteral("Unknown control Type. Not Implemented"));
             continue;
         }
-        record.m_nCommandID = nextId++;
+        record.m_nCommandID = ids.Next();
         panel->Add(MakeControl(record, record.m_nCommandID, images));
     }
 
-    if (addin.m_arrMenuCommands.empty())
-        return;
     CMFCRibbonPanel* appMenu = bar.GetMainPanel();
     for (CAddinCommadInfo& command : addin.m_arrMenuCommands) {
-        command.m_nCommandID = nextId++;
+        if (!ids.Take(1))
+            continue;
+        command.m_nCommandID = ids.Next();
         int before = -1;
         for (int i = 0; i < appMenu->GetCount(); ++i) {
             if (appMenu->GetElement(i)->GetText() == command.m_strInsertBeforeMainMenu) {
@@ -139,6 +178,12 @@ void BuildAddin(CMFCRibbonBar& bar, CAddinInfo& addin, int& nextId, const CToolb
         else
             appMenu->Add(button);
     }
+    if (ids.Refused())
+        AfxMessageBox(QString::fromUtf16(kTooManyAddinControls)
+                          .arg(AddinSettingsName(addin))
+                          .arg(nextId - firstId)
+                          .arg(kMaxAddinCommandIDs),
+                      MB_OK | MB_ICONEXCLAMATION);
 }
 
 // One item to place, with the labels of what encloses it.
@@ -277,6 +322,10 @@ void RearrangeAddin(CMFCRibbonBar& bar, const CAddinInfo& addin)
 
 } // namespace
 
+const char16_t* const kTooManyAddinControls =
+    u"The Addin %1 registers more ribbon controls and menu commands than it can have: only the first %2 are "
+    u"shown. An add-in can have up to %3.";
+
 int32_t GetAddinLoadFlag(const std::vector<CAddinLoadingInfo>& table, const QString& name)
 {
     for (const CAddinLoadingInfo& entry : table)
@@ -356,7 +405,7 @@ BOOL CreateAddinRibbonElements(CMFCRibbonBar& bar, std::vector<CAddinInfo>& addi
     const size_t count = addins.size();
     for (size_t index = 0; index < count; ++index) {
         CAddinInfo& addin = addins[index];
-        if (GetAddinLoadFlag(loadTable, addin.m_strName) == 0) {
+        if (GetAddinLoadFlag(loadTable, AddinSettingsName(addin)) == 0) {
             for (CExperimentInfo* entry : experiments.Entries())
                 if (entry && entry->SessionID == int32_t(index))
                     entry->Listed = 0;

@@ -19,6 +19,14 @@ class CMFCRibbonCategory;
 class CMFCRibbonPanel;
 
 constexpr int32_t kFirstAddinCommandID = 2024;
+// The last command id routed to the add-ins: 9,001 ids for all of them.
+constexpr int32_t kLastAddinCommandID = 11024;
+// The command ids one add-in may take (each control, menu drop-down and
+// application-menu entry takes one), so that no add-in can use up the ids of
+// those after it. What lies beyond is refused with kTooManyAddinControls.
+constexpr int32_t kMaxAddinCommandIDs = 500;
+// "%1": the add-in's name; "%2": how many of its elements were built; "%3": the limit.
+extern const char16_t* const kTooManyAddinControls;
 
 // The flag of the first load-table entry with the name, case ignored; 0 when none has it.
 int32_t GetAddinLoadFlag(const std::vector<CAddinLoadingInfo>& table, const QString& name);
@@ -48,7 +56,9 @@ QImage LoadAddinToolbarBitmap(int64_t instanceHandle, int64_t toolbarRes);
 
 // Builds the elements of every add-in the load table lets through, writes
 // their command ids into the records, and switches the others off (their
-// m_bLoaded and the Listed flag of their experiments set to 0). Always TRUE.
+// m_bLoaded and the Listed flag of their experiments set to 0). An add-in's
+// elements beyond kMaxAddinCommandIDs, or beyond the last add-in command id,
+// are not built (their ids stay 0), with one message per add-in. Always TRUE.
 BOOL CreateAddinRibbonElements(CMFCRibbonBar& bar, std::vector<CAddinInfo>& addins,
                                const std::vector<CAddinLoadingInfo>& loadTable, CExperimentList& experiments,
                                const AddinToolbarLoader& loadToolbar = LoadAddinToolbarBitmap);

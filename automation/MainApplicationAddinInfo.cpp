@@ -19,6 +19,9 @@ const QString kInsertBeforeQ = QStringLiteral("insertBeforeQ");
 const QString kInsertAfterQ = QStringLiteral("insertAfterQ");
 const QString kItemWidth = QStringLiteral("itemWidth");
 
+// The reader's messages are plain boxes with the default exclamation icon.
+constexpr unsigned kReaderBox = MB_OK | MB_ICONEXCLAMATION;
+
 const QString kBothButton = QStringLiteral(
     "The Addin %s with Button Name %s should not be provided with insertBeforeQ and insertAfterQ Attribute "
     "Simultaneously. The system will take insertBeforeQ as the default placement Option.");
@@ -41,7 +44,7 @@ void WarnBothPlacements(const CXmlNode& element, const QString& message, const Q
     QString after;
     if (element.GetNamedItem(kInsertBeforeQ, before) && element.GetNamedItem(kInsertAfterQ, after) &&
         !before.isEmpty() && !after.isEmpty())
-        AfxMessageBox(AddinFormat(message, {addin, label}));
+        AfxMessageBox(AddinFormat(message, {addin, label}), kReaderBox);
 }
 
 void ReadItems(const CXmlNode& comboBox, CRibbonAddinCommandInfo& record)
@@ -119,13 +122,13 @@ BOOL CMainApplication::ParseAddinXML(const QString& xml, CAddinInfo& info)
     try {
         CXmlDocument doc;
         if (!doc.LoadXML(xml)) {
-            AfxMessageBox(QStringLiteral("Unable to load XML document into the parser"));
+            AfxMessageBox(QStringLiteral("Unable to load XML document into the parser"), kReaderBox);
             return FALSE;
         }
         // A description without a "customUI" element names no add-in and is refused.
         CXmlNodeList customUI = doc.GetElementsByTagName(QStringLiteral("customUI"));
         if (customUI.Length() == 0) {
-            AfxMessageBox(QStringLiteral("Failed to get the Addin Name"));
+            AfxMessageBox(QStringLiteral("Failed to get the Addin Name"), kReaderBox);
             return FALSE;
         }
         customUI.NextNode().GetNamedItem(kLabel, info.m_strName);
@@ -140,7 +143,7 @@ BOOL CMainApplication::ParseAddinXML(const QString& xml, CAddinInfo& info)
         }
         return TRUE;
     } catch (...) {
-        AfxMessageBox(QStringLiteral("Generic Error"));
+        AfxMessageBox(QStringLiteral("Generic Error"), kReaderBox);
         return FALSE;
     }
 }

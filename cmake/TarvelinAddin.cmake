@@ -1,23 +1,43 @@
-# tarvelin_add_addin(<target> CLSID <{class id}> SOURCES <sources...> [LIBS <libraries...>])
+# tarvelin_add_addin(<target> [CLSID <{class id}>] [SOURCES] <sources...> [LIBS <libraries...>])
 #
 # Builds an add-in: a shared library with one class derived from
 # CTarvelinAddin (automation/sdk/TarvelinAddin.h) and the TARVELIN_ADDIN
-# entry points, compiled against the program's interface header. The class
-# id is the add-in's own: make a new one for every add-in (uuidgen).
-# Register the built library with tarvelin-regaddin.
+# entry points, compiled as C++20 against the program's interface header, its
+# COM runtime, QtCore and OpenGL. The library is <target>.so in the build
+# folder of the calling CMakeLists.txt (lib/ of the program's build inside its
+# source tree); register it with tarvelin-regaddin.
+#
+# The class id is the add-in's identity in the classes hive. Without CLSID the
+# add-in gets one made from the target's name and its source folder, which
+# stays the same from build to build of that folder; give CLSID to fix one of
+# your own (uuidgen) before you hand the add-in to others.
+#
+# Inside the program's source tree this file is included by the top
+# CMakeLists.txt; outside it, find_package(Tarvelin) includes it.
 function(tarvelin_add_addin target)
   cmake_parse_arguments(A "" "CLSID" "SOURCES;LIBS" ${ARGN})
-  if(NOT A_CLSID OR NOT A_CLSID MATCHES "^{[0-9A-Fa-f-]+}$")
-    message(FATAL_ERROR "tarvelin_add_addin(${target}): CLSID {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx} is required")
+  set(sources ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  if(NOT sources)
+    message(FATAL_ERROR "tarvelin_add_addin(${target}): no source files given")
   endif()
-  add_library(${target} MODULE ${A_SOURCES})
-  tv_warnings(${target})
+  if(NOT A_CLSID)
+    string(UUID uuid NAMESPACE 6F1D3C4A-2B8E-4F0A-9C5D-7E3B1A2F4C60
+           NAME "${CMAKE_CURRENT_SOURCE_DIR}/${target}" TYPE SHA1 UPPER)
+    set(A_CLSID "{${uuid}}")
+  endif()
+  if(NOT A_CLSID MATCHES "^{[0-9A-Fa-f]+-[0-9A-Fa-f]+-[0-9A-Fa-f]+-[0-9A-Fa-f]+-[0-9A-Fa-f]+}$")
+    message(FATAL_ERROR "tarvelin_add_addin(${target}): CLSID must read {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}")
+  endif()
+  add_library(${target} MODULE ${sources})
+  if(COMMAND tv_warnings)
+    tv_warnings(${target})
+  endif()
   target_compile_definitions(${target} PRIVATE TARVELIN_ADDIN_CLSID="${A_CLSID}")
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}
-                             $<TARGET_PROPERTY:tv_typelib,INTERFACE_INCLUDE_DIRECTORIES>)
-  # The interface header is generated.
-  add_dependencies(${target} tv_typelib)
-  target_link_libraries(${target} PRIVATE tv_platform_com tv_platform_registry Qt6::Core ${A_LIBS})
+  target_link_libraries(${target} PRIVATE Tarvelin::addin_sdk ${A_LIBS})
+  # Inside the source tree the interface header is generated first.
+  if(TARGET tv_typelib)
+    add_dependencies(${target} tv_typelib)
+  endif()
   set_target_properties(${target} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
                         VISIBILITY_INLINES_HIDDEN ON)
 endfunction()

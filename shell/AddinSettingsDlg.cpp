@@ -97,6 +97,8 @@ void CAddinSettingsDlg::OnInitDialog()
     for (int32_t i = 0; i < theAddinManager.GetAddinCount(); ++i) {
         const CAddinInfo info = theAddinManager.GetAddinInfo(i);
         auto* line = new QListWidgetItem(info.m_strName, m_checkListAddins);
+        // A line without a name still switches its own add-in.
+        line->setData(Qt::UserRole, AddinSettingsName(info));
         line->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         line->setCheckState(info.m_bLoaded ? Qt::Checked : Qt::Unchecked);
     }
@@ -115,7 +117,8 @@ void CAddinSettingsDlg::OnOK()
     m_nLoadBuiltinExperiments = m_pBuiltin->isChecked() ? 1 : 0;
     for (int i = 0; i < m_checkListAddins->count(); ++i) {
         const QListWidgetItem* line = m_checkListAddins->item(i);
-        theAddinManager.SetAddinLoadState(line->text(), line->checkState() == Qt::Checked ? 1 : 0);
+        const QString name = line->text().isEmpty() ? line->data(Qt::UserRole).toString() : line->text();
+        theAddinManager.SetAddinLoadState(name, line->checkState() == Qt::Checked ? 1 : 0);
     }
     AfxGetAppProfile().WriteProfileInt(QStringLiteral("DefaultSettings"), QStringLiteral("LoadBuiltinExperiments"),
                                        m_nLoadBuiltinExperiments);

@@ -512,8 +512,10 @@ uint64_t PackPoint(const QPoint& p)
     return (uint64_t(uint16_t(p.y())) << 16) | uint16_t(p.x());
 }
 
+} // namespace
+
 // The (wParam, lParam) of an event, where the event carries them naturally.
-std::pair<uint64_t, uint64_t> EventParams(QEvent* e)
+std::pair<uint64_t, uint64_t> AddinEventParams(QEvent* e)
 {
     switch (e->type()) {
     case QEvent::MouseButtonPress:
@@ -533,22 +535,12 @@ std::pair<uint64_t, uint64_t> EventParams(QEvent* e)
     }
 }
 
-} // namespace
-
 bool CMainFrame::event(QEvent* e)
 {
     const int type = e->type();
-    const auto [wParam, lParam] = EventParams(e);
+    const auto [wParam, lParam] = AddinEventParams(e);
     const bool result = QMainWindow::event(e);
     AddinEvents().FireMianWndProc(type, wParam, lParam);
     return result;
 }
 
-bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
-{
-    if (watched == m_pRibbon) {
-        const auto [wParam, lParam] = EventParams(e);
-        AddinEvents().FireRibbonWndProc(e->type(), wParam, lParam);
-    }
-    return QMainWindow::eventFilter(watched, e);
-}

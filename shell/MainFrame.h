@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class CExperimentListView;
 class CScriptCommands;
@@ -179,7 +180,6 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
@@ -253,3 +253,7 @@ private:
     QString m_strWizardProgram;
     bool m_bCreated = false;
 };
+
+// The (wParam, lParam) of a window event, as the add-ins' window-procedure
+// events carry them.
+std::pair<uint64_t, uint64_t> AddinEventParams(QEvent* e);

@@ -2,6 +2,7 @@
 
 #include "shell/MainFrame.h"
 
+#include "core/AddinEventSink.h"
 #include "core/ExperimentInfo.h"
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/ribbon/CommandIds.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -83,7 +85,11 @@ void CMainFrame::CreateRibbon(bool loadBuiltinExperiments)
     // The category third from the end is "Polygon Crystal Setup".
     if (!loadBuiltinExperiments)
         m_pRibbon->RemoveCategory(m_pRibbon->GetCategoryCount() - 3);
-    m_pRibbon->installEventFilter(this);
+    // The add-ins hear the ribbon's window events after the ribbon handled them.
+    m_pRibbon->SetEventObserver([](QEvent* e) {
+        const auto [wParam, lParam] = AddinEventParams(e);
+        AddinEvents().FireRibbonWndProc(e->type(), wParam, lParam);
+    });
 }
 
 CMFCRibbonBaseElement* CMainFrame::FindRibbonElement(int id)

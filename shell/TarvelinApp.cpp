@@ -22,6 +22,7 @@
 #include "shell/AddinStartup.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainFrame.h"
+#include "shell/RecoveryManager.h"
 #include "shell/ShellRegistration.h"
 #include "shell/SimulationViewAdapter.h"
 #include "shell/SingleInstance.h"
@@ -36,6 +37,7 @@
 #include <QPrinter>
 #include <QResource>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -343,6 +345,8 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
         }
     }
 
+    StartRecovery();
+
     if (m_bSingleInstance) {
         m_pSingleInstance = std::make_unique<CSingleInstance>();
         m_pSingleInstance->Start([this](const QString& path) {
@@ -358,6 +362,25 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
     m_bInitDone = true;
     m_nStartupExitCode = 0;
     return true;
+}
+
+void CTarvelinApp::StartRecovery()
+{
+    // Automatic saves of modified documents, and what programs that ended
+    // without closing their documents left to recover.
+    m_pRecovery = std::make_unique<CRecoveryManager>(DocManager());
+    m_pRecovery->SetOpeners(
+        [this](const QString& copy, const QString& path, const QString& title) {
+            return OpenRecoveredDocument(copy, path, title);
+        },
+        [this](const QString& path) { return OpenDocumentFile(path); });
+    QPointer<CMainFrame> frame = m_pMainWnd;
+    m_pRecovery->SetStatusReporter([frame](const QString& text) {
+        if (frame)
+            frame->statusBar()->showMessage(text, 30000);
+    });
+    if (!m_pRecovery->Start())
+        m_pRecovery.reset();
 }
 
 void CTarvelinApp::RegisterDocumentTemplate()
@@ -478,6 +501,16 @@ CDocument* CTarvelinApp::OpenDocumentFile(const QString& path)
     return doc;
 }
 
+CDocument* CTarvelinApp::OpenRecoveredDocument(const QString& copyPath, const QString& pathName, const QString& title)
+{
+    CDocument* doc = DocManager().OpenDocumentCopy(copyPath, pathName, title);
+    if (doc) {
+        AddinEvents().FireOnDocumentOpened(pathName);
+        RebuildActiveScene();
+    }
+    return doc;
+}
+
 void CTarvelinApp::RebuildActiveScene()
 {
     if (CTarvelinView* view = CSimulationViewAdapter::SimulationViewOf(DocManager().GetActiveView()))
@@ -567,6 +600,10 @@ void CTarvelinApp::UnlockApp()
 
 int CTarvelinApp::ExitInstance()
 {
+    // Before any document closes: a normal end removes the automatic copies,
+    // the end of the desktop session keeps them for the next start.
+    if (m_pRecovery)
+        m_pRecovery->Shutdown();
     AddinEvents().FireOnApplicationClose();
     if (m_pSingleInstance)
         m_pSingleInstance->Stop();
@@ -591,6 +628,7 @@ int CTarvelinApp::ExitInstance()
         m_pDocManager->CloseAllDocuments();
     delete m_pMainWnd.data();
     m_pDropHandler = nullptr;
+    m_pRecovery.reset();
     m_pDocManager.reset();
     if (m_bRouterTarget) {
         CCommandRouter& router = CCommandRouter::Instance();

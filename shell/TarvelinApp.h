@@ -26,6 +26,7 @@
 class CDocManager;
 class CDocument;
 class CMainFrame;
+class CRecoveryManager;
 class CSingleInstance;
 class CTarvelinDoc;
 class QObject;
@@ -47,6 +48,9 @@ public:
     int ExitInstance();
     // Opens (or activates) a document; null when it failed.
     CDocument* OpenDocumentFile(const QString& path);
+    // Opens an automatically saved copy as the document it was (its path, or
+    // its title when untitled), marked modified; null when it failed.
+    CDocument* OpenRecoveredDocument(const QString& copyPath, const QString& pathName, const QString& title);
     // Before the saved state is restored: the context menus.
     void PreLoadState();
     // Reads "OEM.ini" of the current directory; true when it exists.
@@ -106,6 +110,9 @@ public:
     void SetAutomationIdleTimeout(int milliseconds) { m_nAutomationIdleMs = milliseconds; }
     // The objects served to other processes (null when the bus isn't served).
     tvdbus::CBusServer* BusServer() const { return m_pBusServer.get(); }
+    // The automatic saves and the recovery of documents (null for a client's
+    // server, or when the recovery folder can't be used).
+    CRecoveryManager* Recovery() const { return m_pRecovery.get(); }
 
     // IDocumentHost: the application's part.
     CNewFileAdvancedOptions NewFileOptions() override { return m_NewFileOptions; }
@@ -123,6 +130,7 @@ private:
     void OnFilePrintSetup();
     void InstallDropHandler();
     void RebuildActiveScene();
+    void StartRecovery();
     // A client's server ends once no client holds an object.
     void StartAutomationLifetime();
     void EndAutomationServerIfUnused();
@@ -135,6 +143,7 @@ private:
     QPointer<CMainFrame> m_pMainWnd;
     std::unique_ptr<CSingleInstance> m_pSingleInstance;
     std::unique_ptr<tvdbus::CBusServer> m_pBusServer;
+    std::unique_ptr<CRecoveryManager> m_pRecovery;
     int m_nAutomationIdleMs = 60000;
     bool m_bEndCheckPending = false;
     std::unique_ptr<QPrinter> m_pPrinter;

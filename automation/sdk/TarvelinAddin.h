@@ -9,8 +9,8 @@
 // creates the add-in through it) and DllRegisterServer / DllUnregisterServer
 // (called by tarvelin-regaddin to enter the add-in in the classes hive under
 // the program's add-in category, or to take it out again). The class id
-// comes from the build: tarvelin_add_addin(... CLSID {...}) in
-// cmake/TarvelinAddin.cmake.
+// comes from the build: tarvelin_add_addin in cmake/TarvelinAddin.cmake
+// (its CLSID argument, or one made from the add-in's name and folder).
 //
 // Every event member answers S_OK and does nothing until overridden;
 // GetControlStatus answers E_NOTIMPL (the control keeps its state).

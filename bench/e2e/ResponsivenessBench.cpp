@@ -7,6 +7,9 @@
 // process, is the same timer while the window stands idle.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" tv_bench_e2e_responsiveness [seconds=60] [report every=5] [graphs=1]
+//
+// With TARVELIN_AUTOSAVE_MS set (e.g. 1000) the document is saved automatically
+// at that interval during the run.
 #include "core/FerroElectroFluidProperty.h"
 #include "core/SimulationManager.h"
 #include "core/SimulationRun.h"
@@ -118,6 +121,10 @@ int main(int argc, char** argv)
     settings.DisplayExpParamStatus = 1;
     app->DocManager().SetSaveFileChooser([&](const QString&) { return docPath; });
     app->DocManager().DoFileSave(view->GetDocument());
+    // With automatic saves at a short interval (TARVELIN_AUTOSAVE_MS), the
+    // document stays marked modified so that every one of them takes it.
+    if (qEnvironmentVariableIsSet("TARVELIN_AUTOSAVE_MS"))
+        view->GetDocument()->SetModifiedFlag(true);
 
     // Window repaints, to tell how often the screen is brought up to date.
     struct PaintCounter : QObject {

@@ -57,8 +57,10 @@ public:
             CComBSTR reserved(QString{});
             m_pApp->SetAddInInfo(m_lSessionID, 0, ui, 0, reserved);
         }
+        // A command that changes the scene asks the view to draw it again.
         AddCommand(QStringLiteral("OnTurnPrism"), [this] {
             m_fAngle = std::fmod(m_fAngle + 45.0f, 360.0f);
+            RefreshView();
             return Noted(QStringLiteral("OnTurnPrism"));
         });
         AddCommand(QStringLiteral("OnFreezePrism"), [this] {
@@ -67,6 +69,7 @@ public:
         });
         AddCommand(QStringLiteral("OnPrismColour"), [this] {
             m_bRuby = ControlText(QStringLiteral("sample.colour")) == u"Ruby";
+            RefreshView();
             return Noted(QStringLiteral("OnPrismColour %1").arg(m_bRuby ? "Ruby" : "Amber"));
         });
         AddCommand(QStringLiteral("OnSampleReport"), [this] {
@@ -134,8 +137,12 @@ public:
     STDMETHOD(OnOwnerDrawSimulation)() override
     {
         NoteFirstDraw(QStringLiteral("OnOwnerDrawSimulation"));
+        // The clear colour is part of the view's state: it goes back as it
+        // was, or the view's own scene would keep this background.
+        glPushAttrib(GL_COLOR_BUFFER_BIT);
         glClearColor(0.05f, 0.05f, 0.15f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glPopAttrib();
         DrawPrism();
         return S_OK;
     }
@@ -205,6 +212,14 @@ private:
         if (session == m_lSessionID)
             Note(QStringLiteral("%1 %2/%3").arg(what, Text(group), Text(experiment)));
         return S_OK;
+    }
+    // The view draws its scene again (the prism's state changed).
+    static void RefreshView()
+    {
+        if (IApplicationView* view = CreateHostObject<IApplicationView>(CLSID_ApplicationView)) {
+            view->Refresh();
+            view->Release();
+        }
     }
     // The text of one of the add-in's controls, as the ribbon shows it now.
     static QString ControlText(const QString& ctrlId)

@@ -1,5 +1,7 @@
 #include "platform/docview/Document.h"
 
+#include "platform/docview/DocumentObserver.h"
+
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/savefile/SaveFile.h"
 
@@ -12,7 +14,11 @@ IMPLEMENT_DYNAMIC(CDocument, CObject)
 
 CDocument::CDocument() = default;
 
-CDocument::~CDocument() = default;
+CDocument::~CDocument()
+{
+    if (IDocumentObserver* observer = DocumentObserver())
+        observer->OnDocumentDestroyed(this);
+}
 
 void CDocument::SetPathName(const QString& pathName)
 {
@@ -99,6 +105,8 @@ bool CDocument::OnSaveDocument(const QString& pathName)
         return false;
     }
     SetModifiedFlag(false);
+    if (IDocumentObserver* observer = DocumentObserver())
+        observer->OnDocumentSaved(this, pathName);
     return true;
 }
 

@@ -138,6 +138,29 @@ CDocument* CDocManager::OpenDocumentFile(const QString& path)
     return pDocument;
 }
 
+CDocument* CDocManager::OpenDocumentCopy(const QString& copyPath, const QString& pathName, const QString& title)
+{
+    CMultiDocTemplate* t = GetDocTemplate();
+    if (!t || copyPath.isEmpty())
+        return nullptr;
+    CDocument* pDocument = CreateTrackedDocument(t);
+    if (!pDocument)
+        return nullptr;
+    CMDIChildWnd* pFrame = CreateFrameWithView(pDocument);
+    if (!pDocument->OnOpenDocument(copyPath)) {
+        DestroyDocument(pDocument);
+        return nullptr;
+    }
+    if (!pathName.isEmpty())
+        pDocument->SetPathName(pathName);
+    else
+        pDocument->SetTitle(title);
+    pDocument->SetModifiedFlag(true);
+    ShowNewFrame(pFrame);
+    emit documentsChanged();
+    return pDocument;
+}
+
 bool CDocManager::DoFileSave(CDocument* pDocument)
 {
     if (!pDocument)

@@ -49,6 +49,12 @@ public:
     // Opens the file (or activates the window of the document that has it open);
     // null when it failed. The path goes into the recent-file list on success.
     CDocument* OpenDocumentFile(const QString& path);
+    // Opens a copy of a document kept elsewhere (an automatic copy) in a new
+    // window: the document takes the path name it had (or, without one, its
+    // title, staying untitled), stays marked modified, so that Save writes to
+    // its own file, and stays out of the recent-file list. Null when the copy
+    // could not be opened.
+    CDocument* OpenDocumentCopy(const QString& copyPath, const QString& pathName, const QString& title);
 
     // Save, or Save As when the document has no path yet; false when not saved.
     bool DoFileSave(CDocument* pDocument);

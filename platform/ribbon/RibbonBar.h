@@ -99,6 +99,14 @@ public:
     // element's own texts are used; no value means "use the element's".
     using ToolTipProvider = std::function<std::optional<QString>(int id)>;
     void SetToolTipProvider(ToolTipProvider provider) { m_ToolTipProvider = std::move(provider); }
+    // Told the command id of an element whose tool tip is about to show
+    // (a button, check box or combo box of a page, or a menu entry).
+    using ToolTipShownHandler = std::function<void(int id)>;
+    void SetToolTipShownHandler(ToolTipShownHandler handler) { m_ToolTipShown = std::move(handler); }
+
+    // Sees every event of the bar's own window after the bar has handled it.
+    using EventObserver = std::function<void(QEvent* e)>;
+    void SetEventObserver(EventObserver observer) { m_EventObserver = std::move(observer); }
 
     // Widgets and menu entries drawing an element (tests drive them with input events).
     QWidget* ElementWidget(int id) const;
@@ -116,6 +124,10 @@ public:
 signals:
     void activeCategoryChanged(int index);
     void minimizeStateChanged(bool minimized);
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void BuildTabRow();
@@ -159,4 +171,6 @@ private:
     QHash<const CMFCRibbonBaseElement*, QPointer<QObject>> m_Views;
     QHash<int, MenuExtender> m_MenuExtenders;
     ToolTipProvider m_ToolTipProvider;
+    ToolTipShownHandler m_ToolTipShown;
+    EventObserver m_EventObserver;
 };

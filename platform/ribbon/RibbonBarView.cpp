@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -159,6 +160,10 @@ void CMFCRibbonBar::RecalcLayout()
     ShowPagesForMinimizedState();
     m_bBuilding = false;
     UpdateCommandStates();
+    // A hidden tab bar takes its new tabs without asking for a new size, and
+    // the row would keep the width of the old ones behind scroll arrows.
+    m_pTabs->updateGeometry();
+    m_pTabRow->invalidate();
     updateGeometry();
 }
 
@@ -325,6 +330,7 @@ QWidget* CMFCRibbonBar::BuildElement(CMFCRibbonBaseElement* element, bool large,
         view = button;
     }
     view->setProperty(kElementProperty, QVariant::fromValue(quintptr(element)));
+    view->installEventFilter(this);
     m_Views.insert(element, view);
     SyncView(element);
     return widget;
@@ -334,6 +340,7 @@ QMenu* CMFCRibbonBar::BuildMenu(const QList<CMFCRibbonBaseElement*>& items, QWid
 {
     auto* menu = new QMenu(parent);
     menu->setToolTipsVisible(true);
+    menu->installEventFilter(this);
     // Menus are drawn on the list colours whatever the ribbon's own text
     // colour: marks and headings take the colour of the entries' text.
     QPalette palette = menu->palette();
@@ -409,6 +416,7 @@ void CMFCRibbonBar::AddMenuItems(QMenu* menu, const QList<CMFCRibbonBaseElement*
         if (element->HasMenu()) {
             QMenu* sub = menu->addMenu(element->GetText());
             sub->setToolTipsVisible(true);
+            sub->installEventFilter(this);
             connect(sub, &QMenu::aboutToShow, this, [this, sub] { UpdateMenu(sub); });
             AddMenuItems(sub, element->GetSubItems());
             action = sub->menuAction();
@@ -581,4 +589,31 @@ QString CMFCRibbonBar::ToolTipFor(const CMFCRibbonBaseElement* element) const
     if (description.isEmpty() || description == title)
         return title;
     return QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), description.toHtmlEscaped());
+}
+
+bool CMFCRibbonBar::event(QEvent* e)
+{
+    if (!m_EventObserver)
+        return QWidget::event(e);
+    // A copy: handling the event may delete the bar (a deferred delete).
+    const EventObserver observer = m_EventObserver;
+    const bool result = QWidget::event(e);
+    observer(e);
+    return result;
+}
+
+bool CMFCRibbonBar::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() != QEvent::ToolTip || !m_ToolTipShown)
+        return QWidget::eventFilter(watched, e);
+    QObject* view = watched;
+    if (auto* menu = qobject_cast<QMenu*>(watched))
+        view = menu->actionAt(static_cast<QHelpEvent*>(e)->pos());
+    const QVariant v = view ? view->property(kElementProperty) : QVariant();
+    if (v.isValid()) {
+        const auto* element = reinterpret_cast<const CMFCRibbonBaseElement*>(v.value<quintptr>());
+        if (m_Views.value(element) == view && element->GetID() != 0)
+            m_ToolTipShown(element->GetID());
+    }
+    return QWidget::eventFilter(watched, e);
 }

@@ -87,22 +87,27 @@ TEST_F(AddinEventsTest, WindowMessagesCarryTheWholeValueInAVtUi4Variant)
                            "0:RibbonWndProc 5|vt=19|1|2|low=1", "0:ViewWndProc 77|vt=19|3|4|low=3"}));
 }
 
-// An add-in that throws ends that one event's delivery; the next event goes
-// to everyone again and the caller never sees the exception.
-TEST_F(AddinEventsTest, AThrowingAddinEndsOnlyThatDelivery)
+// An add-in that throws misses only its own call: the add-ins after it hear
+// the event (a good add-in loaded after a bad one still hears every
+// broadcast), and the caller never sees the exception.
+TEST_F(AddinEventsTest, AThrowingAddinIsLeftOutOfThatDeliveryAlone)
 {
     Load({0, 5, 0});
     EXPECT_NO_THROW(m_Manager.FireOnApplicationLaunched());
     EXPECT_NO_THROW(m_Manager.FireMianWndProc(1, 0, 0));
-    EXPECT_EQ(m_Manager.FireOnTreeNodeSelect(0, QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("E")), 0);
+    EXPECT_NO_THROW(m_Manager.FireRibbonWndProc(2, 0, 0));
+    // The last add-in tried answered: the checked broadcast reports success.
+    EXPECT_EQ(m_Manager.FireOnTreeNodeSelect(0, QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("E")), 1);
     EXPECT_EQ(m_Manager.FireOnStartSimulation(1, QStringLiteral("X")), 0);
     m_Manager.m_arrAddins[1].m_bLoaded = 0;
     m_Manager.FireOnApplicationClose();
     EXPECT_EQ(tvtest::TestAddinJournal(),
-              (QStringList{"0:OnApplicationLaunched", "1:OnApplicationLaunched", "0:MianWndProc 1|vt=19|0|0|low=0",
-                           "1:MianWndProc 1|vt=19|0|0|low=0", "0:OnTreeNodeSelect 0|R|G|E",
-                           "1:OnTreeNodeSelect 0|R|G|E", "1:OnStartSimulation X worker=0", "0:OnApplicationClose",
-                           "2:OnApplicationClose"}));
+              (QStringList{"0:OnApplicationLaunched", "1:OnApplicationLaunched", "2:OnApplicationLaunched",
+                           "0:MianWndProc 1|vt=19|0|0|low=0", "1:MianWndProc 1|vt=19|0|0|low=0",
+                           "2:MianWndProc 1|vt=19|0|0|low=0", "0:RibbonWndProc 2|vt=19|0|0|low=0",
+                           "1:RibbonWndProc 2|vt=19|0|0|low=0", "2:RibbonWndProc 2|vt=19|0|0|low=0",
+                           "0:OnTreeNodeSelect 0|R|G|E", "1:OnTreeNodeSelect 0|R|G|E", "2:OnTreeNodeSelect 0|R|G|E",
+                           "1:OnStartSimulation X worker=0", "0:OnApplicationClose", "2:OnApplicationClose"}));
 }
 
 // The run's worker calls OnStartSimulation from its own thread.

@@ -3,6 +3,7 @@
 #include "automation/AddinManager.h"
 #include "automation/MainApplication.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/msgbox/MessageBoxService.h"
 #include "platform/registry/AppProfile.h"
 #include "tests/automation/addinmanager/AddinTestRegistry.h"
 #include "tests/support/TestEnvironment.h"
@@ -85,6 +86,39 @@ TEST_F(AddinManagerTest, BrokenAddinsAreSkippedAndTheOthersLoad)
               (QStringList{"0:Uninitialize", "5:Uninitialize", "7:Uninitialize", "10:Uninitialize"}));
     EXPECT_TRUE(m_Manager.m_arrAddins.empty());
     EXPECT_EQ(m_Manager.m_pMainApplication, nullptr);
+}
+
+// "Generic Error" runs the event loop while it is open: the add-in that threw
+// is already switched off and released by then, so no broadcast reaches it.
+TEST_F(AddinManagerTest, AnAddinThatThrowsOnInitialisationIsOffBeforeTheMessageShows)
+{
+    class CBroadcastingBox : public IMessageBoxService {
+    public:
+        explicit CBroadcastingBox(CAddinManager& manager) : m_Manager(manager) {}
+        int Show(const QString& text, const QString&, unsigned) override
+        {
+            texts << text;
+            m_Manager.FireMianWndProc(3, 0, 0);
+            const CAddinInfo& thrower = m_Manager.m_arrAddins[1];
+            offWhenShown = thrower.m_bLoaded == 0 && thrower.m_pAddin == nullptr;
+            return IDOK;
+        }
+        QStringList texts;
+        bool offWhenShown = false;
+
+    private:
+        CAddinManager& m_Manager;
+    } box(m_Manager);
+
+    Register(1);
+    Register(2, 2); // Initialize throws
+    SetMessageBoxService(&box);
+    m_Manager.InitializeAddins();
+    SetMessageBoxService(&tvtest::MessageBoxes());
+    EXPECT_EQ(box.texts, QStringList{QStringLiteral("Generic Error")});
+    EXPECT_TRUE(box.offWhenShown);
+    EXPECT_EQ(tvtest::TestAddinJournal(),
+              (QStringList{"0:Initialize app=1", "1:Initialize app=1", "0:MianWndProc 3|vt=19|0|0|low=0"}));
 }
 
 TEST_F(AddinManagerTest, ClassesComeInBatchesOfFortyAndEachIsInitialisedOnceWithItsIndex)

@@ -10,10 +10,12 @@
 #include "platform/com/ComRuntime.h"
 #include "platform/com/WindowHandle.h"
 #include "platform/ribbon/CommandIds.h"
+#include "platform/registry/AppProfile.h"
 #include "platform/registry/RegKey.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonBar.h"
 #include "shell/AddinHost.h"
+#include "shell/AddinSettingsDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/TarvelinApp.h"
 #include "tests/support/AppProfileReset.h"
@@ -22,6 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -233,6 +239,23 @@ TEST_F(AddinRibbonApp, AddinControlsStandWhereTheyAskedAndRunTheirMethods)
     exportAction->trigger();
     EXPECT_EQ(Journal(kCustomUIAddin).last(), u"OnExport");
     EXPECT_EQ(CMainFrame::Get()->OnToolTipText(exportId), u"Export the beam table");
+    // While an add-in command's tip shows, the message pane is emptied; a
+    // built-in command's tip leaves it alone.
+    QLabel* pane = CMainFrame::Get()->StatusPane(1);
+    QMenu* appMenu = bar->ApplicationButton()->menu();
+    appMenu->popup(bar->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(appMenu));
+    const auto tipOf = [&](QAction* action) {
+        const QPoint at = appMenu->actionGeometry(action).center();
+        QHelpEvent tip(QEvent::ToolTip, at, appMenu->mapToGlobal(at));
+        QApplication::sendEvent(appMenu, &tip);
+    };
+    CMainFrame::Get()->SetStatusbarMessage(QStringLiteral("X=1 : Y=2"));
+    tipOf(bar->ElementAction(ID_FILE_NEW));
+    EXPECT_EQ(pane->text(), u"X=1 : Y=2");
+    tipOf(exportAction);
+    EXPECT_EQ(pane->text(), QString());
+    appMenu->hide();
 
     bar->SetActiveCategory(bar->GetCategory(Names(bar).indexOf("Toolbar Test")));
     auto* measure = qobject_cast<QToolButton*>(bar->ElementWidget(IdOf("tt.measure")));
@@ -268,6 +291,72 @@ TEST_F(AddinRibbonApp, AddinSwitchedOffInTheLoadSettingsShowsNothing)
     EXPECT_EQ(theAddinManager.m_arrAddins[1].m_bLoaded, 1);
     EXPECT_EQ(IdOf("rt.fire"), 0);
     EXPECT_NE(IdOf("tt.measure"), 0);
+}
+
+// An add-in that registers its controls through the toolbar object alone has
+// no customUI name: its load flag is kept under its class id, so the settings
+// dialog's OK switches it off and on again like any other, also after an
+// add-in without a name that failed to load.
+TEST_F(AddinRibbonApp, AddinWithoutACustomUINameKeepsAFlagOfItsOwn)
+{
+    qputenv("TV_TEST_TOOLBAR_ADDIN_NAMELESS", "1");
+    const QString failedClass = QStringLiteral("{5E1B0000-6A2C-4D1E-9B3A-0C7D1E2F3A40}");
+    RegisterAddin(failedClass, QStringLiteral("/nonexistent/libmissing.so"));
+    struct Cleanup {
+        QString failedClass;
+        ~Cleanup()
+        {
+            qunsetenv("TV_TEST_TOOLBAR_ADDIN_NAMELESS");
+            RegDeleteTreeW(HKEY_CLASSES_ROOT, QStringLiteral("CLSID\\") + failedClass);
+        }
+    } cleanup{failedClass};
+    const QString section = QStringLiteral("Settings\\Addin Manager\\");
+    const QString toolbarClass = QStringLiteral("{5E1B0002-6A2C-4D1E-9B3A-0C7D1E2F3A42}");
+    CAppProfile& profile = AfxGetAppProfile();
+    const auto toolbarAddin = [&]() -> const CAddinInfo* {
+        for (const CAddinInfo& a : theAddinManager.m_arrAddins)
+            if (GuidToString(a.m_clsid) == toolbarClass)
+                return &a;
+        return nullptr;
+    };
+    // The dialog's OK with the nameless add-in's line checked or not, then the next start.
+    const auto okAndRestart = [&](int flag) {
+        CAddinSettingsDlg dialog;
+        dialog.OnInitDialog();
+        for (int i = 0; i < dialog.AddinList()->count(); ++i)
+            if (&theAddinManager.m_arrAddins[size_t(i)] == toolbarAddin()) {
+                EXPECT_TRUE(dialog.AddinList()->item(i)->text().isEmpty());
+                dialog.AddinList()->item(i)->setCheckState(flag ? Qt::Checked : Qt::Unchecked);
+            }
+        dialog.OnOK();
+        EXPECT_EQ(toolbarAddin()->m_bLoaded, flag);
+        EXPECT_TRUE(theAddinManager.SaveAddinSettings());
+        CMainFrame::Get()->close();
+        m_App->ExitInstance();
+        m_App = std::make_unique<CTarvelinApp>();
+        m_App->SetSingleInstanceEnabled(false);
+        return Start();
+    };
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(theAddinManager.GetAddinCount(), 3);
+    ASSERT_TRUE(toolbarAddin());
+    EXPECT_TRUE(toolbarAddin()->m_strName.isEmpty());
+    EXPECT_NE(IdOf("tt.measure"), 0);
+
+    for (int flag : {1, 0, 1}) {
+        SCOPED_TRACE(flag);
+        CMFCRibbonBar* bar = okAndRestart(flag);
+        ASSERT_TRUE(bar);
+        ASSERT_TRUE(toolbarAddin());
+        EXPECT_EQ(profile.GetProfileInt(section + toolbarClass, QStringLiteral("LoadAddin"), -1), flag);
+        EXPECT_EQ(profile.GetProfileInt(section + failedClass, QStringLiteral("LoadAddin"), -1), 0);
+        EXPECT_EQ(profile.GetProfileInt(section, QStringLiteral("LoadAddin"), -1), -1);
+        EXPECT_EQ(profile.GetProfileInt(section + QStringLiteral("Ribbon Test"), QStringLiteral("LoadAddin"), -1), 1);
+        EXPECT_EQ(toolbarAddin()->m_bLoaded, flag);
+        EXPECT_EQ(Names(bar).contains("Toolbar Test"), flag == 1);
+        EXPECT_EQ(IdOf("tt.measure") != 0, flag == 1);
+        EXPECT_NE(IdOf("rt.fire"), 0);
+    }
 }
 
 TEST_F(AddinRibbonApp, RibbonToolbarObjectReadsAndChangesControlsAfterTheBuild)

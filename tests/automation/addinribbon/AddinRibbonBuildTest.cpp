@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include <algorithm>
+
 namespace {
 
 CRibbonAddinCommandInfo Control(int type, const QString& tab, const QString& group, const QString& label)
@@ -137,6 +141,71 @@ TEST_F(AddinRibbonBuild, IdsRunThroughAddinsControlsThenMenuRecords)
     EXPECT_EQ(more->GetSubItems()[1]->GetID(), 2030);
     EXPECT_EQ(bar.FindByID(2030), more->GetSubItems()[1]);
     EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty());
+}
+
+// No add-in can use up the command ids of those after it: each takes at most
+// its share, none goes past the last routed id, a refused record leaves no
+// empty tab, and each add-in refused anything hears it once. A full share in
+// one group still draws.
+TEST_F(AddinRibbonBuild, EachAddinTakesAtMostItsShareOfCommandIds)
+{
+    const auto buttons = [](int n, const QString& tab) {
+        std::vector<CRibbonAddinCommandInfo> v;
+        for (int i = 0; i < n; ++i)
+            v.push_back(Control(1, tab, "G", QStringLiteral("B%1").arg(i)));
+        return v;
+    };
+    CAddinInfo& big = Addin("Big");
+    big.m_arrRibbonCommands = buttons(kMaxAddinCommandIDs + 100, "Big");
+    big.m_arrMenuCommands = {MenuCommand("Export", "&Close")};
+    Addin("Small").m_arrRibbonCommands = {Control(1, "Small", "G", "One"), InMenu(Control(1, "Small", "G", "Two"), "More")};
+    for (int k = 0; k < 18; ++k)
+        Addin(QStringLiteral("Fill%1").arg(k)).m_arrRibbonCommands = buttons(kMaxAddinCommandIDs, QStringLiteral("Fill%1").arg(k));
+    Build();
+
+    EXPECT_EQ(Panel("Big", "G")->GetCount(), kMaxAddinCommandIDs);
+    EXPECT_EQ(addins[0].m_arrRibbonCommands[kMaxAddinCommandIDs - 1].m_nCommandID, 2024 + kMaxAddinCommandIDs - 1);
+    EXPECT_EQ(addins[0].m_arrRibbonCommands[kMaxAddinCommandIDs].m_nCommandID, 0);
+    EXPECT_EQ(addins[0].m_arrMenuCommands[0].m_nCommandID, 0);
+    EXPECT_FALSE(Names(bar.GetMainPanel()).contains("Export"));
+    const int small = 2024 + kMaxAddinCommandIDs;
+    EXPECT_EQ(addins[1].m_arrRibbonCommands[0].m_nCommandID, small);
+    EXPECT_EQ(addins[1].m_arrRibbonCommands[1].m_nMenuCommandID, small + 1);
+    EXPECT_EQ(addins[1].m_arrRibbonCommands[1].m_nCommandID, small + 2);
+
+    int last = 0;
+    QStringList refused;
+    for (const CAddinInfo& a : addins)
+        for (const CRibbonAddinCommandInfo& r : a.m_arrRibbonCommands)
+            last = std::max({last, r.m_nCommandID, r.m_nMenuCommandID});
+    EXPECT_EQ(last, kLastAddinCommandID);
+    EXPECT_EQ(FindRibbonCategoryByLabel(&bar, "Fill17"), nullptr);
+    const auto message = [](const char* name, int shown) {
+        return QString::fromUtf16(kTooManyAddinControls).arg(QString::fromLatin1(name)).arg(shown).arg(kMaxAddinCommandIDs);
+    };
+    const int fill16 = kLastAddinCommandID - (small + 3 + 16 * kMaxAddinCommandIDs) + 1;
+    EXPECT_EQ(tvtest::MessageBoxes().Texts(),
+              (QStringList{message("Big", kMaxAddinCommandIDs), message("Fill16", fill16), message("Fill17", 0)}));
+
+    // The full group is drawn: its first and last buttons show their texts.
+    ASSERT_TRUE(bar.SetActiveCategory(FindRibbonCategoryByLabel(&bar, "Big")));
+    bar.resize(1600, 140);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    for (int id : {2024, 2024 + kMaxAddinCommandIDs - 1}) {
+        QWidget* button = bar.ElementWidget(id);
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->isVisible());
+        // Within the 16-bit coordinates of the window system.
+        EXPECT_LT(button->mapTo(button->window(), QPoint(button->width(), 0)).x(), 32767);
+        const QImage image = button->grab().toImage();
+        const QRgb background = image.pixel(0, 0);
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y)
+            for (int x = 0; x < image.width() && !drawn; ++x)
+                drawn = image.pixel(x, y) != background;
+        EXPECT_TRUE(drawn) << id;
+    }
 }
 
 TEST_F(AddinRibbonBuild, TabsGroupsAndControlsArePlacedBesideWhatTheyName)

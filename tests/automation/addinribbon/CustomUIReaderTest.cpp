@@ -5,6 +5,7 @@
 #include "automation/AddinManager.h"
 #include "automation/MainApplication.h"
 #include "platform/com/Com.h"
+#include "platform/msgbox/MessageBoxService.h"
 #include "platform/xml/XmlDom.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -141,6 +142,27 @@ TEST_F(CustomUIReader, BothPlacementsWarnOncePerControlAndKeepBothValues)
     EXPECT_EQ(Record(0).m_strControlInsertAfterQ, u"Stop");
     EXPECT_EQ(Record(1).m_strTabInsertBeforeQ, u"Help");
     EXPECT_EQ(Record(1).m_strTabInsertAfterQ, u"Home");
+}
+
+// Every message of the reader is a plain OK box with the exclamation icon.
+TEST_F(CustomUIReader, MessagesShowTheExclamationIcon)
+{
+    class CFlagsBox : public IMessageBoxService {
+    public:
+        int Show(const QString&, const QString&, unsigned flags) override
+        {
+            shown.push_back(flags);
+            return IDOK;
+        }
+        std::vector<unsigned> shown;
+    } box;
+    SetMessageBoxService(&box);
+    Read(QStringLiteral("<customUI label='A'><tab label='T' insertBeforeQ='x' insertAfterQ='y'>"
+                        "<button label='B' insertBeforeQ='x' insertAfterQ='y'/></tab></customUI>"));
+    Read(QStringLiteral("<customUI"));
+    Read(QStringLiteral("<ribbon/>"));
+    SetMessageBoxService(&tvtest::MessageBoxes());
+    EXPECT_EQ(box.shown, std::vector<unsigned>(4, MB_OK | MB_ICONEXCLAMATION));
 }
 
 TEST_F(CustomUIReader, FartherEnclosingElementOfOneKindWinsAttributeByAttribute)

@@ -26,12 +26,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QOpenGLWidget>
 #include <QProcess>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -248,6 +250,96 @@ TEST_F(SampleAddinScenario, IsFoundPickedDrawsItsSceneAndRunsOnTheWorker)
     Stop();
     EXPECT_EQ(Journal().last(), QStringLiteral("Uninitialize"));
     EXPECT_EQ(theAddinManager.GetAddinCount(), 0);
+}
+
+// The sample's commands redraw the view at once, and its background does not
+// stay behind in the view's own scene when another experiment is picked.
+TEST_F(SampleAddinScenario, CommandsRedrawTheViewAndTheBuiltinSceneKeepsItsBackground)
+{
+    AfxGetAppProfile().WriteProfileInt(QStringLiteral("DefaultSettings"), QStringLiteral("LoadBuiltinExperiments"), 1);
+    Start();
+    // What the screen shows of the view (a grab of the widget would draw it anew).
+    const auto frame = [this] {
+        QApplication::processEvents();
+        QWidget* view = View();
+        const QPoint at = view->mapToGlobal(QPoint(0, 0));
+        return view->screen()->grabWindow(0, at.x(), at.y(), view->width(), view->height()).toImage();
+    };
+    const QColor builtinBackground = frame().pixelColor(3, 3);
+
+    PickExperiment(kExperiment);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Events().contains(QStringLiteral("OnOwnerDrawSimulation")); }, 5000));
+    const QImage before = frame();
+    ShowCategory(QStringLiteral("Sample"));
+    QWidget* turn = m_Frame->GetRibbonBar()->ElementWidget(theAddinManager.GetCommandIDFromCtrlID("sample.turn"));
+    ASSERT_TRUE(turn);
+    QTest::mouseClick(turn, Qt::LeftButton);
+    ASSERT_EQ(Events().last(), u"OnTurnPrism");
+    // No click into the view: the command's own refresh draws the turned prism.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame() != before; }, 3000));
+
+    PickExperiment(QStringLiteral("Polygon Crystal Simulation"));
+    QTest::qWait(100);
+    EXPECT_EQ(frame().pixelColor(3, 3), builtinBackground) << frame().pixelColor(3, 3).name().toStdString();
+}
+
+// The add-in's tab and Help stand in the tab row on every start, not behind
+// scroll arrows.
+TEST_F(SampleAddinScenario, EveryTabFitsTheTabRowOnEveryStart)
+{
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        Start();
+        QTabBar* tabs = m_Frame->GetRibbonBar()->TabBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->width() >= tabs->sizeHint().width(); }, 3000))
+            << tabs->width() << " < " << tabs->sizeHint().width();
+        QStringList texts;
+        for (int i = 0; i < tabs->count(); ++i) {
+            texts << tabs->tabText(i);
+            EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << tabs->tabText(i).toStdString();
+        }
+        EXPECT_TRUE(texts.contains(QStringLiteral("Sample")));
+        EXPECT_EQ(texts.last(), QStringLiteral("Help"));
+        Stop();
+    }
+}
+
+// An add-in author outside the source tree builds the sample exactly as
+// docs/addins.md says, against the program's build folder and against an
+// install prefix, registers the library and the program loads it.
+TEST_F(SampleAddinScenario, BuildsOutsideTheSourceTreeAgainstTheBuildFolderOrAnInstallPrefix)
+{
+    const auto run = [](const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(TV_CMAKE_COMMAND), args);
+        const bool done = p.waitForFinished(120000);
+        const QString output = QString::fromLocal8Bit(p.readAll());
+        return done && p.exitCode() == 0 ? QString() : output + QStringLiteral("\nfailed: ") + args.join(u' ');
+    };
+    const QString prefix = m_Dir + QStringLiteral("/prefix");
+    ASSERT_EQ(run({"--install", TV_BINARY_DIR, "--prefix", prefix}), QString());
+    for (const QString& packageRoot : {QStringLiteral(TV_BINARY_DIR), prefix}) {
+        SCOPED_TRACE(packageRoot.toStdString());
+        const QString build = m_Dir + QStringLiteral("/sample-build-") + QString::number(qHash(packageRoot));
+        ASSERT_EQ(run({"-S", TV_SOURCE_DIR "/examples/sample", "-B", build, "-DCMAKE_PREFIX_PATH=" + packageRoot}),
+                  QString());
+        ASSERT_EQ(run({"--build", build}), QString());
+        const QString library = build + QStringLiteral("/tarvelin_sample_addin.so");
+        ASSERT_TRUE(QFileInfo::exists(library));
+        ASSERT_EQ(RunRegAddin({library}), 0);
+
+        Start();
+        ASSERT_EQ(theAddinManager.GetAddinCount(), 1);
+        EXPECT_NE(theAddinManager.m_arrAddins[0].m_pAddin, nullptr);
+        EXPECT_EQ(theAddinManager.m_arrAddins[0].m_strName, u"Tarvelin Sample Addin");
+        EXPECT_TRUE(ComboItems().contains(kExperiment));
+        void* loaded = dlopen(library.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_NE(loaded, nullptr);
+        if (loaded)
+            dlclose(loaded);
+        Stop();
+    }
 }
 
 TEST_F(SampleAddinScenario, SettingsDialogSwitchesTheAddinOffForTheNextStart)

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -278,6 +281,58 @@ TEST_F(RibbonTest, ArraysReorderedOrRemovedShowAfterRecalcLayout)
     ASSERT_TRUE(QTest::qWaitFor([&] { return check->isVisible(); }, 2000));
     QTest::mouseClick(check, Qt::LeftButton);
     EXPECT_EQ(executed, QList<int>{2024});
+}
+
+// Tabs added while the bar is hidden (start-up builds the add-ins' tabs before
+// the window shows): once shown, the row is wide enough for every tab.
+TEST_F(RibbonTest, TabsAddedWhileHiddenAllFitOnceTheBarShows)
+{
+    for (int width : {1600, 2560}) {
+        SCOPED_TRACE(width);
+        bar.hide();
+        bar.AddCategory(QStringLiteral("Addin Tab %1").arg(width))->AddPanel("Group")->Add(new CMFCRibbonButton(2024, "B"));
+        bar.RecalcLayout();
+        bar.resize(width, 140);
+        bar.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        QTabBar* tabs = bar.TabBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->width() >= tabs->sizeHint().width(); }, 2000))
+            << tabs->width() << " < " << tabs->sizeHint().width();
+        const QRect last = tabs->tabRect(tabs->count() - 1);
+        EXPECT_LE(last.right(), tabs->width());
+        EXPECT_TRUE(tabs->visibleRegion().boundingRect().contains(last.center()));
+    }
+}
+
+// The owner sees the bar's own events after the bar handled them: a press on
+// the bar's background has been refused by then.
+TEST_F(RibbonTest, EventObserverSeesEventsAfterTheBar)
+{
+    QList<std::pair<int, bool>> seen;
+    bar.SetEventObserver([&](QEvent* e) { seen.append({int(e->type()), e->isAccepted()}); });
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(bar.width() - 3, 3), bar.mapToGlobal(QPointF(bar.width() - 3, 3)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&bar, &press);
+    bar.SetEventObserver(nullptr);
+    EXPECT_TRUE(seen.contains(std::pair<int, bool>{int(QEvent::MouseButtonPress), false}));
+}
+
+// The owner hears which element's tip is about to show, for page elements and
+// for menu entries alike.
+TEST_F(RibbonTest, ToolTipShownHandlerHearsTheElementsId)
+{
+    QList<int> shown;
+    bar.SetToolTipShownHandler([&](int id) { shown.append(id); });
+    const auto help = [](QWidget* w, QPoint at) {
+        QHelpEvent e(QEvent::ToolTip, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &e);
+    };
+    QWidget* start = bar.ElementWidget(ID_BUTTON_START_SIMULATION);
+    ASSERT_TRUE(start);
+    help(start, QPoint(2, 2));
+    QMenu* menu = bar.ApplicationButton()->menu();
+    help(menu, menu->actionGeometry(bar.ElementAction(ID_FILE_NEW)).center());
+    EXPECT_EQ(shown, (QList<int>{ID_BUTTON_START_SIMULATION, ID_FILE_NEW}));
 }
 
 TEST_F(RibbonTest, ApplicationMenuRunsItsEntriesAndExit)

@@ -1,6 +1,8 @@
 // A test add-in that registers its ribbon item by item through the ribbon
 // toolbar object: a button, a check box and a combo box in its own tab, a
 // drop-down of two buttons, and an application-menu entry before "&Open...".
+// It names itself with an empty customUI description unless
+// TV_TEST_TOOLBAR_ADDIN_NAMELESS is set.
 
 #include "AddinJournal.h"
 
@@ -16,9 +18,12 @@ public:
                 Note(QString::fromLatin1(name));
                 return S_OK;
             });
-        // The name the load table knows the add-in by.
-        CComBSTR name(QStringLiteral("<customUI label='Toolbar Test'/>"));
-        m_pApp->SetAddInInfo(m_lSessionID, 0, name, 0, nullptr);
+        // The name the load table knows the add-in by; with the variable set,
+        // the add-in gives none, as one that only uses the toolbar object.
+        if (!qEnvironmentVariableIsSet("TV_TEST_TOOLBAR_ADDIN_NAMELESS")) {
+            CComBSTR name(QStringLiteral("<customUI label='Toolbar Test'/>"));
+            m_pApp->SetAddInInfo(m_lSessionID, 0, name, 0, nullptr);
+        }
 
         IRibbonToolbar* toolbar = CreateHostObject<IRibbonToolbar>(CLSID_RibbonToolbar);
         if (!toolbar) {

@@ -1,0 +1,470 @@
+// Automatic saves and recovery in the running program, as a user meets them:
+// a program killed after an edit, or ended by SIGTERM, is this executable in
+// a child process (RecoveryChild); the next start is the application in this
+// process, with the message boxes answered by the recorder.
+#include "core/AddinEventSink.h"
+#include "core/TarvelinDoc.h"
+#include "platform/docviewgui/DocManager.h"
+#include "platform/propertygrid/MFCPropertyGridCtrl.h"
+#include "platform/ribbon/CommandIds.h"
+#include "platform/ribbon/CommandRouter.h"
+#include "platform/richedit/RtfReader.h"
+#include "platform/savefile/SaveFile.h"
+#include "shell/ExpermentNotesView.h"
+#include "shell/MainFrame.h"
+#include "shell/PropertiesWnd.h"
+#include "shell/RecoveryManager.h"
+#include "shell/TarvelinApp.h"
+#include "tests/support/AppProfileReset.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/UserApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The document as its file holds it, from what the document holds now.
+QByteArray Archive(CTarvelinDoc* doc)
+{
+    QByteArray bytes;
+    CArchive ar(&bytes, CArchive::store, doc->GetPathName());
+    doc->Serialize(ar);
+    ar.Flush();
+    return bytes;
+}
+
+QString NotesText(const CTarvelinDoc* doc)
+{
+    return richedit::CRtfReader::Read(doc->SimulationSettings.ExperimentNotes).PlainText();
+}
+
+QString RecoveryFolder() { return CRecoveryStore::DefaultFolder(); }
+
+QStringList FolderFiles()
+{
+    return QDir(RecoveryFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QStringList Copies() { return QDir(RecoveryFolder()).entryList({QStringLiteral("*.tvl")}, QDir::Files, QDir::Name); }
+
+void RaisePane(CMainFrame* frame, int paneId)
+{
+    QDockWidget* dock = frame->PaneDock(paneId);
+    dock->show();
+    dock->raise();
+    QApplication::processEvents();
+}
+
+// Types at the end of the active document's notes.
+void TypeNotes(CMainFrame* frame, const QString& text)
+{
+    RaisePane(frame, ID_VIEW_NOTESWND);
+    QTextEdit* edit = frame->GetNotesPane()->Editor();
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, text);
+    QApplication::processEvents();
+}
+
+// Types a new temperature into the material's property page.
+void EditTemperature(CMainFrame* frame, const QString& value)
+{
+    CCommandRouter::Instance().Execute(ID_BUTTON_CRYSTAL_MODE_PROPERTIES);
+    RaisePane(frame, ID_VIEW_PROPERTIESWND);
+    CMFCPropertyGridCtrlEx& grid = frame->GetPropertiesPane()->GetPropList();
+    CMFCPropertyGridProperty* item = nullptr;
+    for (int i = 0; i < grid.GetPropertyCount() && !item; ++i)
+        for (int j = 0; j < grid.GetProperty(i)->GetSubItemsCount(); ++j)
+            if (grid.GetProperty(i)->GetSubItem(j)->GetName() == QStringLiteral("Temperature"))
+                item = grid.GetProperty(i)->GetSubItem(j);
+    ASSERT_NE(item, nullptr);
+    QTreeWidget* tree = grid.GetTree();
+    tree->scrollToItem(grid.FindTreeItem(item));
+    QApplication::processEvents();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, grid.GetValueRect(item).center());
+    QLineEdit* edit = nullptr;
+    for (QLineEdit* e : tree->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            edit = e;
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, value);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+CTarvelinDoc* SaveAs(CDocManager& docs, CDocument* doc, const QString& path)
+{
+    docs.SetSaveFileChooser([path](const QString&) { return path; });
+    EXPECT_TRUE(docs.DoFileSave(doc));
+    return dynamic_cast<CTarvelinDoc*>(doc);
+}
+
+CTarvelinDoc* FindDoc(CDocManager& docs, const QString& pathName, const QString& title = QString())
+{
+    for (CDocument* d : docs.Documents())
+        if (d->GetPathName() == pathName && (title.isEmpty() || d->GetTitle() == title))
+            return dynamic_cast<CTarvelinDoc*>(d);
+    return nullptr;
+}
+
+// The program of a child process: started as a user starts it, it does what
+// TV_RECOVERY_CHILD asks in the folder TV_RECOVERY_DIR, with the recovery
+// folder of the parent, says "ready", and runs until it is killed or ended.
+TEST(RecoveryChild, DISABLED_Run)
+{
+    const QString scenario = qEnvironmentVariable("TV_RECOVERY_CHILD");
+    const QString dir = qEnvironmentVariable("TV_RECOVERY_DIR");
+    qputenv("XDG_STATE_HOME", qgetenv("TV_RECOVERY_STATE"));
+    tvtest::EmptyAppProfile().WriteProfileInt(QStringLiteral("DefaultSettings"), QStringLiteral("LoadBuiltinExperiments"), 1);
+    CTarvelinApp app;
+    CMainFrame* frame = tvtest::StartAsUser(app);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(app.Recovery(), nullptr);
+    CDocManager& docs = app.DocManager();
+    CDocument* startDoc = docs.GetActiveDocument();
+    ASSERT_NE(startDoc, nullptr);
+    if (scenario == QStringLiteral("edit")) {
+        CTarvelinDoc* doc = SaveAs(docs, startDoc, dir + QStringLiteral("/edited.tvl"));
+        TypeNotes(frame, QStringLiteral("typed before the crash"));
+        EditTemperature(frame, QStringLiteral("310.5"));
+        ASSERT_TRUE(doc->IsModified());
+        app.Recovery()->AutoSave();
+        app.Recovery()->Flush();
+        WriteFile(dir + QStringLiteral("/expected.bin"), Archive(doc));
+    } else if (scenario == QStringLiteral("two")) {
+        TypeNotes(frame, QStringLiteral("untitled notes"));
+        CDocument* a = docs.OnFileNew();
+        SaveAs(docs, a, dir + QStringLiteral("/a.tvl"));
+        TypeNotes(frame, QStringLiteral("notes of a"));
+        SaveAs(docs, docs.OnFileNew(), dir + QStringLiteral("/b.tvl"));
+        ASSERT_TRUE(startDoc->IsModified() && a->IsModified());
+    }
+    // A box waits for the user as a real one does, until its event loop is left.
+    class CWaitingBox : public IMessageBoxService {
+    public:
+        int Show(const QString& text, const QString&, unsigned) override
+        {
+            std::printf("box: %s\n", qPrintable(text));
+            std::fflush(stdout);
+            QEventLoop loop;
+            loop.exec();
+            return IDOK;
+        }
+    } waitingBox;
+    SetMessageBoxService(&waitingBox);
+    if (scenario == QStringLiteral("two")) {
+        // The user closes the window: the first save prompt is open when the session ends.
+        QTimer::singleShot(0, frame, [frame] { frame->close(); });
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QApplication::exec();
+    app.ExitInstance();
+    std::printf("ended\n");
+    SetMessageBoxService(&tvtest::MessageBoxes());
+}
+
+class RecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Dir = tvtest::NewTempDir(QStringLiteral("rec"));
+        QDir(RecoveryFolder()).removeRecursively();
+        tvtest::MessageBoxes().Clear();
+        tvtest::EmptyAppProfile().WriteProfileInt(QStringLiteral("DefaultSettings"),
+                                                  QStringLiteral("LoadBuiltinExperiments"), 1);
+    }
+    void TearDown() override
+    {
+        Exit();
+        if (m_Child.state() != QProcess::NotRunning) {
+            m_Child.kill();
+            m_Child.waitForFinished();
+        }
+        tvtest::MessageBoxes().SetAnswer(IDOK);
+    }
+
+    CMainFrame* Start(int answer)
+    {
+        tvtest::MessageBoxes().Clear();
+        tvtest::MessageBoxes().SetAnswer(answer);
+        m_App = std::make_unique<CTarvelinApp>();
+        m_Frame = tvtest::StartAsUser(*m_App);
+        if (m_Frame && !m_App->Recovery())
+            ADD_FAILURE() << "no recovery";
+        return m_Frame;
+    }
+    void Exit()
+    {
+        if (!m_App)
+            return;
+        m_App->ExitInstance();
+        m_App.reset();
+        m_Frame = nullptr;
+    }
+    CDocManager& Docs() { return m_App->DocManager(); }
+
+    // Starts the child program and waits for its "ready".
+    void StartChild(const QString& scenario)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TV_RECOVERY_CHILD"), scenario);
+        env.insert(QStringLiteral("TV_RECOVERY_DIR"), m_Dir);
+        env.insert(QStringLiteral("TV_RECOVERY_STATE"), qEnvironmentVariable("XDG_STATE_HOME"));
+        m_Child.setProcessEnvironment(env);
+        m_ChildOut.clear();
+        m_Child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_Child.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=RecoveryChild.DISABLED_Run"),
+                       QStringLiteral("--gtest_also_run_disabled_tests")});
+        WaitForChild("ready\n");
+    }
+    // Waits until the child's output holds the text.
+    void WaitForChild(const QByteArray& text)
+    {
+        while (!m_ChildOut.contains(text) && m_Child.waitForReadyRead(60000))
+            m_ChildOut += m_Child.readAllStandardOutput();
+        ASSERT_TRUE(m_ChildOut.contains(text)) << m_ChildOut.toStdString();
+    }
+
+    std::unique_ptr<CTarvelinApp> m_App;
+    CMainFrame* m_Frame = nullptr;
+    QString m_Dir;
+    QProcess m_Child;
+    QByteArray m_ChildOut;
+};
+
+TEST_F(RecoveryTest, KilledAfterAnEditOffersTheDocumentOnceAndOnlyWhenItsProgramIsGone)
+{
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        QDir(RecoveryFolder()).removeRecursively();
+        m_Dir = tvtest::NewTempDir(QStringLiteral("rec"));
+        const QString path = m_Dir + QStringLiteral("/edited.tvl");
+        StartChild(QStringLiteral("edit"));
+        const QByteArray saved = ReadFile(path);
+        const QByteArray expected = ReadFile(m_Dir + QStringLiteral("/expected.bin"));
+        ASSERT_FALSE(expected.isEmpty());
+        ASSERT_NE(saved, expected);
+
+        // A second program while the first still runs takes nothing of it.
+        ASSERT_NE(Start(IDYES), nullptr);
+        EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty()) << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
+        EXPECT_EQ(Docs().Documents().size(), 1);
+        Exit();
+        ASSERT_EQ(Copies().size(), 1);
+
+        ::kill(pid_t(m_Child.processId()), SIGKILL);
+        m_Child.waitForFinished();
+        ASSERT_NE(Start(answer), nullptr);
+        ASSERT_FALSE(tvtest::MessageBoxes().Texts().isEmpty());
+        EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{CRecoveryManager::RecoveryQuestion({path})});
+        CTarvelinDoc* doc = FindDoc(Docs(), path);
+        if (answer == IDYES) {
+            ASSERT_NE(doc, nullptr);
+            EXPECT_EQ(Docs().Documents().size(), 1) << "the start-up's empty document gives way";
+            EXPECT_TRUE(doc->IsModified());
+            EXPECT_EQ(doc->GetTitle(), QStringLiteral("edited.tvl"));
+            EXPECT_EQ(NotesText(doc), QStringLiteral("typed before the crash"));
+            EXPECT_EQ(Archive(doc), expected);
+            EXPECT_EQ(ReadFile(path), saved) << "the user's file is never written by an automatic save";
+            EXPECT_TRUE(Docs().DoFileSave(doc));
+            EXPECT_EQ(ReadFile(path), expected);
+        } else {
+            EXPECT_EQ(doc, nullptr);
+            EXPECT_EQ(ReadFile(path), saved);
+        }
+        m_App->Recovery()->Flush();
+        EXPECT_TRUE(Copies().isEmpty()) << Copies().join(u' ').toStdString();
+        Exit();
+        EXPECT_TRUE(FolderFiles().isEmpty()) << FolderFiles().join(u' ').toStdString();
+
+        // Offered once: the next start asks nothing.
+        ASSERT_NE(Start(IDYES), nullptr);
+        EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty());
+        Exit();
+    }
+}
+
+TEST_F(RecoveryTest, SigtermKeepsBothModifiedDocumentsAndTheOpenOnes)
+{
+    StartChild(QStringLiteral("two"));
+    WaitForChild("box: Save changes to Tarvelin1?\n");
+    ::kill(pid_t(m_Child.processId()), SIGTERM);
+    ASSERT_TRUE(m_Child.waitForFinished(30000)) << "the program ends, the open prompt with it";
+    m_ChildOut += m_Child.readAllStandardOutput();
+    EXPECT_EQ(m_Child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_Child.exitCode(), 0);
+    EXPECT_TRUE(m_ChildOut.contains("box: Save changes to Tarvelin1?\nended\n") && m_ChildOut.count("box:") == 1)
+        << "no further prompt: " << m_ChildOut.toStdString();
+
+    ASSERT_NE(Start(IDYES), nullptr);
+    const QString a = m_Dir + QStringLiteral("/a.tvl");
+    const QString b = m_Dir + QStringLiteral("/b.tvl");
+    EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{CRecoveryManager::RecoveryQuestion({QStringLiteral("Tarvelin1"), a})});
+    ASSERT_EQ(Docs().Documents().size(), 3);
+    CTarvelinDoc* untitled = FindDoc(Docs(), QString(), QStringLiteral("Tarvelin1"));
+    ASSERT_NE(untitled, nullptr);
+    EXPECT_TRUE(untitled->IsModified());
+    EXPECT_EQ(NotesText(untitled), QStringLiteral("untitled notes"));
+    CTarvelinDoc* docA = FindDoc(Docs(), a);
+    ASSERT_NE(docA, nullptr);
+    EXPECT_TRUE(docA->IsModified());
+    EXPECT_EQ(NotesText(docA), QStringLiteral("notes of a"));
+    CTarvelinDoc* docB = FindDoc(Docs(), b);
+    ASSERT_NE(docB, nullptr);
+    EXPECT_FALSE(docB->IsModified()) << "reopened from its file";
+
+    // A normal Exit: the documents the user leaves unsaved are not kept.
+    tvtest::MessageBoxes().SetAnswer(IDNO);
+    m_Frame->close();
+    QApplication::processEvents();
+    Exit();
+    EXPECT_TRUE(FolderFiles().isEmpty()) << FolderFiles().join(u' ').toStdString();
+    ASSERT_NE(Start(IDYES), nullptr);
+    EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty());
+    EXPECT_EQ(Docs().Documents().size(), 1) << "nothing is reopened after a normal Exit";
+}
+
+TEST_F(RecoveryTest, CopiesFollowTheTimerAndGoWithSaveAndClose)
+{
+    class CSaveEvents : public IAddinEventSink {
+    public:
+        void FireOnBeforeSaveDocument(const QString& p) override { Events << p; }
+        void FireOnAfterSaveDocument(const QString& p) override { Events << p; }
+        QStringList Events;
+    } events;
+    qputenv("TARVELIN_AUTOSAVE_MS", "50");
+    ASSERT_NE(Start(IDNO), nullptr);
+    qunsetenv("TARVELIN_AUTOSAVE_MS");
+    EXPECT_EQ(m_App->Recovery()->Interval(), 50);
+    SetAddinEventSink(&events);
+    CDocument* first = Docs().GetActiveDocument();
+    TypeNotes(m_Frame, QStringLiteral("x"));
+    CDocument* second = Docs().OnFileNew();
+    TypeNotes(m_Frame, QStringLiteral("y"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Copies().size() == 2; }, 5000)) << Copies().join(u' ').toStdString();
+    EXPECT_TRUE(first->IsModified() && second->IsModified());
+    EXPECT_TRUE(events.Events.isEmpty()) << "no add-in hears of an automatic save";
+    SetAddinEventSink(nullptr);
+
+    // A Save removes the copy of that document; a Close without saving, the other.
+    SaveAs(Docs(), second, m_Dir + QStringLiteral("/second.tvl"));
+    m_App->Recovery()->Flush();
+    EXPECT_EQ(Copies().size(), 1);
+    Docs().CloseDocument(first);
+    m_App->Recovery()->Flush();
+    EXPECT_TRUE(Copies().isEmpty()) << Copies().join(u' ').toStdString();
+
+    Exit();
+    EXPECT_TRUE(FolderFiles().isEmpty()) << FolderFiles().join(u' ').toStdString();
+    EXPECT_EQ(CRecoveryManager::IntervalFromEnvironment(), 5 * 60 * 1000);
+}
+
+TEST_F(RecoveryTest, FullDiskKeepsTheEarlierCopyAndTheUsersFileAndSaysSoOnce)
+{
+    class CFullDisk : public ISaveFileCalls {
+    public:
+        ssize_t Write(int, const void*, size_t) override
+        {
+            errno = ENOSPC;
+            return -1;
+        }
+    } fullDisk;
+    ASSERT_NE(Start(IDNO), nullptr);
+    const QString path = m_Dir + QStringLiteral("/user.tvl");
+    CTarvelinDoc* doc = SaveAs(Docs(), Docs().GetActiveDocument(), path);
+    const QByteArray user = ReadFile(path);
+    TypeNotes(m_Frame, QStringLiteral("first"));
+    m_App->Recovery()->AutoSave();
+    m_App->Recovery()->Flush();
+    ASSERT_EQ(Copies().size(), 1);
+    const QString copy = RecoveryFolder() + u'/' + Copies().first();
+    const QByteArray earlier = ReadFile(copy);
+
+    TypeNotes(m_Frame, QStringLiteral(" second"));
+    tvtest::MessageBoxes().Clear();
+    SetSaveFileCalls(&fullDisk);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_App->Recovery()->AutoSave();
+        m_App->Recovery()->Flush();
+        QApplication::processEvents();
+        const QString shown = m_Frame->statusBar()->currentMessage();
+        if (attempt == 0)
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Automatic save of user.tvl failed"))) << shown.toStdString();
+        else
+            EXPECT_TRUE(shown.isEmpty()) << "reported once: " << shown.toStdString();
+        m_Frame->statusBar()->clearMessage();
+    }
+    SetSaveFileCalls(nullptr);
+    EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty());
+    EXPECT_EQ(ReadFile(copy), earlier);
+    EXPECT_EQ(ReadFile(path), user);
+    EXPECT_TRUE(doc->IsModified());
+
+    m_App->Recovery()->AutoSave();
+    m_App->Recovery()->Flush();
+    EXPECT_NE(ReadFile(copy), earlier) << "the next automatic save goes through";
+}
+
+TEST_F(RecoveryTest, DamagedCopyGetsTheDamagedDocumentMessageAndTheOthersOpen)
+{
+    // What a program that died left: a copy cut short and a sound one.
+    QString damaged;
+    {
+        CRecoveryStore store(RecoveryFolder());
+        ASSERT_TRUE(store.Open());
+        CTarvelinDoc sound;
+        sound.OnNewDocument();
+        sound.SimulationSettings.ExperimentNotes = QStringLiteral("{\\rtf1 kept}");
+        const QByteArray bytes = Archive(&sound);
+        ASSERT_TRUE(store.WriteCopy(store.CopyNameFor(1), bytes.left(bytes.size() / 2)));
+        ASSERT_TRUE(store.WriteCopy(store.CopyNameFor(2), bytes));
+        damaged = store.FilePath(store.CopyNameFor(1));
+        ASSERT_TRUE(store.WriteIndex({{store.CopyNameFor(1), m_Dir + QStringLiteral("/cut.tvl"), QStringLiteral("cut.tvl")},
+                                      {store.CopyNameFor(2), QString(), QStringLiteral("Tarvelin7")}}));
+    }
+    ASSERT_NE(Start(IDYES), nullptr);
+    const QStringList texts = tvtest::MessageBoxes().Texts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts[1], CArchiveException(CArchiveException::endOfFile, damaged).GetErrorMessage());
+    EXPECT_EQ(FindDoc(Docs(), m_Dir + QStringLiteral("/cut.tvl")), nullptr);
+    CTarvelinDoc* kept = FindDoc(Docs(), QString(), QStringLiteral("Tarvelin7"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(NotesText(kept), QStringLiteral("kept"));
+    EXPECT_EQ(Docs().Documents().size(), 1);
+}
+
+} // namespace
