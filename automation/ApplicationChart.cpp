@@ -24,6 +24,12 @@ bool IsGraphIndex(COutputWnd& pane, LONG index)
     return index >= 0 && index < pane.GetGraphCount();
 }
 
+// Whether the pane holds that many more graphs.
+bool Fits(COutputWnd& pane, LONG count)
+{
+    return count <= CApplicationChart::kMaxGraphs - pane.GetGraphCount();
+}
+
 } // namespace
 
 STDMETHODIMP CApplicationChart::get_ChartWindowMode(LONG* pVal)
@@ -60,6 +66,8 @@ STDMETHODIMP CApplicationChart::Initialize2dChart(LONG NoOfCharts)
     COutputWnd* pane = OutputPane();
     if (!pane)
         return E_FAIL;
+    if (!Fits(*pane, NoOfCharts))
+        return E_INVALIDARG;
     pane->CreateGraphs(NoOfCharts, 0);
     return S_OK;
 }
@@ -122,6 +130,8 @@ STDMETHODIMP CApplicationChart::Initialize3dChart(LONG NoOfCharts)
     COutputWnd* pane = OutputPane();
     if (!pane)
         return E_FAIL;
+    if (!Fits(*pane, NoOfCharts))
+        return E_INVALIDARG;
     pane->CreateGraphs(NoOfCharts, 1);
     return S_OK;
 }
@@ -136,6 +146,8 @@ STDMETHODIMP CApplicationChart::InitializeChart(LONG NoOfCharts, LONG* pChartTyp
     // From another process the kinds arrive as one long: more would be read
     // past it.
     if (tvcom::IsRemoteCall() && NoOfCharts > 1)
+        return E_INVALIDARG;
+    if (!Fits(*pane, NoOfCharts))
         return E_INVALIDARG;
     pane->CreateChartCtrls(NoOfCharts, pChartTypeArray);
     return S_OK;

@@ -23,6 +23,10 @@ public:
     COM_INTERFACE_ENTRY(IDispatch)
     END_COM_MAP()
 
+    // The graphs the output pane holds at most: a count of new graphs that
+    // would take it past this is refused with E_INVALIDARG.
+    static constexpr LONG kMaxGraphs = 64;
+
     // A graph index outside the output pane's graphs is refused with
     // E_INVALIDARG (Set2dChartData alone answers S_OK and feeds no graph);
     // without a main window every member answers E_FAIL.

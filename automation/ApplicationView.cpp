@@ -136,11 +136,10 @@ STDMETHODIMP CApplicationView::BeginGraphicsCommands()
     CTarvelinView* view = ActiveView();
     if (!view)
         return S_OK;
-    // A client on the bus gets its own bracket, when no other client holds one.
-    if (tvcom::IsRemoteCall()) {
-        tvauto::OpenRemoteGraphicsBracket(*view);
-        return S_OK;
-    }
+    // A client on the bus gets its own bracket, when no other client holds
+    // one: while another does, the view is busy.
+    if (tvcom::IsRemoteCall())
+        return tvauto::OpenRemoteGraphicsBracket(*view) ? S_OK : kGraphicsBusy;
     view->BeginGraphicsCommands();
     return S_OK;
 }

@@ -20,6 +20,10 @@ public:
     COM_INTERFACE_ENTRY(IDispatch)
     END_COM_MAP()
 
+    // BeginGraphicsCommands of a client on the bus while another client
+    // holds the bracket (HRESULT_FROM_WIN32(ERROR_BUSY)).
+    static constexpr HRESULT kGraphicsBusy = MakeHResult(0x800700AAu);
+
     STDMETHOD(Refresh)() override;
     STDMETHOD(ResetScene)() override;
     STDMETHOD(UpdateDisplay)() override;

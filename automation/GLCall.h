@@ -93,6 +93,22 @@ template <class R, class... P, class... A>
     return S_OK;
 }
 
+// The same for a draw from the client arrays: refused (DISP_E_TYPEMISMATCH)
+// while any of them is enabled, since their pointers are addresses set in
+// this process, or never set.
+template <class R, class... P, class... A>
+[[gnu::noinline]] HRESULT RemoteGLArrayDraw(R (*fn)(P...), A... args)
+{
+    if (!RemoteGraphicsCallAllowed())
+        return S_OK;
+    for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_INDEX_ARRAY, GL_TEXTURE_COORD_ARRAY,
+                         GL_EDGE_FLAG_ARRAY})
+        if (::glIsEnabled(array))
+            return DISP_E_TYPEMISMATCH;
+    CallGL(fn, args...);
+    return S_OK;
+}
+
 // The same for a function whose value goes through the member's last parameter.
 template <class T, class R, class... P, class... A>
 [[gnu::noinline]] HRESULT RemoteGLResult(T* result, R (*fn)(P...), A... args)

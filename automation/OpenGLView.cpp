@@ -22,9 +22,10 @@ STDMETHODIMP COpenGLView::glGetString(ULONG name, BYTE* pResult)
         return S_OK;
     const QByteArray text = GLStringBytes(name);
     size_t length = static_cast<size_t>(text.size());
-    // From another process the buffer is the bus server's storage.
+    // From another process the buffer is the bus server's storage, as
+    // large as the client's buffer (and at least kRemoteElements).
     if (tvcom::IsRemoteCall())
-        length = std::min(length, static_cast<size_t>(tvauto::kRemoteElements));
+        length = std::min(length, tvcom::RemoteBufferElements(pResult));
     if (pResult && length > 0)
         std::memcpy(pResult, text.constData(), length);
     return S_OK;

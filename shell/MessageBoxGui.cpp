@@ -1,6 +1,7 @@
 #include "shell/MessageBoxGui.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QThread>
 
@@ -32,6 +33,18 @@ int ShowOnUiThread(const QString& text, const QString& caption, unsigned flags)
     }
 }
 
+int InputOnUiThread(const QString& prompt, const QString& caption, QString& text)
+{
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(text);
+    if (dialog.exec() != QDialog::Accepted)
+        return IDCANCEL;
+    text = dialog.textValue();
+    return IDOK;
+}
+
 } // namespace
 
 int CMessageBoxGui::Show(const QString& text, const QString& caption, unsigned flags)
@@ -44,5 +57,18 @@ int CMessageBoxGui::Show(const QString& text, const QString& caption, unsigned f
     int result = IDOK;
     QMetaObject::invokeMethod(
         app, [&] { result = ShowOnUiThread(text, caption, flags); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+int CMessageBoxGui::Input(const QString& prompt, const QString& caption, QString& text)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return IDCANCEL;
+    if (QThread::currentThread() == app->thread())
+        return InputOnUiThread(prompt, caption, text);
+    int result = IDCANCEL;
+    QMetaObject::invokeMethod(
+        app, [&] { result = InputOnUiThread(prompt, caption, text); }, Qt::BlockingQueuedConnection);
     return result;
 }

@@ -1,5 +1,6 @@
 // Run: build/bin/tv_bench_scripting. Compare each engine's loop with
-// BM_CppLoop and each engine's member call with BM_DirectInvoke.
+// BM_CppLoop, BM_VBScriptArithmetic with BM_PythonArithmetic, and each
+// engine's member call with BM_DirectInvoke.
 
 #include "platform/scripting/JScriptEngine.h"
 #include "platform/scripting/PythonEngine.h"
@@ -78,6 +79,33 @@ void BM_VBScriptLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLoop);
 }
 BENCHMARK(BM_VBScriptLoop)->Unit(benchmark::kMillisecond);
+
+// The arithmetic loop users write: 100,000 iterations of integer and
+// floating-point arithmetic, the same in Python and VBScript (VBScript is to
+// stay within twice Python's time).
+constexpr int kArithmetic = 100000;
+
+void BM_PythonArithmetic(benchmark::State& state)
+{
+    const QString text = QStringLiteral("s = 0\nf = 0.0\nfor i in range(1, %1 + 1):\n"
+                                        "    s = (s + i * 3 - i // 7 + i % 5) % 1000003\n    f = f + i / 2.5\ns")
+                             .arg(kArithmetic);
+    for (auto _ : state)
+        RunOnce<CPythonEngine>(state, text);
+    state.SetItemsProcessed(state.iterations() * kArithmetic);
+}
+BENCHMARK(BM_PythonArithmetic)->Unit(benchmark::kMillisecond);
+
+void BM_VBScriptArithmetic(benchmark::State& state)
+{
+    const QString text = QStringLiteral("s = 0\nf = 0.0\nFor i = 1 To %1\n"
+                                        " s = (s + i * 3 - i \\ 7 + i Mod 5) Mod 1000003\n f = f + i / 2.5\nNext")
+                             .arg(kArithmetic);
+    for (auto _ : state)
+        RunOnce<CVBScriptEngine>(state, text);
+    state.SetItemsProcessed(state.iterations() * kArithmetic);
+}
+BENCHMARK(BM_VBScriptArithmetic)->Unit(benchmark::kMillisecond);
 
 // One property write per iteration, straight through IDispatch::Invoke.
 void BM_DirectInvoke(benchmark::State& state)

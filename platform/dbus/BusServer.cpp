@@ -13,7 +13,9 @@
 #include <QThread>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <malloc.h>
+#include <utility>
 #include <vector>
 
 namespace tvdbus {
@@ -36,6 +38,7 @@ const char kDispatchXml[] =
     "      <arg name=\"flags\" type=\"u\" direction=\"in\"/>\n"
     "      <arg name=\"args\" type=\"av\" direction=\"in\"/>\n"
     "      <arg name=\"result\" type=\"v\" direction=\"out\"/>\n"
+    "      <arg name=\"args\" type=\"av\" direction=\"out\"/>\n"
     "    </method>\n"
     "    <method name=\"Release\">\n"
     "    </method>\n"
@@ -141,14 +144,186 @@ const tvtypelib::InterfaceInfo* InterfaceOfObject(IUnknown* object)
 
 } // namespace
 
-// Whether a call carried megabytes (long texts at its top level).
-bool IsLarge(const QDBusMessage& message)
+namespace {
+
+qsizetype Utf8Length(QStringView text)
 {
-    qsizetype size = 0;
+    qsizetype n = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        n += u < 0x80 ? 1 : (u < 0x800 || c.isSurrogate()) ? 2 : 3;
+    }
+    return n;
+}
+
+qsizetype ValueBytes(const QVariant& value, int depth = 0);
+
+// Walks a received argument: a copy of the message's, which a first read
+// detaches, so the message's own stays unread.
+qsizetype ArgumentBytes(const QDBusArgument& arg, int depth)
+{
+    if (depth > 64)
+        return 0;
+    qsizetype n = 0;
+    switch (arg.currentType()) {
+    case QDBusArgument::BasicType:
+    case QDBusArgument::VariantType:
+        return ValueBytes(arg.asVariant(), depth + 1);
+    case QDBusArgument::ArrayType:
+        arg.beginArray();
+        while (!arg.atEnd() && arg.currentType() != QDBusArgument::UnknownType)
+            n += ArgumentBytes(arg, depth + 1);
+        arg.endArray();
+        return n + 4;
+    case QDBusArgument::StructureType:
+        arg.beginStructure();
+        while (!arg.atEnd() && arg.currentType() != QDBusArgument::UnknownType)
+            n += ArgumentBytes(arg, depth + 1);
+        arg.endStructure();
+        return n;
+    case QDBusArgument::MapType:
+        arg.beginMap();
+        while (!arg.atEnd() && arg.currentType() == QDBusArgument::MapEntryType) {
+            arg.beginMapEntry();
+            n += ArgumentBytes(arg, depth + 1);
+            n += ArgumentBytes(arg, depth + 1);
+            arg.endMapEntry();
+        }
+        arg.endMap();
+        return n + 4;
+    default:
+        return 0;
+    }
+}
+
+// A received value's bytes, or a reply value's: texts their characters (for
+// replies their UTF-8 bytes, see ReplyBytes), numbers 8.
+qsizetype ValueBytes(const QVariant& value, int depth)
+{
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<QString>())
+        return value.toString().size() + 5;
+    if (type == QMetaType::fromType<QByteArray>())
+        return value.toByteArray().size() + 4;
+    if (type == QMetaType::fromType<QStringList>()) {
+        qsizetype n = 4;
+        for (const QString& s : value.toStringList())
+            n += s.size() + 5;
+        return n;
+    }
+    if (type == QMetaType::fromType<QDBusVariant>())
+        return ValueBytes(value.value<QDBusVariant>().variant(), depth + 1) + 4;
+    if (type == QMetaType::fromType<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path().size() + 5;
+    if (type == QMetaType::fromType<QDBusArgument>()) {
+        const QDBusArgument copy = value.value<QDBusArgument>();
+        return ArgumentBytes(copy, depth + 1);
+    }
+    return 8;
+}
+
+template <class T>
+qsizetype ListBytes(const QVariant& value, qsizetype element)
+{
+    return value.value<QList<T>>().size() * element + 8;
+}
+
+template <class T>
+qsizetype NestedBytes(const QVariant& value, qsizetype element)
+{
+    qsizetype n = 8;
+    for (const QList<T>& row : value.value<QList<QList<T>>>())
+        n += row.size() * element + 8;
+    return n;
+}
+
+// A value the server sends: texts as UTF-8, arrays as their elements.
+qsizetype SentBytes(const QVariant& value, int depth = 0)
+{
+    if (depth > 64)
+        return 0;
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<QString>())
+        return Utf8Length(value.toString()) + 5;
+    if (type == QMetaType::fromType<QDBusVariant>())
+        return SentBytes(value.value<QDBusVariant>().variant(), depth + 1) + 4;
+    if (type == QMetaType::fromType<QVariantList>()) {
+        qsizetype n = 8;
+        for (const QVariant& v : value.toList())
+            n += SentBytes(v, depth + 1) + 4;
+        return n;
+    }
+    if (type == QMetaType::fromType<QStringList>() || type == QMetaType::fromType<QList<QString>>()) {
+        qsizetype n = 8;
+        for (const QString& s : value.value<QList<QString>>())
+            n += Utf8Length(s) + 8;
+        return n;
+    }
+    if (type == QMetaType::fromType<QList<QList<QString>>>()) {
+        qsizetype n = 8;
+        for (const QList<QString>& row : value.value<QList<QList<QString>>>()) {
+            n += 8;
+            for (const QString& s : row)
+                n += Utf8Length(s) + 8;
+        }
+        return n;
+    }
+#define TV_LIST_BYTES(T, size)                                                                                   \
+    if (type == QMetaType::fromType<QList<T>>())                                                                 \
+        return ListBytes<T>(value, size);                                                                         \
+    if (type == QMetaType::fromType<QList<QList<T>>>())                                                          \
+        return NestedBytes<T>(value, size);
+    TV_LIST_BYTES(short, 2)
+    TV_LIST_BYTES(ushort, 2)
+    TV_LIST_BYTES(int, 4)
+    TV_LIST_BYTES(uint, 4)
+    TV_LIST_BYTES(qlonglong, 8)
+    TV_LIST_BYTES(qulonglong, 8)
+    TV_LIST_BYTES(double, 8)
+    TV_LIST_BYTES(bool, 4)
+    TV_LIST_BYTES(uchar, 1)
+#undef TV_LIST_BYTES
+    return ValueBytes(value, depth);
+}
+
+// The reply, or the error that stands for one the bus can't carry.
+void SendReply(const QDBusConnection& connection, const QDBusMessage& call, const QList<QVariant>& values)
+{
+    if (ReplyBytes(values) > CBusServer::kMaxReplyBytes) {
+        connection.send(call.createErrorReply(
+            kHResultError,
+            HResultMessage(CBusServer::kTooLarge, QStringLiteral("The result is too large for the bus."))));
+        return;
+    }
+    connection.send(call.createReply(values));
+}
+
+// A failed member's error; a description the bus can't carry is cut.
+void SendError(const QDBusConnection& connection, const QDBusMessage& call, HRESULT hr,
+               const QString& description = QString())
+{
+    QString text = HResultMessage(hr, description);
+    if (Utf8Length(text) > CBusServer::kMaxReplyBytes)
+        text = HResultMessage(hr, description.left(CBusServer::kMaxReplyBytes / 4));
+    connection.send(call.createErrorReply(kHResultError, text));
+}
+
+} // namespace
+
+qsizetype CallBytes(const QDBusMessage& message)
+{
+    qsizetype n = 0;
     for (const QVariant& v : message.arguments())
-        if (v.metaType() == QMetaType::fromType<QString>())
-            size += v.toString().size();
-    return size > 1024 * 1024;
+        n += ValueBytes(v);
+    return n;
+}
+
+qsizetype ReplyBytes(const QList<QVariant>& values)
+{
+    qsizetype n = 0;
+    for (const QVariant& v : values)
+        n += SentBytes(v);
+    return n;
 }
 
 QString HResultMessage(HRESULT hr, const QString& description)
@@ -168,7 +343,12 @@ public:
     {
         return m_Server.HandleMessage(message, connection);
     }
-    QString introspect(const QString& path) const override { return m_Server.Introspect(path); }
+    // Asked on the bus's own thread, for the parent paths: the factory only
+    // (an object's own introspection is a call served like any other).
+    QString introspect(const QString& path) const override
+    {
+        return path == kClassObjectsPath ? QString::fromLatin1(kFactoryXml) : QString();
+    }
 
 private:
     CBusServer& m_Server;
@@ -247,6 +427,7 @@ struct CBusServer::CallArgs {
 CBusServer::CBusServer(const QDBusConnection& connection, QObject* parent)
     : QObject(parent), m_Connection(connection)
 {
+    m_Receiver.setObjectName(QStringLiteral("bus calls"));
 }
 
 CBusServer::~CBusServer()
@@ -260,16 +441,29 @@ bool CBusServer::Start(bool ownName)
         return true;
     if (!m_Connection.isConnected())
         return false;
+    // The connection stops reading once the messages it has received and
+    // not yet freed pass its limit, and picks up again only when the last of
+    // them is freed on its own thread. The calls held here are bounded well
+    // below this limit, and any one call is answered (and freed) as it
+    // comes, so reading never stops.
+    using SetLimit = void (*)(void*, long);
+    if (auto setLimit = reinterpret_cast<SetLimit>(dlsym(RTLD_DEFAULT, "dbus_connection_set_max_received_size")))
+        if (void* c = m_Connection.internalPointer())
+            setLimit(c, long(kReceiveLimit));
+    m_Receiver.start();
     m_pFactoryNode = std::make_unique<CNode>(*this);
     m_pObjectsNode = std::make_unique<CNode>(*this);
     if (!m_Connection.registerVirtualObject(kClassObjectsPath, m_pFactoryNode.get(), QDBusConnection::SingleNode) ||
         !m_Connection.registerVirtualObject(kObjectsPath, m_pObjectsNode.get(), QDBusConnection::SubPath)) {
         m_Connection.unregisterObject(kClassObjectsPath);
         m_Connection.unregisterObject(kObjectsPath);
-        m_pFactoryNode.reset();
-        m_pObjectsNode.reset();
+        StopReceiving();
         return false;
     }
+    // The nodes take calls on the server's receiving thread (moved once
+    // registered, with what the bus made for them).
+    m_pFactoryNode->moveToThread(&m_Receiver);
+    m_pObjectsNode->moveToThread(&m_Receiver);
     m_pWatcher = new QDBusServiceWatcher(QString(), m_Connection, QDBusServiceWatcher::WatchForUnregistration, this);
     connect(m_pWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &CBusServer::ClientGone);
     m_bServing = true;
@@ -296,14 +490,25 @@ void CBusServer::Stop()
     m_Connection.unregisterObject(kObjectsPath, QDBusConnection::UnregisterTree);
     delete m_pWatcher;
     m_pWatcher = nullptr;
-    m_Pending.clear();
+    StopReceiving();
     // Released after the map is emptied: a release may run code that looks at the server.
     auto objects = std::move(m_Objects);
     m_Objects.clear();
     m_ByClient.clear();
     objects.clear();
+}
+
+void CBusServer::StopReceiving()
+{
+    m_Receiver.quit();
+    m_Receiver.wait();
     m_pFactoryNode.reset();
     m_pObjectsNode.reset();
+    QMutexLocker lock(&m_WaitLock);
+    m_Waiting.clear();
+    m_Turns.clear();
+    m_nWaitingCalls = 0;
+    m_nWaitingBytes = 0;
 }
 
 int CBusServer::ObjectCount(const QString& client) const
@@ -325,37 +530,116 @@ bool CBusServer::HandleMessage(const QDBusMessage& message, const QDBusConnectio
 {
     if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
-    if (QThread::currentThread() != thread()) {
-        // Members run on the server's own thread only.
-        QMetaObject::invokeMethod(
-            this, [this, message, connection] { HandleMessage(message, connection); }, Qt::QueuedConnection);
-        return true;
+    const qsizetype bytes = CallBytes(message);
+    const QString client = message.service();
+    HRESULT refused = S_OK;
+    bool post = false;
+    {
+        QMutexLocker lock(&m_WaitLock);
+        auto it = m_Waiting.find(client);
+        const bool idle = it == m_Waiting.end();
+        const int calls = idle ? 0 : int(it->calls.size());
+        const qsizetype held = idle ? 0 : it->bytes;
+        if (bytes > kMaxClientBytes)
+            refused = kTooLarge;
+        else if (calls >= kMaxClientCalls || held + bytes > kMaxClientBytes)
+            refused = kRetryLater;
+        else if (!(idle && bytes <= kSmallCallBytes) &&
+                 (m_nWaitingCalls >= kMaxWaitingCalls || m_nWaitingBytes + bytes > kMaxWaitingBytes))
+            refused = kRetryLater;
+        if (SUCCEEDED(refused)) {
+            if (idle) {
+                it = m_Waiting.insert(client, ClientQueue());
+                m_Turns.push_back(client);
+            }
+            it->calls.push_back(Waiting{message, bytes});
+            it->bytes += bytes;
+            ++m_nWaitingCalls;
+            m_nWaitingBytes += bytes;
+            post = !std::exchange(m_bServePosted, true);
+        }
     }
-    if (m_nDepth > 0) {
-        // A member is still running (in a nested event loop): this call waits its turn.
-        m_Pending.emplace_back(message, connection);
-        return true;
-    }
-    Serve(message, connection);
-    DrainPending();
-    // A large call leaves its buffers with the allocator; give them back.
-    if (IsLarge(message))
-        malloc_trim(0);
+    if (refused == kTooLarge)
+        SendError(connection, message, refused, QStringLiteral("The call is too large to be held."));
+    else if (FAILED(refused))
+        SendError(connection, message, refused, QStringLiteral("Too many of the client's calls are waiting."));
+    else if (post)
+        QMetaObject::invokeMethod(this, &CBusServer::ServeNext, Qt::QueuedConnection);
     return true;
 }
 
-void CBusServer::DrainPending()
+void CBusServer::PostServeNext()
 {
-    while (m_nDepth == 0 && !m_Pending.empty()) {
-        auto [message, connection] = m_Pending.front();
-        m_Pending.pop_front();
-        Serve(message, connection);
+    bool post = false;
+    {
+        QMutexLocker lock(&m_WaitLock);
+        post = !m_Turns.empty() && !std::exchange(m_bServePosted, true);
+    }
+    if (post)
+        QMetaObject::invokeMethod(this, &CBusServer::ServeNext, Qt::QueuedConnection);
+}
+
+void CBusServer::ServeNext()
+{
+    {
+        QMutexLocker lock(&m_WaitLock);
+        m_bServePosted = false;
+    }
+    // A member is still running (in a nested event loop): the calls wait
+    // until it has returned.
+    if (m_nDepth > 0 || !m_bServing)
+        return;
+    Waiting next;
+    bool idle = false;
+    {
+        QMutexLocker lock(&m_WaitLock);
+        if (m_Turns.empty())
+            return;
+        // The clients take turns; a small call goes before the large ones
+        // waiting ahead of it (a getter waits for one large call at most),
+        // unless large calls have been passed over too often.
+        auto turn = m_Turns.begin();
+        if (m_nPassedOver < kMaxPassedOver) {
+            for (auto t = m_Turns.begin(); t != m_Turns.end(); ++t)
+                if (m_Waiting[*t].calls.front().bytes <= kSmallCallBytes) {
+                    turn = t;
+                    break;
+                }
+        }
+        const QString client = *turn;
+        m_Turns.erase(turn);
+        auto it = m_Waiting.find(client);
+        next = std::move(it->calls.front());
+        it->calls.pop_front();
+        it->bytes -= next.bytes;
+        --m_nWaitingCalls;
+        m_nWaitingBytes -= next.bytes;
+        if (it->calls.empty())
+            m_Waiting.erase(it);
+        else
+            m_Turns.push_back(client);
+        bool largeWaits = false;
+        for (const QString& t : m_Turns)
+            largeWaits = largeWaits || m_Waiting[t].calls.front().bytes > kSmallCallBytes;
+        m_nPassedOver = next.bytes <= kSmallCallBytes && largeWaits ? m_nPassedOver + 1 : 0;
+        idle = m_Turns.empty();
+    }
+    Serve(next.message, m_Connection);
+    next.message = QDBusMessage();
+    // Large calls leave their buffers with the allocator: they are given
+    // back once nothing waits (meanwhile the next calls use them again).
+    m_bLargeServed = m_bLargeServed || next.bytes > 1024 * 1024;
+    if (idle && m_bLargeServed) {
+        m_bLargeServed = false;
+        malloc_trim(0);
     }
     if (m_nDepth == 0 && !m_GoneWhileBusy.isEmpty()) {
         const QSet<QString> gone = std::exchange(m_GoneWhileBusy, {});
         for (const QString& client : gone)
             ClientGone(client);
     }
+    // One call per turn of the event loop: the window goes on between calls.
+    PostServeNext();
 }
 
 void CBusServer::Serve(const QDBusMessage& message, const QDBusConnection& connection)
@@ -685,6 +969,52 @@ ObjectMapper CBusServer::ObjectsOf(const QString& client)
         }};
 }
 
+namespace {
+
+// The value a pointer parameter hands back, as the bus carries it (a
+// VARIANT's value bare; the typed reply wraps it as a variant).
+HRESULT PointerValue(const tvtypelib::ParamInfo& p, int k, const std::vector<BSTR>& strings,
+                     const std::vector<VARIANT>& variants, const std::vector<IDispatch*>& dispatches,
+                     const std::vector<std::vector<unsigned char>>& buffers, const std::vector<qsizetype>& lengths,
+                     const ObjectMapper& objects, QVariant* out)
+{
+    const VARTYPE base = VARTYPE(p.vt & ~VT_BYREF);
+    switch (base) {
+    case VT_BSTR:
+        *out = QVariant::fromValue(QStringFromBstr(strings[size_t(k)]));
+        return S_OK;
+    case VT_VARIANT:
+        return VariantToBus(variants[size_t(k)], out, objects);
+    case VT_DISPATCH:
+    case VT_UNKNOWN: {
+        VARIANT o;
+        VariantInit(&o);
+        o.vt = VT_DISPATCH;
+        o.pdispVal = dispatches[size_t(k)];
+        return VariantToBus(o, out, objects);
+    }
+    default:
+        *out = NumbersToBus(base, buffers[size_t(k)].data(), lengths[size_t(k)]);
+        return S_OK;
+    }
+}
+
+// What a failed member leaves to say: its error description, or else a
+// text it handed back through a string parameter (a script's failure).
+QString FailureText(const tvtypelib::FuncInfo* f, const std::vector<BSTR>& strings,
+                    const std::vector<BSTR>& stringsBefore, const QString& description)
+{
+    if (!description.isEmpty() || !f)
+        return description;
+    for (int k = 0; k < f->paramCount && size_t(k) < strings.size(); ++k)
+        if (IsPointer(f->params[k]) && VARTYPE(f->params[k].vt & ~VT_BYREF) == VT_BSTR &&
+            strings[size_t(k)] != stringsBefore[size_t(k)] && SysStringLen(strings[size_t(k)]) > 0)
+            return QStringFromBstr(strings[size_t(k)]);
+    return QString();
+}
+
+} // namespace
+
 void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvtypelib::FuncInfo& f,
                            const QDBusMessage& message, const QDBusConnection& connection)
 {
@@ -712,7 +1042,7 @@ void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvtyp
     const HRESULT hr = InvokeMember(*object, client, f.dispid, FlagsOf(f.kind), a.values, &result, description);
     if (FAILED(hr)) {
         VariantClear(&result);
-        connection.send(message.createErrorReply(kHResultError, HResultMessage(hr, description)));
+        SendError(connection, message, hr, FailureText(&f, a.strings, a.stringsBefore, description));
         return;
     }
 
@@ -732,38 +1062,17 @@ void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvtyp
         const tvtypelib::ParamInfo& p = f.params[k];
         if (!IsPointer(p))
             continue;
-        const VARTYPE base = VARTYPE(p.vt & ~VT_BYREF);
-        switch (base) {
-        case VT_BSTR:
-            out << QVariant::fromValue(QStringFromBstr(a.strings[size_t(k)]));
-            break;
-        case VT_VARIANT: {
-            QVariant v;
-            convert = VariantToBus(a.variants[size_t(k)], &v, objects);
-            out << QVariant::fromValue(QDBusVariant(v));
-            break;
-        }
-        case VT_DISPATCH:
-        case VT_UNKNOWN: {
-            QVariant v;
-            VARIANT o;
-            VariantInit(&o);
-            o.vt = VT_DISPATCH;
-            o.pdispVal = a.objects[size_t(k)];
-            convert = VariantToBus(o, &v, objects);
-            out << v;
-            break;
-        }
-        default:
-            out << NumbersToBus(base, a.buffers[size_t(k)].data(), a.lengths[size_t(k)]);
-            break;
-        }
+        QVariant v;
+        convert = PointerValue(p, k, a.strings, a.variants, a.objects, a.buffers, a.lengths, objects, &v);
+        if (VARTYPE(p.vt & ~VT_BYREF) == VT_VARIANT)
+            v = QVariant::fromValue(QDBusVariant(v));
+        out << v;
     }
     if (FAILED(convert)) {
-        connection.send(message.createErrorReply(kHResultError, HResultMessage(convert)));
+        SendError(connection, message, convert);
         return;
     }
-    connection.send(message.createReply(out));
+    SendReply(connection, message, out);
 }
 
 void CBusServer::CallInvoke(const std::shared_ptr<BusObject>& object, const QDBusMessage& message,
@@ -819,17 +1128,27 @@ void CBusServer::CallInvoke(const std::shared_ptr<BusObject>& object, const QDBu
     const HRESULT hr = InvokeMember(*object, client, dispid, flags, a.values, &result, description);
     if (FAILED(hr)) {
         VariantClear(&result);
-        connection.send(message.createErrorReply(kHResultError, HResultMessage(hr, description)));
+        SendError(connection, message, hr, FailureText(f, a.strings, a.stringsBefore, description));
         return;
     }
     QVariant v;
-    const HRESULT convert = VariantToBus(result, &v, objects);
+    HRESULT convert = VariantToBus(result, &v, objects);
     VariantClear(&result);
+    // The arguments after the call, each at its place: what a pointer
+    // parameter holds now, the others as they came.
+    QVariantList after;
+    for (int k = 0; k < n && SUCCEEDED(convert); ++k) {
+        QVariant value = list[k];
+        if (f && k < f->paramCount && IsPointer(f->params[k]))
+            convert = PointerValue(f->params[k], k, a.strings, a.variants, a.objects, a.buffers, a.lengths,
+                                   objects, &value);
+        after << value;
+    }
     if (FAILED(convert)) {
-        connection.send(message.createErrorReply(kHResultError, HResultMessage(convert)));
+        SendError(connection, message, convert);
         return;
     }
-    connection.send(message.createReply(QVariant::fromValue(QDBusVariant(v))));
+    SendReply(connection, message, {QVariant::fromValue(QDBusVariant(v)), QVariant::fromValue(after)});
 }
 
 } // namespace tvdbus

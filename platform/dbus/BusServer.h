@@ -11,13 +11,18 @@
 // A client's objects are released when it calls Release, and all of them
 // when it leaves the bus.
 //
-// Calls are served on the thread the server lives on (the user-interface
-// thread), one at a time: a call that arrives while a member runs a nested
-// event loop (a message box) waits until that member has returned. Around
-// every member the call is marked as coming from the client
+// Calls are received on a thread of the server's own and served on the
+// thread the server lives on (the user-interface thread), one at a time, the
+// clients that have calls waiting taking turns and a small call going
+// before large ones: a call that arrives while a member runs a nested event
+// loop (a message box) waits until that member has returned. What waits is bounded per client and in all (calls and
+// bytes); a call beyond the bounds is answered at once with an error and
+// never held, so the connection goes on reading and other clients are
+// served. A reply larger than the bus carries is answered with an error.
+// Around every member the call is marked as coming from the client
 // (tvcom::RemoteCallScope). Pointer parameters get storage of the server's
-// own, at least kMinPointerElements elements, so no member ever reaches
-// memory the client named.
+// own, at least kMinPointerElements elements (and as many as the client
+// sent), so no member ever reaches memory the client named.
 
 #include "platform/com/Com.h"
 
@@ -25,8 +30,10 @@
 #include <QDBusMessage>
 #include <QHash>
 #include <QObject>
+#include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QThread>
 
 #include <deque>
 #include <map>
@@ -48,6 +55,27 @@ class CBusServer : public QObject {
 public:
     static constexpr qsizetype kMinPointerElements = 4096;
 
+    // What may wait to be served: per client, and of all clients together.
+    // Bytes count the texts' characters and the other values' bytes of a
+    // call's arguments. A client with nothing waiting always gets one call
+    // of up to kSmallCallBytes in, however full the server is.
+    static constexpr int kMaxClientCalls = 64;
+    static constexpr qsizetype kMaxClientBytes = qsizetype(16) << 20;
+    static constexpr int kMaxWaitingCalls = 1024;
+    static constexpr qsizetype kMaxWaitingBytes = qsizetype(48) << 20;
+    static constexpr qsizetype kSmallCallBytes = qsizetype(64) << 10;
+    // The largest reply sent: the bus's message limit (128 MiB) less room
+    // for the header.
+    static constexpr qsizetype kMaxReplyBytes = (qsizetype(128) << 20) - (qsizetype(64) << 10);
+    // Refusals: a call larger than kMaxClientBytes, or a reply larger than
+    // kMaxReplyBytes (E_OUTOFMEMORY); a call while the client's or the
+    // server's bounds are full (RPC_E_SERVERCALL_RETRYLATER).
+    static constexpr HRESULT kTooLarge = MakeHResult(0x8007000Eu);
+    static constexpr HRESULT kRetryLater = MakeHResult(0x8001010Au);
+    // The bytes of received messages the connection holds before it stops
+    // reading: far above what may wait here and the largest message.
+    static constexpr qsizetype kReceiveLimit = qsizetype(1) << 30;
+
     explicit CBusServer(const QDBusConnection& connection = QDBusConnection::sessionBus(),
                         QObject* parent = nullptr);
     ~CBusServer() override;
@@ -67,16 +95,30 @@ signals:
     void objectReleased();
 
 public:
-    // Used by the bus's object nodes.
+    // Used by the bus's object nodes, on the receiving thread: the call is
+    // queued for the user-interface thread or refused at once.
     bool HandleMessage(const QDBusMessage& message, const QDBusConnection& connection);
     QString Introspect(const QString& path) const;
 
 private:
     struct BusObject;
     struct CallArgs;
+    struct Waiting {
+        QDBusMessage message;
+        qsizetype bytes = 0;
+    };
+    struct ClientQueue {
+        std::deque<Waiting> calls;
+        qsizetype bytes = 0;
+    };
 
     void Serve(const QDBusMessage& message, const QDBusConnection& connection);
-    void DrainPending();
+    // Serves the next waiting call (the clients take turns) and asks for
+    // another turn while calls wait.
+    void ServeNext();
+    void PostServeNext();
+    // Stops the receiving thread and drops what waits.
+    void StopReceiving();
     void CreateInstance(const QDBusMessage& message, const QDBusConnection& connection);
     void CallObject(const std::shared_ptr<BusObject>& object, const QDBusMessage& message,
                     const QDBusConnection& connection);
@@ -101,7 +143,19 @@ private:
     bool m_bServing = false;
     bool m_bOwnsName = false;
     int m_nDepth = 0;
-    std::deque<std::pair<QDBusMessage, QDBusConnection>> m_Pending;
+    // The calls waiting to be served, guarded by m_WaitLock (the receiving
+    // thread adds, the user-interface thread takes).
+    QMutex m_WaitLock;
+    QHash<QString, ClientQueue> m_Waiting;
+    std::deque<QString> m_Turns;
+    int m_nWaitingCalls = 0;
+    qsizetype m_nWaitingBytes = 0;
+    bool m_bServePosted = false;
+    // Small calls served in a row while large ones waited.
+    int m_nPassedOver = 0;
+    static constexpr int kMaxPassedOver = 16;
+    bool m_bLargeServed = false;
+    QThread m_Receiver;
     QSet<QString> m_GoneWhileBusy;
     quint64 m_nNextId = 1;
     std::map<quint64, std::shared_ptr<BusObject>> m_Objects;
@@ -115,5 +169,12 @@ private:
 // The D-Bus error message of a failed member: "0x%08X" and, when given, a
 // blank and the description.
 QString HResultMessage(HRESULT hr, const QString& description = QString());
+
+// About how many bytes a call's arguments take: texts count their
+// characters, other values their bytes.
+qsizetype CallBytes(const QDBusMessage& message);
+// About how many bytes these values take in a message on the bus (texts as
+// UTF-8), at least as many as they do.
+qsizetype ReplyBytes(const QList<QVariant>& values);
 
 } // namespace tvdbus

@@ -94,3 +94,25 @@ void CMessageBoxRecorder::SetAnswer(int answer)
     m_Answer = answer;
 }
 
+
+int IMessageBoxService::Input(const QString& prompt, const QString& caption, QString&)
+{
+    std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(prompt));
+    return IDOK;
+}
+
+int CMessageBoxRecorder::Input(const QString& prompt, const QString&, QString& text)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_Texts.append(prompt);
+    if (!m_InputAnswer)
+        return IDCANCEL;
+    text = *m_InputAnswer;
+    return IDOK;
+}
+
+void CMessageBoxRecorder::SetInputAnswer(const QString& text)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_InputAnswer = text;
+}

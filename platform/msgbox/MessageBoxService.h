@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <mutex>
+#include <optional>
 
 
 // Button sets and icons, with the values the system's callers pass.
@@ -31,6 +32,10 @@ public:
     virtual ~IMessageBoxService() = default;
     // Shows text with the caption and flags; returns the button chosen.
     virtual int Show(const QString& text, const QString& caption, unsigned flags) = 0;
+    // Asks for a line of text: text comes in as the proposal and goes out as
+    // the answer; returns IDOK or IDCANCEL. The default writes the prompt to
+    // stderr and takes the proposal.
+    virtual int Input(const QString& prompt, const QString& caption, QString& text);
 };
 
 // Installs the service (not owned); null restores the default, which writes
@@ -56,10 +61,15 @@ public:
     void Clear();
     // The answer returned by every later Show (default IDOK).
     void SetAnswer(int answer);
+    // Input records its prompt among the texts and answers with this text and
+    // IDOK, or with IDCANCEL when none is set (the default).
+    int Input(const QString& prompt, const QString& caption, QString& text) override;
+    void SetInputAnswer(const QString& text);
 
 private:
     mutable std::mutex m_Lock;
     QStringList m_Texts;
     int m_Answer = IDOK;
+    std::optional<QString> m_InputAnswer;
 };
 

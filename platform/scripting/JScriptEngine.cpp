@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -52,11 +53,126 @@ const char* const kPrelude = R"JS(
     var create = function (progId) {
         return wrap(host.create(String(progId)));
     };
-    return [wrap, create];
+    // Errors as the language's own: number (an HRESULT), description and message.
+    var fail = function (code, text) {
+        var e = new Error(text);
+        e.number = code | 0x800A0000;
+        e.description = text;
+        throw e;
+    };
+    // Arrays the object model hands over are JavaScript arrays; those of more
+    // dimensions or another lower bound carry their bounds for VBArray.
+    var tag = function (array, bounds) {
+        Object.defineProperty(array, '__vbbounds', { value: bounds });
+        return array;
+    };
+    var VBArray = function (a) {
+        if (!(this instanceof VBArray))
+            return new VBArray(a);
+        var bounds = a ? a.__vbbounds : undefined;
+        if (!bounds) {
+            if (!Array.isArray(a))
+                fail(5013, 'VBArray expected');
+            bounds = [[0, a.length - 1]];
+        }
+        this._items = Array.prototype.slice.call(a);
+        this._bounds = bounds;
+    };
+    VBArray.prototype._bound = function (d) {
+        if (d === undefined)
+            d = 1;
+        if (d < 1 || d > this._bounds.length)
+            fail(9, 'Subscript out of range');
+        return this._bounds[d - 1];
+    };
+    VBArray.prototype.dimensions = function () { return this._bounds.length; };
+    VBArray.prototype.lbound = function (d) { return this._bound(d)[0]; };
+    VBArray.prototype.ubound = function (d) { return this._bound(d)[1]; };
+    VBArray.prototype.toArray = function () { return this._items.slice(); };
+    VBArray.prototype.getItem = function () {
+        if (arguments.length !== this._bounds.length)
+            fail(9, 'Subscript out of range');
+        var index = 0, stride = 1;
+        for (var d = 0; d < this._bounds.length; ++d) {
+            var b = this._bounds[d], i = Number(arguments[d]);
+            if (!(i >= b[0] && i <= b[1]))
+                fail(9, 'Subscript out of range');
+            index += (Math.floor(i) - b[0]) * stride;
+            stride *= b[1] - b[0] + 1;
+        }
+        return this._items[index];
+    };
+    // Walks a collection of the object model (or an array) item by item.
+    var Enumerator = function (c) {
+        if (!(this instanceof Enumerator))
+            return new Enumerator(c);
+        var items;
+        if (c === undefined || c === null)
+            items = [];
+        else if (Array.isArray(c))
+            items = Array.prototype.slice.call(c);
+        else if (typeof c === 'object' && c.__dispatch)
+            items = host.enumerate(c.__dispatch);
+        if (!Array.isArray(items))
+            fail(438, "Object doesn't support this property or method");
+        this._items = items;
+        this._at = 0;
+    };
+    Enumerator.prototype.atEnd = function () { return this._at >= this._items.length; };
+    Enumerator.prototype.item = function () { return this._at < this._items.length ? this._items[this._at] : undefined; };
+    Enumerator.prototype.moveFirst = function () { this._at = 0; };
+    Enumerator.prototype.moveNext = function () { if (this._at < this._items.length) ++this._at; };
+    return [wrap, create, tag, VBArray, Enumerator];
 })
 )JS";
 
 class JsHost;
+
+// Every element of an array in storage order (the first index fastest) and
+// each dimension's bounds.
+void AllElements(SAFEARRAY* array, std::vector<CComVariant>& out, std::vector<std::pair<LONG, LONG>>& bounds)
+{
+    out.clear();
+    bounds.clear();
+    const UINT dims = SafeArrayGetDim(array);
+    VARTYPE vt = VT_EMPTY;
+    if (!array || dims == 0 || FAILED(SafeArrayGetVartype(array, &vt)))
+        return;
+    std::vector<LONG> index(dims);
+    size_t total = 1;
+    for (UINT d = 0; d < dims; ++d) {
+        LONG lower = 0, upper = -1;
+        SafeArrayGetLBound(array, d + 1, &lower);
+        SafeArrayGetUBound(array, d + 1, &upper);
+        bounds.emplace_back(lower, upper);
+        index[d] = lower;
+        total *= size_t(std::max<LONG>(upper - lower + 1, 0));
+    }
+    if (total > (size_t(1) << 24))
+        return;
+    const UINT size = SafeArrayGetElemsize(array);
+    for (size_t n = 0; n < total; ++n) {
+        void* element = nullptr;
+        CComVariant value;
+        if (SUCCEEDED(SafeArrayPtrOfIndex(array, index.data(), &element)) && element) {
+            if (vt == VT_VARIANT) {
+                VariantCopy(&value, static_cast<const VARIANT*>(element));
+            } else {
+                VARIANT raw;
+                VariantInit(&raw);
+                raw.vt = vt;
+                std::memcpy(&raw.llVal, element, std::min<size_t>(size, 16));
+                VariantCopy(&value, &raw);
+            }
+        }
+        out.push_back(value);
+        for (UINT d = 0; d < dims; ++d) {
+            if (++index[d] <= bounds[d].second)
+                break;
+            index[d] = bounds[d].first;
+        }
+    }
+}
 
 // One automation object as the prelude's proxies see it.
 class JsDispatch : public QObject {
@@ -90,17 +206,31 @@ class JsHost : public QObject {
 public:
     QJSEngine engine;
     QJSValue wrap;
+    QJSValue tag;
+
+    // Throws an Error with the language's number (the HRESULT) and description.
+    void Throw(const QString& message, HRESULT hr)
+    {
+        QJSValue error = engine.newErrorObject(QJSValue::GenericError, message);
+        error.setProperty(QStringLiteral("number"), double(qint32(hr)));
+        error.setProperty(QStringLiteral("description"), message);
+        engine.throwError(error);
+    }
 
     Q_INVOKABLE QJSValue create(const QString& progId)
     {
         CComPtr<IDispatch> object;
         const HRESULT hr = CreateObjectByProgID(progId, &object);
         if (FAILED(hr) || !object) {
-            engine.throwError(DescribeFailure(QStringLiteral("Creating '%1'").arg(progId), FAILED(hr) ? hr : E_NOINTERFACE));
+            const HRESULT failure = FAILED(hr) ? hr : E_NOINTERFACE;
+            Throw(DescribeFailure(QStringLiteral("Creating '%1'").arg(progId), failure), failure);
             return {};
         }
         return engine.newQObject(new JsDispatch(object, this));
     }
+
+    // The items of a collection (Enumerator); undefined when it has no enumerator.
+    Q_INVOKABLE QJSValue enumerate(const QJSValue& dispatch);
 
     QJSValue FromVariant(const VARIANT& value)
     {
@@ -113,10 +243,21 @@ public:
         }
         if (value.vt & VT_ARRAY) {
             std::vector<CComVariant> items;
-            ArrayElements(value.parray, items);
+            std::vector<std::pair<LONG, LONG>> bounds;
+            AllElements(value.parray, items, bounds);
             QJSValue array = engine.newArray(uint(items.size()));
             for (size_t i = 0; i < items.size(); ++i)
                 array.setProperty(quint32(i), FromVariant(items[i]));
+            if (bounds.size() > 1 || (bounds.size() == 1 && bounds[0].first != 0)) {
+                QJSValue list = engine.newArray(uint(bounds.size()));
+                for (size_t d = 0; d < bounds.size(); ++d) {
+                    QJSValue pair = engine.newArray(2);
+                    pair.setProperty(0, double(bounds[d].first));
+                    pair.setProperty(1, double(bounds[d].second));
+                    list.setProperty(quint32(d), pair);
+                }
+                tag.call({array, list});
+            }
             return array;
         }
         switch (value.vt) {
@@ -223,8 +364,20 @@ const JsDispatch::Member* JsDispatch::Resolve(const QString& name)
 
 QJSValue JsDispatch::Fail(const QString& what, HRESULT hr, const QString& description)
 {
-    m_Host->engine.throwError(DescribeFailure(what, hr, description));
+    m_Host->Throw(DescribeFailure(what, hr, description), hr);
     return {};
+}
+
+QJSValue JsHost::enumerate(const QJSValue& dispatch)
+{
+    auto* object = qobject_cast<JsDispatch*>(dispatch.toQObject());
+    std::vector<CComVariant> items;
+    if (!object || !CollectionItems(object->Object(), items))
+        return QJSValue(QJSValue::UndefinedValue);
+    QJSValue array = engine.newArray(uint(items.size()));
+    for (size_t i = 0; i < items.size(); ++i)
+        array.setProperty(quint32(i), FromVariant(items[i]));
+    return array;
 }
 
 int JsDispatch::kind(const QString& name)
@@ -243,9 +396,10 @@ QJSValue JsDispatch::get(const QString& name)
     std::vector<CComVariant> args;
     CComVariant result;
     QString error;
-    const HRESULT hr = InvokeMember(m_Object, member->dispid, DISPATCH_PROPERTYGET, args, &result, &error);
+    HRESULT code = S_OK;
+    const HRESULT hr = InvokeMember(m_Object, member->dispid, DISPATCH_PROPERTYGET, args, &result, &error, &code);
     if (FAILED(hr))
-        return Fail(QStringLiteral("Reading '%1'").arg(name), hr, error);
+        return Fail(QStringLiteral("Reading '%1'").arg(name), code, error);
     return m_Host->FromVariant(result);
 }
 
@@ -259,9 +413,10 @@ void JsDispatch::set(const QString& name, const QJSValue& value)
     std::vector<CComVariant> args(1);
     m_Host->ToVariant(value, &args[0]);
     QString error;
-    const HRESULT hr = InvokeMember(m_Object, member->dispid, DISPATCH_PROPERTYPUT, args, nullptr, &error);
+    HRESULT code = S_OK;
+    const HRESULT hr = InvokeMember(m_Object, member->dispid, DISPATCH_PROPERTYPUT, args, nullptr, &error, &code);
     if (FAILED(hr))
-        Fail(QStringLiteral("Setting '%1'").arg(name), hr, error);
+        Fail(QStringLiteral("Setting '%1'").arg(name), code, error);
 }
 
 QJSValue JsDispatch::call(const QString& name, const QJSValue& list)
@@ -278,10 +433,11 @@ QJSValue JsDispatch::call(const QString& name, const QJSValue& list)
     CComVariant result;
     QString error;
     if (!member->signature.HasPointers()) {
-        const HRESULT hr =
-            InvokeMember(m_Object, member->dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &result, &error);
+        HRESULT code = S_OK;
+        const HRESULT hr = InvokeMember(m_Object, member->dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &result,
+                                        &error, &code);
         if (FAILED(hr))
-            return Fail(QStringLiteral("Calling '%1'").arg(name), hr, error);
+            return Fail(QStringLiteral("Calling '%1'").arg(name), code, error);
         return m_Host->FromVariant(result);
     }
     // JScript has no by-reference arguments. A member without a value of its
@@ -334,7 +490,10 @@ CJScriptEngine::State& CJScriptEngine::Js()
         const QJSValue prelude = host.engine.evaluate(QString::fromUtf8(kPrelude));
         const QJSValue made = prelude.call({host.engine.newQObject(&host)});
         host.wrap = made.property(0);
+        host.tag = made.property(2);
         host.engine.globalObject().setProperty(QStringLiteral("ActiveXObject"), made.property(1));
+        host.engine.globalObject().setProperty(QStringLiteral("VBArray"), made.property(3));
+        host.engine.globalObject().setProperty(QStringLiteral("Enumerator"), made.property(4));
         // The host object belongs to the state, not to the JavaScript heap.
         QJSEngine::setObjectOwnership(&host, QJSEngine::CppOwnership);
     }

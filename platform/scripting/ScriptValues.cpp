@@ -101,7 +101,7 @@ QString DescribeFailure(const QString& what, HRESULT hr, const QString& descript
 }
 
 HRESULT InvokeMember(IDispatch* object, DISPID dispid, WORD flags, std::vector<CComVariant>& args, VARIANT* result,
-                     QString* error)
+                     QString* error, HRESULT* code)
 {
     std::vector<VARIANT> reversed(args.rbegin(), args.rend()); // shallow copies: args keep ownership
     DISPID named = DISPID_PROPERTYPUT;
@@ -114,6 +114,8 @@ HRESULT InvokeMember(IDispatch* object, DISPID dispid, WORD flags, std::vector<C
     UINT argErr = 0;
     const HRESULT hr = object->Invoke(dispid, IID_NULL, 0, flags, &params, result, &info, &argErr);
     QString description;
+    if (code)
+        *code = hr == DISP_E_EXCEPTION && FAILED(info.scode) ? info.scode : hr;
     if (hr == DISP_E_EXCEPTION) {
         description = QStringFromBstr(info.bstrDescription);
         SysFreeString(info.bstrSource);
@@ -376,4 +378,28 @@ HRESULT InvokeWithPointers(IDispatch* object, DISPID dispid, const MemberSignatu
             handedBack->push_back(slot->Value());
     }
     return hr;
+}
+
+bool CollectionItems(IDispatch* collection, std::vector<CComVariant>& out)
+{
+    out.clear();
+    if (!collection)
+        return false;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    CComVariant enumValue;
+    if (FAILED(collection->Invoke(DISPID_NEWENUM, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none,
+                                  &enumValue, nullptr, nullptr))
+        || (enumValue.vt != VT_UNKNOWN && enumValue.vt != VT_DISPATCH) || !enumValue.punkVal)
+        return false;
+    CComPtr<IEnumVARIANT> items;
+    if (FAILED(enumValue.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&items))) || !items)
+        return false;
+    for (;;) {
+        CComVariant item;
+        ULONG fetched = 0;
+        if (items->Next(1, &item, &fetched) != S_OK || fetched != 1)
+            break;
+        out.push_back(item);
+    }
+    return true;
 }

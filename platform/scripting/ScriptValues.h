@@ -50,9 +50,21 @@ HRESULT CreateObjectByProgID(const QString& progId, IDispatch** out);
 
 // Invoke with the arguments in call order (reversed for DISPPARAMS here); a
 // property put passes its value as the one named argument. *error gets a
-// readable text on failure.
+// readable text on failure, *code (when given) the member's own failure code
+// where it raised an exception, else the HRESULT.
 HRESULT InvokeMember(IDispatch* object, DISPID dispid, WORD flags, std::vector<CComVariant>& args, VARIANT* result,
-                     QString* error);
+                     QString* error, HRESULT* code = nullptr);
+
+// The interface of a collection's enumerator (_NewEnum, DISPID_NEWENUM).
+inline constexpr IID IID_IEnumVARIANT = GuidLiteral("00020404-0000-0000-C000-000000000046");
+struct IEnumVARIANT : IUnknown {
+    STDMETHOD(Next)(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) = 0;
+    STDMETHOD(Skip)(ULONG celt) = 0;
+    STDMETHOD(Reset)() = 0;
+    STDMETHOD(Clone)(IEnumVARIANT** ppEnum) = 0;
+};
+// The items of a collection through its enumerator; false when it has none.
+bool CollectionItems(IDispatch* collection, std::vector<CComVariant>& out);
 
 // "<what> failed: <description> (HRESULT 0x80020006)".
 QString DescribeFailure(const QString& what, HRESULT hr, const QString& description = {});

@@ -4,12 +4,14 @@
 // built-in functions and constants before anything runs, and the
 // interpreter state they run against.
 
+#include "platform/scripting/ScriptValues.h"
 #include "platform/scripting/VBScriptValue.h"
 
 #include <QHash>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vbs {
@@ -17,6 +19,8 @@ namespace vbs {
 struct Interp;
 struct Proc;
 struct Builtin;
+struct ClassDef;
+class ClassInstance;
 
 // ---- expressions ----------------------------------------------------------------
 
@@ -73,12 +77,14 @@ struct BinaryExpr : Expr {
 // A name with optional arguments: a variable, an array element, a call of a
 // procedure or built-in function, a constant, or the Err object.
 struct NameExpr : Expr {
-    enum class Kind { Unresolved, Local, Global, Const, ProcCall, BuiltinCall, Undefined, Err };
+    // Field: a variable of the instance a class's procedure runs for;
+    // MeMember: a procedure or property of that class, called on the instance.
+    enum class Kind { Unresolved, Local, Global, Const, ProcCall, BuiltinCall, Undefined, Err, Field, MeMember };
     QString name;
     ExprList args;
     bool hasParens = false;
     Kind kind = Kind::Unresolved;
-    int index = -1;
+    int index = -1;  // slot, field or member index
     Proc* proc = nullptr;
     const Builtin* builtin = nullptr;
     Value constant;
@@ -88,6 +94,25 @@ struct NameExpr : Expr {
     const Value& Peek(Interp& in, Value& scratch) override;
     // The variable's slot (Local or Global), else null.
     Value* Slot(Interp& in) const;
+};
+
+// New ClassName: an instance of a class of the program, or a RegExp.
+struct NewExpr : Expr {
+    QString className;
+    ClassDef* cls = nullptr;  // null: the RegExp object
+    void Eval(Interp& in, Value& out) override;
+};
+
+// Me: the instance the current procedure runs for.
+struct MeExpr : Expr {
+    void Eval(Interp& in, Value& out) override;
+};
+
+// An argument handed in through IDispatch: by reference when it points to a variant.
+struct ArgExpr : Expr {
+    VARIANT* arg = nullptr;
+    void Eval(Interp&, Value& out) override;
+    Value* Ref(Interp&) override;
 };
 
 // obj.Name or obj.Name(args), late bound.
@@ -181,6 +206,7 @@ struct DimArrayStmt : Stmt {
     ExprList bounds;
     bool redim = false;
     bool preserve = false;
+    bool fixed = false;  // Dim with bounds: the size never changes
     Flow Exec(Interp& in) override;
 };
 
@@ -194,6 +220,22 @@ struct EraseStmt : Stmt {
     Flow Exec(Interp& in) override;
 };
 
+// With object ... End With: the object is held in a hidden variable that
+// ".Member" inside the block names.
+struct WithStmt : Stmt {
+    std::unique_ptr<NameExpr> holder;
+    ExprPtr object;
+    Block body;
+    Flow Exec(Interp& in) override;
+};
+
+// Execute text / ExecuteGlobal text.
+struct ExecuteStmt : Stmt {
+    ExprPtr text;
+    bool global = false;
+    Flow Exec(Interp& in) override;
+};
+
 // ---- procedures and the program -------------------------------------------------------
 
 struct Param {
@@ -203,18 +245,62 @@ struct Param {
 
 struct Proc {
     QString name;
-    bool isFunction = false;
-    std::vector<Param> params;  // slots 1..n; slot 0 is the function's value
+    bool isFunction = false;  // Function or Property Get: slot 0 is the value
+    QString kind;             // "sub", "function" or "property", as Exit names it
+    std::vector<Param> params;  // slots 1..n
     int slotCount = 1;
     Block body;
+    ClassDef* owner = nullptr;  // the class of a method or property
+    QHash<QString, int> localNames;  // lower case -> slot (Execute and Eval inside the procedure)
+    QHash<QString, Value> localConstants;
+};
+
+// A member of a class as its callers see it.
+struct ClassMember {
+    QString name;
+    bool isPublic = true;
+    int field = -1;              // a variable of the instance
+    Proc* method = nullptr;      // Sub or Function
+    Proc* get = nullptr;         // Property Get / Let / Set
+    Proc* let = nullptr;
+    Proc* set = nullptr;
+};
+
+struct ClassDef {
+    QString name;
+    std::vector<ClassMember> members;  // member i has DISPID i + 1
+    QHash<QString, int> memberIndex;   // lower case
+    int fieldCount = 0;
+    std::vector<std::pair<int, ExprList>> fieldArrays;  // fields declared with bounds
+    int defaultMember = -1;
+    Proc* initialize = nullptr;
+    Proc* terminate = nullptr;
+};
+
+// The names visible to the whole program, which Execute and ExecuteGlobal add to.
+struct Environment {
+    QHash<QString, int> globals;  // lower case -> slot
+    int globalCount = 0;
+    QHash<QString, Value> constants;
+    QHash<QString, Proc*> procs;
+    QHash<QString, ClassDef*> classes;
+    bool optionExplicit = false;
 };
 
 struct Program {
     Block body;
+    ExprPtr expression;  // Eval's text
     std::vector<std::unique_ptr<Proc>> procs;
+    std::vector<std::unique_ptr<ClassDef>> classes;
     int globalCount = 0;
     QHash<QString, int> globalNames;  // lower case
     bool optionExplicit = false;
+    int localCount = 0;               // a text run inside a procedure: its frame's slots
+    QHash<QString, int> localNames;   // and their names
+    Environment env;                  // the names the whole program sees after compiling
+    // Names that became variables because nothing declared them: a procedure
+    // that ExecuteGlobal defines later takes them over.
+    std::vector<NameExpr*> implicitNames;
 };
 
 // ---- built-in functions --------------------------------------------------------------
@@ -237,6 +323,11 @@ struct Frame {
     std::vector<Value> storage;
     std::vector<Value*> vars;
     bool resumeNext = false;
+    Proc* proc = nullptr;          // null at the top level
+    ClassInstance* me = nullptr;   // the instance of a class's procedure
+    // Variables that Execute declared inside the procedure.
+    std::vector<std::unique_ptr<Value>> extra;
+    QHash<QString, int> extraNames;
 };
 
 struct Interp {
@@ -247,7 +338,17 @@ struct Interp {
     void Run();
 
     Flow ExecBlock(const Block& block);
-    void CallProc(Proc& proc, ExprList& args, Value* result, int line);
+    void CallProc(Proc& proc, ExprList& args, Value* result, int line, ClassInstance* me = nullptr);
+    void CallProc(Proc& proc, Expr* const* args, size_t count, Value* result, int line, ClassInstance* me);
+    // Runs a text in the current procedure's scope (Execute, Eval) or at the
+    // top level (ExecuteGlobal); Eval's value goes to *result.
+    void RunText(const QString& text, bool global, bool expression, Value* result);
+    // An instance of a class, its Class_Initialize run.
+    IDispatch* NewInstance(ClassDef& cls);
+    // Reads, writes or calls member index of an instance (flags as IDispatch::Invoke).
+    void CallMember(ClassInstance& instance, int index, WORD flags, ExprList& args, Value* value, Value* result);
+    // The slot of a global variable, made when ExecuteGlobal declared it.
+    Value* Global(int index) { return globals[size_t(index)]; }
     void SetError(const VbError& error);
     void ClearError();
     // Invokes a member; args in call order, variables passed by reference.
@@ -256,8 +357,17 @@ struct Interp {
     IDispatch* ErrObject();
 
     Program& program;
-    std::vector<Value> globals;
+    Environment env;
+    std::vector<Value*> globals;
+    std::vector<std::unique_ptr<Value[]>> globalStore;
+    void GrowGlobals();
+    std::vector<std::unique_ptr<Program>> texts;  // what Execute and Eval compiled
+    QHash<QString, std::vector<NameExpr*>> implicitUses;  // lower case
+    void NoteImplicit(Program& p);
+    // Shared with the objects the program made; cleared when the interpreter goes.
+    std::shared_ptr<Interp*> alive;
     Frame* frame = nullptr;
+    Frame* topFrame = nullptr;
     int depth = 0;
     int currentLine = 0;
     int errNumber = 0;
@@ -269,5 +379,54 @@ struct Interp {
 
 // Compiles a text; throws VbError (number 1002 and above: syntax) with its line.
 std::unique_ptr<Program> Compile(const QString& text);
+// Compiles a text that Execute, ExecuteGlobal or Eval runs: its names resolve
+// against env (which grows by what it declares) and, inside a procedure,
+// against that procedure's frame.
+std::unique_ptr<Program> CompileText(const QString& text, Environment& env, Frame* frame, bool expression);
+
+// ---- objects ---------------------------------------------------------------------------
+
+// An enumerator over copies of values.
+IEnumVARIANT* NewEnumerator(std::vector<Value> items);
+
+// The objects of this interpreter tell TypeName their own name.
+inline constexpr IID IID_INamedObject = GuidLiteral("6D3E1F7A-2B9C-4E51-8A0D-C4B7E2F91A36");
+struct INamedObject : IUnknown {
+    virtual QString TypeName() = 0;
+};
+
+// An instance of a class of the program.
+class ClassInstance final : public IDispatch, public INamedObject {
+public:
+    ClassInstance(Interp& in, ClassDef& cls);
+    STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override;
+    STDMETHOD_(ULONG, AddRef)() override;
+    STDMETHOD_(ULONG, Release)() override;
+    STDMETHOD(GetTypeInfoCount)(UINT* p) override;
+    STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo** pp) override;
+    STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
+    STDMETHOD(Invoke)(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* info,
+                      UINT*) override;
+
+    QString TypeName() override;
+
+    ClassDef& cls;
+    std::vector<Value> fields;
+    std::shared_ptr<Interp*> interp;
+
+private:
+    ULONG m_Ref = 1;
+    bool m_Terminated = false;
+};
+
+// GetRef's object: calling its default member calls the procedure.
+IDispatch* NewProcRef(Interp& in, Proc& proc);
+// A new RegExp object.
+IDispatch* NewRegExp();
+// The error an object of this interpreter raised in its Invoke, handed on to the caller.
+struct PendingError {
+    std::optional<VbError> error;
+};
+PendingError& ObjectError();
 
 } // namespace vbs

@@ -6,7 +6,7 @@ namespace {
 
 void Fill(ScriptError& error, const vbs::VbError& e, const QString& text)
 {
-    error.description = e.number >= 1000 && e.number < 1100
+    error.description = e.syntax
                             ? QStringLiteral("Compilation error %1: %2").arg(e.number).arg(e.description)
                             : QStringLiteral("Runtime error %1: %2").arg(e.number).arg(e.description);
     error.line = e.line > 0 ? ULONG(e.line) : 0;
@@ -38,9 +38,9 @@ HRESULT RunVBScript(const QString& text, bool compileOnly, ScriptError& error, c
     }
     if (shown) {
         shown->clear();
-        const int index = program->globalNames.value(variable.toLower(), -1);
-        if (index >= 0) {
-            vbs::Value& value = interp.globals[size_t(index)];
+        const int index = interp.env.globals.value(variable.toLower(), -1);
+        if (index >= 0 && size_t(index) < interp.globals.size()) {
+            vbs::Value& value = *interp.globals[size_t(index)];
             vbs::Value type;
             const vbs::Builtin* typeName = vbs::FindBuiltin(QStringLiteral("typename"));
             typeName->fn(interp, &value, 1, type);

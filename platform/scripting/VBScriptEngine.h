@@ -1,9 +1,10 @@
 #pragma once
 // The "VBScript" engine: our own interpreter of the language (Variant values,
-// Dim/ReDim/Set/Const, If, Select Case, For, For Each, Do, While, Sub and
-// Function with ByVal/ByRef, On Error Resume Next with Err, CreateObject and
-// late-bound members, the common built-in functions). The language has no
-// expression statements, so a run's result is always empty.
+// Dim/ReDim/Set/Const/Erase, If, Select Case, For, For Each, Do, While, With,
+// Sub and Function with ByVal/ByRef, Class with Property Get/Let/Set,
+// Execute/ExecuteGlobal/Eval, On Error Resume Next with Err, CreateObject and
+// late-bound members, RegExp, the language's built-in functions). The
+// language has no expression statements, so a run's result is always empty.
 
 #include "platform/scripting/ScriptEngine.h"
 

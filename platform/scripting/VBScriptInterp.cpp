@@ -14,6 +14,13 @@ namespace {
 
 // Calls may nest this deep before "Out of stack space".
 constexpr int kMaxCallDepth = 1000;
+// Calls also stop short of the end of the thread's stack: deep expressions
+// in recursive procedures take more stack per call.
+void CheckStack()
+{
+    if (StackNearlyFull())
+        Raise(ErrOutOfStack);
+}
 
 // ---- arrays ---------------------------------------------------------------------
 
@@ -211,7 +218,11 @@ Value* NameExpr::Slot(Interp& in) const
 {
     switch (kind) {
     case Kind::Local: return in.frame->vars[size_t(index)];
-    case Kind::Global: return &in.globals[size_t(index)];
+    case Kind::Global: return in.globals[size_t(index)];
+    case Kind::Field:
+        if (!in.frame->me)
+            Raise(ErrUndefined, name);
+        return &in.frame->me->fields[size_t(index)];
     default: return nullptr;
     }
 }
@@ -237,7 +248,8 @@ void NameExpr::Eval(Interp& in, Value& out)
 {
     switch (kind) {
     case Kind::Local:
-    case Kind::Global: {
+    case Kind::Global:
+    case Kind::Field: {
         Value* slot = Slot(in);
         if (!hasParens) {
             out = *slot;
@@ -266,6 +278,14 @@ void NameExpr::Eval(Interp& in, Value& out)
     case Kind::ProcCall: {
         Value result;
         in.CallProc(*proc, args, &result, line);
+        out = std::move(result);
+        return;
+    }
+    case Kind::MeMember: {
+        if (!in.frame->me)
+            Raise(ErrUndefined, name);
+        Value result;
+        in.CallMember(*in.frame->me, index, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, nullptr, &result);
         out = std::move(result);
         return;
     }
@@ -304,8 +324,12 @@ DISPID MemberExpr::Resolve(IDispatch* target)
     const HRESULT hr = target->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
     if (FAILED(hr))
         Raise(ErrNoMember, name);
-    cachedObject = target;
-    cachedId = id;
+    // An instance of the program's classes is not kept alive by the cache:
+    // Class_Terminate runs when the program lets it go.
+    if (!dynamic_cast<ClassInstance*>(target)) {
+        cachedObject = target;
+        cachedId = id;
+    }
     return id;
 }
 
@@ -345,6 +369,15 @@ Flow AssignStmt::Exec(Interp& in)
             Raise(ErrIllegalAssign, n->name);
         Value v;
         value->Eval(in, v);
+        if (n->kind == NameExpr::Kind::MeMember) {
+            if (!in.frame->me)
+                Raise(ErrUndefined, n->name);
+            if (isSet && !v.IsObject())
+                Raise(ErrObjectRequired, n->name);
+            in.CallMember(*in.frame->me, n->index, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, n->args, &v,
+                          nullptr);
+            return Flow::Normal;
+        }
         if (isSet) {
             if (!v.IsObject())
                 Raise(ErrObjectRequired, n->name);
@@ -402,7 +435,14 @@ Flow CallStmt::Exec(Interp& in)
             in.CallProc(*n->proc, n->args, nullptr, line);
             return Flow::Normal;
         }
-        if (n->kind == NameExpr::Kind::Local || n->kind == NameExpr::Kind::Global) {
+        if (n->kind == NameExpr::Kind::MeMember) {
+            if (!in.frame->me)
+                Raise(ErrUndefined, n->name);
+            Value ignored;
+            in.CallMember(*in.frame->me, n->index, DISPATCH_METHOD, n->args, nullptr, &ignored);
+            return Flow::Normal;
+        }
+        if (n->kind == NameExpr::Kind::Local || n->kind == NameExpr::Kind::Global || n->kind == NameExpr::Kind::Field) {
             Value* slot = n->Slot(in);
             if (slot->vt == VT_DISPATCH && slot->pdispVal) {
                 Value ignored;
@@ -481,14 +521,6 @@ Flow ForStmt::Exec(Interp& in)
     return Flow::Normal;
 }
 
-// The minimal enumerator interface of collections.
-inline constexpr IID IID_IEnumVARIANT = GuidLiteral("00020404-0000-0000-C000-000000000046");
-struct IEnumVARIANT : IUnknown {
-    STDMETHOD(Next)(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) = 0;
-    STDMETHOD(Skip)(ULONG celt) = 0;
-    STDMETHOD(Reset)() = 0;
-    STDMETHOD(Clone)(IEnumVARIANT** ppEnum) = 0;
-};
 
 Flow ForEachStmt::Exec(Interp& in)
 {
@@ -611,6 +643,12 @@ Flow DimArrayStmt::Exec(Interp& in)
     if (!made)
         throw VbError{7, QStringLiteral("Out of memory")};
     SAFEARRAY* old = ArrayOf(*var);
+    if (redim && old && (old->fFeatures & FADF_FIXEDSIZE)) {
+        SafeArrayDestroy(made);
+        Raise(ErrFixedArray, variable->name);
+    }
+    if (fixed)
+        made->fFeatures |= FADF_FIXEDSIZE;
     if (preserve && old) {
         // Only the last dimension may change; the elements that fit are kept.
         const UINT oldDims = SafeArrayGetDim(old);
@@ -666,22 +704,265 @@ Flow EraseStmt::Exec(Interp& in)
 {
     in.currentLine = line;
     Value* var = variable->Slot(in);
-    if (!var || !ArrayOf(*var))
+    SAFEARRAY* array = var ? ArrayOf(*var) : nullptr;
+    if (!array)
         Raise(ErrTypeMismatch, variable->name);
+    if (array->fFeatures & FADF_FIXEDSIZE) {
+        // A fixed array keeps its size; its elements become Empty.
+        VARIANT* data = nullptr;
+        ULONG total = 1;
+        for (UINT d = 0; d < SafeArrayGetDim(array); ++d)
+            total *= array->rgsabound[d].cElements;
+        if (SUCCEEDED(SafeArrayAccessData(array, reinterpret_cast<void**>(&data)))) {
+            for (ULONG i = 0; i < total; ++i)
+                static_cast<Value*>(&data[i])->Clear();
+            SafeArrayUnaccessData(array);
+        }
+        return Flow::Normal;
+    }
     var->Clear();
     var->vt = VT_ARRAY | VT_VARIANT;
     var->parray = SafeArrayCreateVector(VT_VARIANT, 0, 0);
     return Flow::Normal;
 }
 
+Flow WithStmt::Exec(Interp& in)
+{
+    in.currentLine = line;
+    Value* slot = holder->Slot(in);
+    Value v;
+    object->Eval(in, v);
+    if (!v.IsObject())
+        Raise(ErrObjectRequired);
+    *slot = std::move(v);
+    struct Release {
+        Value* slot;
+        ~Release() { slot->Clear(); }
+    } release{slot};
+    return in.ExecBlock(body);
+}
+
+Flow ExecuteStmt::Exec(Interp& in)
+{
+    in.currentLine = line;
+    Value v;
+    text->Eval(in, v);
+    in.RunText(v.IsNull() ? QString() : ToString(v), global, false, nullptr);
+    return Flow::Normal;
+}
+
+void NewExpr::Eval(Interp& in, Value& out)
+{
+    ClassDef* made = cls ? cls : in.env.classes.value(className.toLower());
+    if (made) {
+        out.SetObject(in.NewInstance(*made));
+        return;
+    }
+    if (className.compare(QLatin1String("RegExp"), Qt::CaseInsensitive) != 0)
+        throw VbError{506, QStringLiteral("Class not defined: '%1'").arg(className)};
+    out.SetObject(NewRegExp());
+}
+
+void MeExpr::Eval(Interp& in, Value& out)
+{
+    ClassInstance* me = in.frame ? in.frame->me : nullptr;
+    if (!me)
+        Raise(ErrObjectRequired, QStringLiteral("Me"));
+    me->AddRef();
+    out.SetObject(me);
+}
+
 // ---- the interpreter ------------------------------------------------------------------
 
-Interp::Interp(Program& p) : program(p), globals(size_t(p.globalCount)) {}
+Interp::Interp(Program& p) : program(p), env(p.env), alive(std::make_shared<Interp*>(this))
+{
+    GrowGlobals();
+    NoteImplicit(p);
+}
+
+void Interp::NoteImplicit(Program& p)
+{
+    for (NameExpr* n : p.implicitNames)
+        implicitUses[n->name.toLower()].push_back(n);
+}
 
 Interp::~Interp()
 {
-    // Objects held by variables are released before the error object.
-    globals.clear();
+    // Objects held by variables are released (their Class_Terminate run)
+    // before the error object and the compiled texts go.
+    for (Value* v : globals)
+        v->Clear();
+    *alive = nullptr;
+}
+
+void Interp::GrowGlobals()
+{
+    const size_t want = size_t(env.globalCount);
+    if (globals.size() >= want)
+        return;
+    const size_t count = want - globals.size();
+    globalStore.emplace_back(new Value[count]);
+    for (size_t i = 0; i < count; ++i)
+        globals.push_back(&globalStore.back()[i]);
+}
+
+IDispatch* Interp::NewInstance(ClassDef& cls)
+{
+    CComPtr<IDispatch> made;
+    auto* instance = new ClassInstance(*this, cls);
+    made.p = instance;  // takes the first reference
+    for (auto& [field, bounds] : cls.fieldArrays) {
+        std::vector<SAFEARRAYBOUND> dims;
+        Frame* saved = frame;
+        for (auto& b : bounds) {
+            Value v;
+            b->Eval(*this, v);
+            const LONG upper = ToLong(v);
+            if (upper < -1)
+                Raise(ErrSubscript);
+            dims.push_back({ULONG(upper + 1), 0});
+        }
+        frame = saved;
+        SAFEARRAY* array = dims.empty() ? SafeArrayCreateVector(VT_VARIANT, 0, 0)
+                                        : SafeArrayCreate(VT_VARIANT, UINT(dims.size()), dims.data());
+        if (!array)
+            throw VbError{7, QStringLiteral("Out of memory")};
+        if (!dims.empty())
+            array->fFeatures |= FADF_FIXEDSIZE;
+        Value& slot = instance->fields[size_t(field)];
+        slot.Clear();
+        slot.vt = VT_ARRAY | VT_VARIANT;
+        slot.parray = array;
+    }
+    if (cls.initialize) {
+        ExprList none;
+        CallProc(*cls.initialize, none, nullptr, currentLine, instance);
+    }
+    return made.Detach();
+}
+
+void Interp::CallMember(ClassInstance& instance, int index, WORD flags, ExprList& args, Value* value, Value* result)
+{
+    ClassMember& member = instance.cls.members[size_t(index)];
+    CComPtr<IDispatch> keep(&instance);  // the call may drop the caller's reference
+    if (member.field >= 0) {
+        Value& slot = instance.fields[size_t(member.field)];
+        if (value) {
+            if (args.empty()) {
+                slot = *value;
+                return;
+            }
+            if (SAFEARRAY* array = ArrayOf(slot)) {
+                static_cast<Value*>(Element(array, Indices(*this, args)))->Assign(*value);
+                return;
+            }
+            Raise(ErrTypeMismatch, member.name);
+        }
+        if (args.empty()) {
+            if (result)
+                *result = slot;
+            return;
+        }
+        if (SAFEARRAY* array = ArrayOf(slot)) {
+            if (result)
+                result->Assign(*Element(array, Indices(*this, args)));
+            return;
+        }
+        if (slot.vt == VT_DISPATCH && slot.pdispVal) {
+            Invoke(slot.pdispVal, DISPID_VALUE, member.name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, nullptr,
+                   result);
+            return;
+        }
+        Raise(ErrTypeMismatch, member.name);
+    }
+    if (value) {
+        Proc* proc = (flags & DISPATCH_PROPERTYPUTREF) ? (member.set ? member.set : member.let)
+                                                        : (member.let ? member.let : member.set);
+        if (!proc)
+            Raise(ErrNoMember, member.name);
+        ArgExpr valueArg;
+        valueArg.arg = value;
+        std::vector<Expr*> all;
+        for (auto& a : args)
+            all.push_back(a.get());
+        all.push_back(&valueArg);
+        CallProc(*proc, all.data(), all.size(), nullptr, currentLine, &instance);
+        return;
+    }
+    Proc* proc = member.method ? member.method : member.get;
+    if (!proc)
+        Raise(ErrNoMember, member.name);
+    CallProc(*proc, args, result, currentLine, &instance);
+}
+
+void Interp::RunText(const QString& text, bool global, bool expression, Value* result)
+{
+    if (depth >= kMaxCallDepth)
+        Raise(ErrOutOfStack);
+    CheckStack();
+    Frame* caller = frame;
+    Frame* scope = !global && caller && caller->proc ? caller : nullptr;
+    std::unique_ptr<Program> owned = CompileText(text, env, scope, expression);
+    Program* compiled = owned.get();
+    GrowGlobals();
+    // What the text defined stays; a text that defined nothing goes.
+    if (!compiled->procs.empty() || !compiled->classes.empty()) {
+        NoteImplicit(*compiled);
+        // Names used before as variables of nothing now call the procedures defined.
+        for (auto& proc : compiled->procs) {
+            if (proc->owner)
+                continue;
+            auto it = implicitUses.find(proc->name.toLower());
+            if (it == implicitUses.end())
+                continue;
+            for (NameExpr* n : it.value()) {
+                n->kind = NameExpr::Kind::ProcCall;
+                n->proc = proc.get();
+            }
+            implicitUses.erase(it);
+        }
+        texts.push_back(std::move(owned));
+    }
+    Frame own;
+    Frame* runIn = &own;
+    if (scope) {
+        // Variables the text declared join the procedure's frame.
+        while (int(scope->vars.size()) < compiled->localCount) {
+            scope->extra.push_back(std::make_unique<Value>());
+            scope->vars.push_back(scope->extra.back().get());
+        }
+        for (auto it = compiled->localNames.begin(); it != compiled->localNames.end(); ++it)
+            if (it.value() >= scope->proc->slotCount)
+                scope->extraNames.insert(it.key(), it.value());
+        runIn = scope;
+    }
+    const bool resumeNext = runIn->resumeNext;
+    runIn->resumeNext = false;
+    frame = runIn;
+    ++depth;
+    struct Restore {
+        Interp& in;
+        Frame* caller;
+        Frame* ran;
+        bool resumeNext;
+        int line;
+        ~Restore()
+        {
+            --in.depth;
+            ran->resumeNext = resumeNext;
+            in.frame = caller;
+            in.currentLine = line;
+        }
+    } restore{*this, caller, runIn, resumeNext, currentLine};
+    if (expression) {
+        Value v;
+        compiled->expression->Eval(*this, v);
+        if (result)
+            *result = std::move(v);
+    } else {
+        ExecBlock(compiled->body);
+    }
+
 }
 
 IDispatch* Interp::ErrObject()
@@ -731,24 +1012,46 @@ void Interp::Run()
 {
     Frame top;
     frame = &top;
+    topFrame = &top;
+    struct Restore {
+        Interp& in;
+        ~Restore() { in.frame = in.topFrame = nullptr; }
+    } restore{*this};
     ExecBlock(program.body);
-    frame = nullptr;
 }
 
-void Interp::CallProc(Proc& proc, ExprList& args, Value* result, int line)
+void Interp::CallProc(Proc& proc, ExprList& args, Value* result, int line, ClassInstance* me)
 {
-    if (args.size() != proc.params.size())
+    Expr* list[16];
+    if (args.size() <= 16) {
+        for (size_t i = 0; i < args.size(); ++i)
+            list[i] = args[i].get();
+        CallProc(proc, list, args.size(), result, line, me);
+        return;
+    }
+    std::vector<Expr*> all;
+    for (auto& a : args)
+        all.push_back(a.get());
+    CallProc(proc, all.data(), all.size(), result, line, me);
+}
+
+void Interp::CallProc(Proc& proc, Expr* const* args, size_t count, Value* result, int line, ClassInstance* me)
+{
+    if (count != proc.params.size())
         Raise(ErrArgCount, proc.name);
     if (depth >= kMaxCallDepth)
         Raise(ErrOutOfStack);
+    CheckStack();
     Frame callee;
+    callee.proc = &proc;
+    callee.me = me;
     callee.storage.resize(size_t(proc.slotCount));
     callee.vars.resize(size_t(proc.slotCount));
     for (size_t i = 0; i < callee.vars.size(); ++i)
         callee.vars[i] = &callee.storage[i];
-    for (size_t i = 0; i < args.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const size_t slot = i + 1;
-        if (dynamic_cast<MissingExpr*>(args[i].get()))
+        if (dynamic_cast<MissingExpr*>(args[i]))
             Raise(ErrArgCount, proc.name);
         Value* ref = proc.params[i].byRef ? args[i]->Ref(*this) : nullptr;
         if (ref)
@@ -800,14 +1103,39 @@ void Interp::Invoke(IDispatch* object, DISPID id, const QString& name, WORD flag
     EXCEPINFO info{};
     UINT argErr = 0;
     Value out;
+    ObjectError().error.reset();
     HRESULT hr = object->Invoke(id, IID_NULL, 0, flags, &dp, result ? &out : nullptr, &info, &argErr);
     if (hr == DISP_E_MEMBERNOTFOUND && (flags & DISPATCH_PROPERTYPUTREF))
         hr = object->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &dp, nullptr, &info, &argErr);
+    if (hr == DISP_E_BADPARAMCOUNT && !args.empty() && !value && (flags & DISPATCH_PROPERTYGET) && result
+        && id != DISPID_VALUE) {
+        // "obj.List(1)" where List takes no arguments: the arguments go to the value List gives.
+        SysFreeString(info.bstrSource);
+        SysFreeString(info.bstrDescription);
+        SysFreeString(info.bstrHelpFile);
+        ExprList none;
+        Value inner;
+        Invoke(object, id, name, DISPATCH_PROPERTYGET | DISPATCH_METHOD, none, nullptr, &inner);
+        if (SAFEARRAY* array = ArrayOf(inner)) {
+            result->Assign(*Element(array, Indices(*this, args)));
+            return;
+        }
+        if (inner.vt != VT_DISPATCH || !inner.pdispVal)
+            Raise(ErrArgCount, name);
+        Invoke(inner.pdispVal, DISPID_VALUE, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, nullptr, result);
+        return;
+    }
     if (FAILED(hr)) {
         QString description = QStringFromBstr(info.bstrDescription);
         SysFreeString(info.bstrSource);
         SysFreeString(info.bstrDescription);
         SysFreeString(info.bstrHelpFile);
+        if (ObjectError().error) {
+            // An object of this interpreter failed: its error goes on as it was.
+            VbError raised = *ObjectError().error;
+            ObjectError().error.reset();
+            throw raised;
+        }
         if (object == errObject.p) {
             auto* err = static_cast<ErrObjectImpl*>(object);
             if (err->m_Pending) {

@@ -27,7 +27,7 @@ struct Token {
 
 [[noreturn]] void SyntaxError(int line, const QString& text, int number = 1002)
 {
-    throw VbError{number, text, line};
+    throw VbError{number, text, line, {}, true};
 }
 
 bool IsIdentStart(QChar c)
@@ -246,13 +246,14 @@ const QSet<QString>& Reserved()
         QStringLiteral("in"),    QStringLiteral("is"),    QStringLiteral("let"),     QStringLiteral("loop"),    QStringLiteral("mod"),    QStringLiteral("new"),   QStringLiteral("next"),  QStringLiteral("not"),
         QStringLiteral("nothing"), QStringLiteral("null"), QStringLiteral("on"),     QStringLiteral("option"),  QStringLiteral("or"),     QStringLiteral("preserve"), QStringLiteral("private"),
         QStringLiteral("public"), QStringLiteral("redim"), QStringLiteral("select"), QStringLiteral("set"),     QStringLiteral("step"),   QStringLiteral("sub"),   QStringLiteral("then"),  QStringLiteral("to"),
-        QStringLiteral("true"),  QStringLiteral("until"), QStringLiteral("wend"),    QStringLiteral("while"),   QStringLiteral("with"),   QStringLiteral("xor"),
+        QStringLiteral("true"),  QStringLiteral("until"), QStringLiteral("me"), QStringLiteral("wend"),    QStringLiteral("while"),   QStringLiteral("with"),   QStringLiteral("xor"),
     };
     return words;
 }
 
 struct Scope {
     Proc* proc = nullptr;
+    ClassDef* cls = nullptr;        // the class whose members the scope's names see
     QHash<QString, int> variables;  // lower-case name -> slot
     QHash<QString, Value> constants;
     std::vector<NameExpr*> uses;
@@ -261,13 +262,34 @@ struct Scope {
 
 class Parser {
 public:
-    Parser(const QString& text, Program& program) : m_Toks(Tokenize(text)), m_Program(program)
+    // With env, the text runs in a program that already has names (Execute,
+    // ExecuteGlobal, Eval); with a frame, inside that frame's procedure.
+    Parser(const QString& text, Program& program, Environment& env, Frame* frame)
+        : m_Toks(Tokenize(text)), m_Program(program), m_Env(env)
     {
-        m_Top.next = 0;
+        m_Top.variables = env.globals;
+        m_Top.next = env.globalCount;
+        m_Top.constants = env.constants;
+        m_Procs = env.procs;
+        m_Classes = env.classes;
+        m_Program.optionExplicit = env.optionExplicit;
         m_Scope = &m_Top;
+        if (frame && frame->proc) {
+            Proc* proc = frame->proc;
+            m_Local.proc = proc;
+            m_Local.cls = proc->owner;
+            m_Local.variables = proc->localNames;
+            for (auto it = frame->extraNames.begin(); it != frame->extraNames.end(); ++it)
+                m_Local.variables.insert(it.key(), it.value());
+            m_Local.constants = proc->localConstants;
+            m_Local.next = int(frame->vars.size());
+            m_Scope = &m_Local;
+        }
+        m_Base = m_Scope;
+        m_IsText = &env != &program.env;
     }
 
-    void Parse();
+    void Parse(bool expression);
 
 private:
     const Token& Peek(int ahead = 0) const
@@ -339,6 +361,8 @@ private:
     {
         if (++m_Depth > kMaxNesting)
             SyntaxError(Line(), QStringLiteral("Nesting of blocks or expressions is too deep"), 1002);
+        if (StackNearlyFull())
+            throw VbError{ErrOutOfStack, ErrorText(ErrOutOfStack), Line()};
     }
     void Leave() { --m_Depth; }
 
@@ -359,7 +383,11 @@ private:
     void ParseStatement(Block& block);
     void ParseDim(Block& block, bool redim);
     void ParseConst();
-    void ParseProc(bool isFunction);
+    enum class ProcKind { Sub, Function, Get, Let, Set };
+    void ParseProc(ProcKind kind, bool isPublic = true, bool isDefault = false);
+    void ParseClass();
+    void ParseClassBody(ClassDef& cls);
+    StmtPtr ParseWith();
     StmtPtr ParseIf();
     StmtPtr ParseSelect();
     StmtPtr ParseFor();
@@ -385,10 +413,20 @@ private:
     std::vector<Token> m_Toks;
     size_t m_Pos = 0;
     Program& m_Program;
+    Environment& m_Env;
     Scope m_Top;
+    Scope m_Local;            // the procedure an Execute or Eval text runs in
+    Scope* m_Base = nullptr;  // where the text's own statements run
     std::vector<std::unique_ptr<Scope>> m_ProcScopes;
     Scope* m_Scope;
     QHash<QString, Proc*> m_Procs;
+    QHash<QString, ClassDef*> m_Classes;
+    QSet<QString> m_Defined;           // procedures and classes this text defines
+    ClassDef* m_Class = nullptr;       // the class being read
+    std::vector<NewExpr*> m_News;
+    std::vector<QString> m_WithNames;  // hidden variables of the enclosing With blocks
+    int m_WithCount = 0;
+    bool m_IsText = false;  // Execute, ExecuteGlobal or Eval
     int m_Depth = 0;
     int m_SingleLineIf = 0;
     size_t m_LastArgsMark = 0;  // uses before the last argument list read
@@ -407,23 +445,42 @@ int Parser::Declare(const QString& name, int line)
     return slot;
 }
 
-void Parser::Parse()
+void Parser::Parse(bool expression)
 {
-    SkipSeparators();
-    if (AcceptKw(u"option")) {
-        ExpectKw(u"explicit");
-        ExpectStatementEnd();
-        m_Program.optionExplicit = true;
+    if (expression) {
+        SkipSeparators();
+        m_Program.expression = ParseExpr();
+        SkipSeparators();
+    } else {
+        SkipSeparators();
+        if (AcceptKw(u"option")) {
+            ExpectKw(u"explicit");
+            ExpectStatementEnd();
+            m_Program.optionExplicit = true;
+        }
+        ParseBlock(m_Program.body, {});
     }
-    ParseBlock(m_Program.body, {});
     if (Peek().kind != Tok::End)
         SyntaxError(Line(), QStringLiteral("Expected statement"), 1024);
 
+    // A class not defined here may come from ExecuteGlobal before New runs.
+    for (NewExpr* n : m_News)
+        n->cls = m_Classes.value(n->className.toLower());
+    if (m_Base != &m_Top)
+        ResolveScope(*m_Base);
     ResolveScope(m_Top);
     for (auto& scope : m_ProcScopes)
         ResolveScope(*scope);
     m_Program.globalCount = m_Top.next;
     m_Program.globalNames = m_Top.variables;
+    m_Program.localCount = m_Local.next;
+    m_Program.localNames = m_Local.variables;
+    m_Env.globals = m_Top.variables;
+    m_Env.globalCount = m_Top.next;
+    m_Env.constants = m_Top.constants;
+    m_Env.procs = m_Procs;
+    m_Env.classes = m_Classes;
+    m_Env.optionExplicit = m_Program.optionExplicit;
 }
 
 bool Parser::AtTerminator(const std::initializer_list<const char16_t*>& terminators) const
@@ -472,6 +529,8 @@ void Parser::ParseStatement(Block& block)
             ParseStatement(block);
             return;
         }
+        if (IsKw(u"default") || IsKw(u"property") || IsKw(u"class"))
+            SyntaxError(line, QStringLiteral("Syntax error"));
         if (IsKw(u"const")) {
             ++m_Pos;
             ParseConst();
@@ -493,11 +552,31 @@ void Parser::ParseStatement(Block& block)
         return;
     }
     if (AcceptKw(u"sub")) {
-        ParseProc(false);
+        ParseProc(ProcKind::Sub);
         return;
     }
     if (AcceptKw(u"function")) {
-        ParseProc(true);
+        ParseProc(ProcKind::Function);
+        return;
+    }
+    if (AcceptKw(u"class")) {
+        ParseClass();
+        return;
+    }
+    if (AcceptKw(u"with")) {
+        add(ParseWith());
+        return;
+    }
+    if ((IsKw(u"execute") || IsKw(u"executeglobal")) && !IsOp(u"=", 1) && !IsOp(u".", 1)) {
+        auto s = std::make_unique<ExecuteStmt>();
+        s->global = IsKw(u"executeglobal");
+        ++m_Pos;
+        s->text = ParseExpr();
+        add(std::move(s));
+        return;
+    }
+    if (IsKw(u"stop") && (IsOp(u":", 1) || Peek(1).kind == Tok::Newline || Peek(1).kind == Tok::End)) {
+        ++m_Pos;  // no debugger to stop in
         return;
     }
     if (AcceptKw(u"if")) {
@@ -560,9 +639,9 @@ void Parser::ParseStatement(Block& block)
     if (IsKw(u"option"))
         SyntaxError(line, QStringLiteral("Option Explicit must come first"), 1002);
     const Token& t = Peek();
-    if (t.kind == Tok::Ident && Reserved().contains(t.key))
+    if (t.kind == Tok::Ident && Reserved().contains(t.key) && t.key != u"me")
         SyntaxError(line, QStringLiteral("Syntax error"));
-    if (t.kind != Tok::Ident)
+    if (t.kind != Tok::Ident && !(IsOp(u".") && !m_WithNames.empty()))
         SyntaxError(line, QStringLiteral("Syntax error"));
     add(ParseSimple(false, false));
 }
@@ -576,14 +655,18 @@ void Parser::ParseDim(Block& block, bool redim)
         const int line = Line();
         const QString name = ExpectName();
         const QString key = name.toLower();
-        // ReDim of a variable declared elsewhere (a global inside a procedure) declares nothing.
-        if (!redim || (!m_Scope->variables.contains(key) && !m_Top.variables.contains(key)))
+        // ReDim of a variable declared elsewhere (a global or a variable of the
+        // instance inside a procedure) declares nothing.
+        const bool field = m_Scope->cls && m_Scope->cls->memberIndex.contains(key)
+                           && m_Scope->cls->members[size_t(m_Scope->cls->memberIndex.value(key))].field >= 0;
+        if (!redim || (!m_Scope->variables.contains(key) && !m_Top.variables.contains(key) && !field))
             Declare(name, line);
         if (AcceptOp(u"(")) {
             auto s = std::make_unique<DimArrayStmt>();
             s->line = line;
             s->redim = redim;
             s->preserve = preserve;
+            s->fixed = !redim;
             s->variable = NewName(name, line);
             if (!IsOp(u")")) {
                 do {
@@ -593,6 +676,8 @@ void Parser::ParseDim(Block& block, bool redim)
             ExpectOp(u")");
             if (redim && s->bounds.empty())
                 SyntaxError(line, QStringLiteral("Syntax error"));
+            if (s->bounds.empty())
+                s->fixed = false;
             // "Dim a()" makes a dynamic array, empty until ReDim.
             block.push_back(std::move(s));
         } else if (redim) {
@@ -645,21 +730,58 @@ void Parser::ParseConst()
     } while (AcceptOp(u","));
 }
 
-void Parser::ParseProc(bool isFunction)
+void Parser::ParseProc(ProcKind kind, bool isPublic, bool isDefault)
 {
     const int line = Line();
-    if (m_Scope != &m_Top)
+    if (m_Scope != m_Base && !(m_Class && m_Scope == &m_Top))
         SyntaxError(line, QStringLiteral("Syntax error"));
     const QString name = ExpectName();
     const QString key = name.toLower();
-    if (m_Procs.contains(key) || m_Top.variables.contains(key))
-        SyntaxError(line, QStringLiteral("Name redefined"), 1041);
     auto proc = std::make_unique<Proc>();
     proc->name = name;
-    proc->isFunction = isFunction;
+    proc->isFunction = kind == ProcKind::Function || kind == ProcKind::Get;
+    proc->kind = kind == ProcKind::Sub ? QStringLiteral("sub")
+                 : kind == ProcKind::Function ? QStringLiteral("function") : QStringLiteral("property");
+    proc->owner = m_Class;
+    if (m_Class) {
+        int index = m_Class->memberIndex.value(key, -1);
+        if (index < 0) {
+            index = int(m_Class->members.size());
+            m_Class->members.push_back({});
+            m_Class->members.back().name = name;
+            m_Class->memberIndex.insert(key, index);
+        }
+        ClassMember& member = m_Class->members[size_t(index)];
+        Proc** place = kind == ProcKind::Get ? &member.get
+                       : kind == ProcKind::Let ? &member.let
+                       : kind == ProcKind::Set ? &member.set : &member.method;
+        const bool clash = member.field >= 0 || *place
+                           || ((kind == ProcKind::Sub || kind == ProcKind::Function) && (member.get || member.let || member.set))
+                           || (kind != ProcKind::Sub && kind != ProcKind::Function && member.method);
+        if (clash)
+            SyntaxError(line, QStringLiteral("Name redefined"), 1041);
+        *place = proc.get();
+        member.isPublic = isPublic;
+        if (isDefault) {
+            if (m_Class->defaultMember >= 0 && m_Class->defaultMember != index)
+                SyntaxError(line, QStringLiteral("Cannot have multiple default property/method in a Class"), 1057);
+            m_Class->defaultMember = index;
+        }
+        if (key == u"class_initialize" && kind == ProcKind::Sub)
+            m_Class->initialize = proc.get();
+        if (key == u"class_terminate" && kind == ProcKind::Sub)
+            m_Class->terminate = proc.get();
+    } else {
+        // A text that ExecuteGlobal runs may take a name the program used as a variable of nothing.
+        if (m_Defined.contains(key) || (!m_IsText && (m_Top.variables.contains(key) || m_Classes.contains(key))))
+            SyntaxError(line, QStringLiteral("Name redefined"), 1041);
+        m_Defined.insert(key);
+    }
     auto scope = std::make_unique<Scope>();
     scope->proc = proc.get();
+    scope->cls = m_Class;
     scope->next = 1;
+    Scope* outer = m_Scope;
     m_Scope = scope.get();
     if (AcceptOp(u"(")) {
         if (!IsOp(u")")) {
@@ -681,13 +803,134 @@ void Parser::ParseProc(bool isFunction)
         }
         ExpectOp(u")");
     }
-    m_Procs.insert(key, proc.get());
+    if ((kind == ProcKind::Let || kind == ProcKind::Set) && proc->params.empty())
+        SyntaxError(line, QStringLiteral("Property Let/Set should have at least one argument"), 1054);
+    if (!m_Class)
+        m_Procs.insert(key, proc.get());
+    std::vector<QString> outerWith;
+    outerWith.swap(m_WithNames);  // a With block does not reach into a procedure
     ParseBlock(proc->body, {u"end"});
+    m_WithNames.swap(outerWith);
     ExpectKw(u"end");
-    ExpectKw(isFunction ? u"function" : u"sub");
-    m_Scope = &m_Top;
+    ExpectKw(kind == ProcKind::Sub ? u"sub" : kind == ProcKind::Function ? u"function" : u"property");
+    m_Scope = outer;
     m_ProcScopes.push_back(std::move(scope));
     m_Program.procs.push_back(std::move(proc));
+}
+
+void Parser::ParseClass()
+{
+    const int line = Line();
+    if (m_Scope != m_Base || m_Class)
+        SyntaxError(line, QStringLiteral("Syntax error"));
+    const QString name = ExpectName();
+    const QString key = name.toLower();
+    if (m_Defined.contains(key) || (!m_IsText && m_Top.variables.contains(key)))
+        SyntaxError(line, QStringLiteral("Name redefined"), 1041);
+    m_Defined.insert(key);
+    auto cls = std::make_unique<ClassDef>();
+    cls->name = name;
+    m_Class = cls.get();
+    Scope* outer = m_Scope;
+    m_Scope = &m_Top;  // the procedures of a class are read as at the top level
+    ParseClassBody(*cls);
+    m_Scope = outer;
+    m_Class = nullptr;
+    m_Classes.insert(key, cls.get());
+    m_Program.classes.push_back(std::move(cls));
+}
+
+void Parser::ParseClassBody(ClassDef& cls)
+{
+    for (;;) {
+        SkipSeparators();
+        const int line = Line();
+        if (AcceptKw(u"end")) {
+            ExpectKw(u"class");
+            return;
+        }
+        if (Peek().kind == Tok::End)
+            SyntaxError(line, QStringLiteral("Expected 'End'"), 1012);
+        bool isPublic = true;
+        bool isDefault = false;
+        bool scoped = false;
+        if (AcceptKw(u"public")) {
+            scoped = true;
+            isDefault = AcceptKw(u"default");
+        } else if (AcceptKw(u"private")) {
+            scoped = true;
+            isPublic = false;
+        }
+        if (AcceptKw(u"sub")) {
+            ParseProc(ProcKind::Sub, isPublic, isDefault);
+        } else if (AcceptKw(u"function")) {
+            ParseProc(ProcKind::Function, isPublic, isDefault);
+        } else if (AcceptKw(u"property")) {
+            ProcKind kind = ProcKind::Get;
+            if (AcceptKw(u"get"))
+                kind = ProcKind::Get;
+            else if (AcceptKw(u"let"))
+                kind = ProcKind::Let;
+            else if (AcceptKw(u"set"))
+                kind = ProcKind::Set;
+            else
+                SyntaxError(Line(), QStringLiteral("Expected 'Get', 'Let' or 'Set'"), 1046);
+            if (isDefault && kind != ProcKind::Get)
+                SyntaxError(line, QStringLiteral("'Default' specification can only be on Property Get"), 1052);
+            ParseProc(kind, isPublic, isDefault);
+        } else if (isDefault) {
+            SyntaxError(line, QStringLiteral("Syntax error"));
+        } else if (scoped || AcceptKw(u"dim")) {
+            // Variables of the instance.
+            do {
+                const int vline = Line();
+                const QString name = ExpectName();
+                const QString key = name.toLower();
+                if (cls.memberIndex.contains(key))
+                    SyntaxError(vline, QStringLiteral("Name redefined"), 1041);
+                ClassMember member;
+                member.name = name;
+                member.isPublic = isPublic;
+                member.field = cls.fieldCount++;
+                cls.memberIndex.insert(key, int(cls.members.size()));
+                if (AcceptOp(u"(")) {
+                    ExprList bounds;
+                    if (!IsOp(u")")) {
+                        do {
+                            bounds.push_back(ParseExpr());
+                        } while (AcceptOp(u","));
+                    }
+                    ExpectOp(u")");
+                    cls.fieldArrays.emplace_back(member.field, std::move(bounds));
+                }
+                cls.members.push_back(member);
+            } while (AcceptOp(u","));
+        } else if (AcceptKw(u"const")) {
+            ParseConst();
+        } else {
+            SyntaxError(line, QStringLiteral("Expected 'Function', 'Sub', 'Property' or a variable"), 1002);
+        }
+        if (!AcceptOp(u":") && Peek().kind != Tok::Newline)
+            SyntaxError(Line(), QStringLiteral("Expected end of statement"), 1025);
+    }
+}
+
+StmtPtr Parser::ParseWith()
+{
+    const int line = Line();
+    auto s = std::make_unique<WithStmt>();
+    s->object = ParseExpr();
+    ExpectStatementEnd();
+    // A name no text can write.
+    const QString hidden = QStringLiteral("%1with%2").arg(QChar(1)).arg(++m_WithCount);
+    Declare(hidden, line);
+    s->holder = NewName(hidden, line);
+    m_WithNames.push_back(hidden);
+    ParseBlock(s->body, {u"end"});
+    m_WithNames.pop_back();
+    ExpectKw(u"end");
+    ExpectKw(u"with");
+    return s;
 }
 
 StmtPtr Parser::ParseIf()
@@ -847,10 +1090,10 @@ StmtPtr Parser::ParseExit()
         s->flow = Flow::ExitFor;
     else if (AcceptKw(u"do"))
         s->flow = Flow::ExitDo;
-    else if (IsKw(u"sub") || IsKw(u"function")) {
-        const bool function = IsKw(u"function");
+    else if (IsKw(u"sub") || IsKw(u"function") || IsKw(u"property")) {
+        const QString word = Peek().key;
         ++m_Pos;
-        if (!m_Scope->proc || m_Scope->proc->isFunction != function)
+        if (!m_Scope->proc || m_Scope->proc->kind != word)
             SyntaxError(line, QStringLiteral("Invalid 'exit' statement"), 1039);
         s->flow = Flow::ExitProc;
     } else
@@ -1095,10 +1338,18 @@ ExprPtr Parser::ParsePrimary()
             return literal([](Value& x) { x.SetNull(); });
         if (t.key == u"nothing")
             return literal([](Value& x) { x.SetObject(nullptr); });
-        if (t.key == u"new")
-            SyntaxError(line, QStringLiteral("Class not defined"), 1002);
+        if (t.key == u"new") {
+            ++m_Pos;
+            auto n = std::make_unique<NewExpr>();
+            n->line = line;
+            n->className = ExpectName();
+            m_News.push_back(n.get());
+            return n;
+        }
         return ParsePostfix(nullptr);
     }
+    if (IsOp(u"."))
+        return ParsePostfix(nullptr);
     SyntaxError(line, QStringLiteral("Expected expression"), 1002);
 }
 
@@ -1123,6 +1374,19 @@ ExprPtr Parser::ParsePostfix(ExprPtr base)
 {
     Enter();
     ExprPtr e = std::move(base);
+    if (!e && IsOp(u".")) {
+        // ".Member" inside With: the member of the With block's object.
+        if (m_WithNames.empty())
+            SyntaxError(Line(), QStringLiteral("Invalid or unqualified reference"), 1053);
+        e = NewName(m_WithNames.back(), Line());
+    } else if (!e && IsKw(u"me")) {
+        auto me = std::make_unique<MeExpr>();
+        me->line = Line();
+        ++m_Pos;
+        if (!m_Scope->cls && !m_Class)
+            SyntaxError(me->line, QStringLiteral("Invalid use of 'Me' keyword"), 1048);
+        e = std::move(me);
+    }
     if (!e) {
         const int line = Line();
         const QString name = ExpectName();
@@ -1180,8 +1444,11 @@ void Parser::ResolveScope(Scope& scope)
     // Uses may grow while resolving (implicit declarations add none), so iterate by index.
     for (size_t i = 0; i < scope.uses.size(); ++i)
         Resolve(*scope.uses[i], scope);
-    if (scope.proc)
+    if (scope.proc && &scope != &m_Local) {
         scope.proc->slotCount = scope.next;
+        scope.proc->localNames = scope.variables;
+        scope.proc->localConstants = scope.constants;
+    }
 }
 
 void Parser::Resolve(NameExpr& n, Scope& scope)
@@ -1208,6 +1475,25 @@ void Parser::Resolve(NameExpr& n, Scope& scope)
             return;
         }
     }
+    if (ClassDef* cls = scope.cls) {
+        if (auto it = cls->memberIndex.find(key); it != cls->memberIndex.end()) {
+            const ClassMember& member = cls->members[size_t(it.value())];
+            if (member.field >= 0) {
+                n.kind = NameExpr::Kind::Field;
+                n.index = member.field;
+            } else {
+                n.kind = NameExpr::Kind::MeMember;
+                n.index = it.value();
+            }
+            return;
+        }
+    }
+    // A procedure first: one that ExecuteGlobal defined takes over a name used as a variable of nothing.
+    if (Proc* proc = m_Procs.value(key)) {
+        n.kind = NameExpr::Kind::ProcCall;
+        n.proc = proc;
+        return;
+    }
     if (auto it = m_Top.variables.find(key); it != m_Top.variables.end()) {
         n.kind = NameExpr::Kind::Global;
         n.index = it.value();
@@ -1216,11 +1502,6 @@ void Parser::Resolve(NameExpr& n, Scope& scope)
     if (auto it = m_Top.constants.find(key); it != m_Top.constants.end()) {
         n.kind = NameExpr::Kind::Const;
         n.constant = it.value();
-        return;
-    }
-    if (Proc* proc = m_Procs.value(key)) {
-        n.kind = NameExpr::Kind::ProcCall;
-        n.proc = proc;
         return;
     }
     if (const Builtin* builtin = FindBuiltin(key)) {
@@ -1247,6 +1528,7 @@ void Parser::Resolve(NameExpr& n, Scope& scope)
     n.index = Declare(n.name, n.line);
     m_Scope = saved;
     n.kind = scope.proc ? NameExpr::Kind::Local : NameExpr::Kind::Global;
+    m_Program.implicitNames.push_back(&n);
 }
 
 } // namespace
@@ -1254,8 +1536,19 @@ void Parser::Resolve(NameExpr& n, Scope& scope)
 std::unique_ptr<Program> Compile(const QString& text)
 {
     auto program = std::make_unique<Program>();
-    Parser parser(text, *program);
-    parser.Parse();
+    Parser parser(text, *program, program->env, nullptr);
+    parser.Parse(false);
+    return program;
+}
+
+std::unique_ptr<Program> CompileText(const QString& text, Environment& env, Frame* frame, bool expression)
+{
+    auto program = std::make_unique<Program>();
+    // The environment changes only when the whole text compiles.
+    Environment grown = env;
+    Parser parser(text, *program, grown, frame);
+    parser.Parse(expression);
+    env = std::move(grown);
     return program;
 }
 

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <pthread.h>
+
 #include <cmath>
 #include <limits>
 
@@ -29,6 +31,23 @@ QString ErrorText(int number)
     case ErrIllegalAssign: return QStringLiteral("Illegal assignment");
     default: return {};
     }
+}
+
+bool StackNearlyFull()
+{
+    constexpr size_t kMargin = 1024 * 1024;
+    thread_local char* const limit = [] {
+        pthread_attr_t attributes;
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            pthread_attr_getstack(&attributes, &low, &size);
+            pthread_attr_destroy(&attributes);
+        }
+        return low && size > 2 * kMargin ? static_cast<char*>(low) + kMargin : nullptr;
+    }();
+    char* const here = static_cast<char*>(__builtin_frame_address(0));
+    return limit && here < limit;
 }
 
 void Raise(int number, const QString& detail)
@@ -274,8 +293,51 @@ double DateFromParts(int year, int month, int day, int hour, int minute, int sec
     return days >= 0 ? days + time : days - time;
 }
 
+namespace {
+
+// "December 14, 2026", "Dec 14 2026", "14 December 2026", "14-Dec-2026", each with an optional time.
+bool ParseNamedMonth(const QString& text, Value& out)
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(^\s*(?:([A-Za-z]+)\.?\s+(\d{1,2}),?\s+(\d{2,4})|(\d{1,2})[\s-]+([A-Za-z]+)\.?[\s-]+(\d{2,4}))(?:\s+(.*))?$)"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    const QString name = (m.capturedLength(1) ? m.captured(1) : m.captured(5)).toLower();
+    static const char* const months[] = {"january", "february", "march",     "april",   "may",      "june",
+                                         "july",    "august",   "september", "october", "november", "december"};
+    int month = 0;
+    for (int i = 0; i < 12 && !month; ++i) {
+        const QString full = QString::fromLatin1(months[i]);
+        if (name == full || (name.size() >= 3 && full.startsWith(name)))
+            month = i + 1;
+    }
+    if (!month)
+        return false;
+    const int day = (m.capturedLength(2) ? m.captured(2) : m.captured(4)).toInt();
+    int year = (m.capturedLength(3) ? m.captured(3) : m.captured(6)).toInt();
+    if (year < 100)
+        year += year < 30 ? 2000 : 1900;
+    if (!QDate::isValid(year, month, day))
+        return false;
+    double time = 0;
+    if (m.capturedLength(7)) {
+        Value t;
+        if (!ParseDateLiteral(m.captured(7), t) || t.date < 0 || t.date >= 1)
+            return false;
+        time = t.date;
+    }
+    const int secs = int(std::llround(time * 86400.0));
+    out.SetDate(DateFromParts(year, month, day, secs / 3600, secs / 60 % 60, secs % 60));
+    return true;
+}
+
+} // namespace
+
 bool ParseDateLiteral(const QString& text, Value& out)
 {
+    if (ParseNamedMonth(text, out))
+        return true;
     static const QRegularExpression form(QStringLiteral(
         R"(^\s*(?:(\d{1,2})/(\d{1,2})/(\d{2,4})|(\d{4})-(\d{1,2})-(\d{1,2}))?\s*(?:(\d{1,2}):(\d{2})(?::(\d{2}))?\s*([AaPp][Mm])?)?\s*$)"));
     const QRegularExpressionMatch m = form.match(text);
@@ -338,6 +400,20 @@ QString ToString(const VARIANT& v)
 
 namespace {
 
+} // namespace
+
+void SetCurrency(double v, Value& out)
+{
+    const double scaled = RoundHalfEven(v * 10000.0);
+    if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0))
+        Raise(ErrOverflow);
+    out.Clear();
+    out.vt = VT_CY;
+    out.cyVal.int64 = LONGLONG(scaled);
+}
+
+namespace {
+
 bool IsIntegral(VARTYPE t)
 {
     return t == VT_I2 || t == VT_I4 || t == VT_BOOL || t == VT_EMPTY || t == VT_UI1;
@@ -386,6 +462,13 @@ void Arithmetic(BinOp op, const Value& x, const Value& y, Value& out)
     const bool date = (x.vt == VT_DATE || y.vt == VT_DATE) && (op == BinOp::Add || op == BinOp::Sub);
     const double a = ToDouble(x);
     const double b = ToDouble(y);
+    // Currency with Currency or an integer stays Currency.
+    if ((x.vt == VT_CY || y.vt == VT_CY) && (x.vt == VT_CY || IsIntegral(x.vt)) && (y.vt == VT_CY || IsIntegral(y.vt))
+        && (op == BinOp::Add || op == BinOp::Sub || op == BinOp::Mul)) {
+        const double r = op == BinOp::Add ? a + b : op == BinOp::Sub ? a - b : a * b;
+        SetCurrency(r, out);
+        return;
+    }
     double r = 0;
     switch (op) {
     case BinOp::Add: r = a + b; break;
@@ -632,6 +715,10 @@ void Unary(UnOp op, const Value& in, Value& out)
         }
         if (x.vt == VT_DATE) {
             out.SetDate(-x.date);
+            return;
+        }
+        if (x.vt == VT_CY) {
+            SetCurrency(-ToDouble(x), out);
             return;
         }
         out.SetR8(-ToDouble(x));

@@ -37,11 +37,15 @@ struct VbError {
     QString description;
     int line = -1;  // 0-based; filled by the statement that raised it
     QString source = {};  // Err.Source; empty for the language's own errors
+    bool syntax = false;  // a compilation error (also of a text Execute or Eval runs)
 };
 
 // The standard text of an error number (empty when the number has none).
 QString ErrorText(int number);
 [[noreturn]] void Raise(int number, const QString& detail = {});
+// True within a margin of the end of the thread's stack: reading and running
+// stop there rather than overflow it.
+bool StackNearlyFull();
 
 // A VARIANT owned by the interpreter; copies of plain numbers avoid the COM runtime.
 struct Value : VARIANT {
@@ -69,12 +73,17 @@ struct Value : VARIANT {
             Assign(other);
         return *this;
     }
+    // The old value goes after the new one is in place: releasing an object
+    // may run script code (Class_Terminate) that reads or writes this variable.
     Value& operator=(Value&& other) noexcept
     {
         if (this != &other) {
-            Clear();
+            VARIANT old;
+            std::memcpy(&old, static_cast<const VARIANT*>(this), sizeof(VARIANT));
             std::memcpy(static_cast<VARIANT*>(this), static_cast<const VARIANT*>(&other), sizeof(VARIANT));
             other.vt = VT_EMPTY;
+            if (Owns(old.vt))
+                VariantClear(&old);
         }
         return *this;
     }
@@ -89,22 +98,28 @@ struct Value : VARIANT {
             std::memcpy(static_cast<VARIANT*>(this), &other, sizeof(VARIANT));
             return;
         }
+        VARIANT old;
+        std::memcpy(&old, static_cast<const VARIANT*>(this), sizeof(VARIANT));
         if (Owns(other.vt)) {
             VARIANT copy;
             VariantInit(&copy);
             if (FAILED(VariantCopy(&copy, &other)))
                 Raise(ErrOverflow);
-            Clear();
             std::memcpy(static_cast<VARIANT*>(this), &copy, sizeof(VARIANT));
         } else {
-            Clear();
             std::memcpy(static_cast<VARIANT*>(this), &other, sizeof(VARIANT));
         }
+        if (Owns(old.vt))
+            VariantClear(&old);
     }
     void Clear()
     {
-        if (Owns(vt))
-            VariantClear(this);
+        if (Owns(vt)) {
+            VARIANT old;
+            std::memcpy(&old, static_cast<const VARIANT*>(this), sizeof(VARIANT));
+            vt = VT_EMPTY;
+            VariantClear(&old);
+        }
         vt = VT_EMPTY;
     }
     void SetI2(SHORT v) { Clear(); vt = VT_I2; iVal = v; }
@@ -152,6 +167,8 @@ bool IsTrue(const VARIANT& v);
 // decimals, exponent, &H/&O). False when the text is not a number.
 bool ParseNumber(const QString& text, double& out);
 double RoundHalfEven(double v);
+// v as Currency (four decimals, rounded half to even); Overflow out of its range.
+void SetCurrency(double v, Value& out);
 
 // An OLE date as text ("12/14/2026 1:05:09 PM"; the date or the time alone when the other is 0).
 QString DateToString(double date);

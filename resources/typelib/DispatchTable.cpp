@@ -165,9 +165,10 @@ HRESULT Coerce(const ParamInfo& p, const VARIANT& in, Arg& out)
         out.value = (in.vt == (VT_BYREF | VT_VARIANT) && in.pvarVal) ? *in.pvarVal : in;
         return S_OK;
     }
-    // A number of the declared type already: its value as it is (what the
-    // conversion below would give, without its cost on every late-bound call).
-    if (in.vt == base && base != VT_BSTR && base != VT_UNKNOWN) {
+    // A number or text of the declared type already: its value as it is
+    // (what the conversion below would give, without its cost on every
+    // late-bound call; a text is the caller's, lent for the call).
+    if (in.vt == base && base != VT_UNKNOWN) {
         out.value = in;
         return S_OK;
     }

@@ -29,6 +29,10 @@ RESULT_NAMES = {'pResult', 'bResult'}
 # with DISP_E_TYPEMISMATCH; members whose pointer is read or written under
 # the pixel-store settings run with the default settings.
 REMOTE_REFUSED = {'glSelectBuffer', 'glFeedbackBuffer'}
+# The client arrays' pointers can't be set from another process, so it may
+# not enable the arrays either, nor draw from arrays enabled here.
+REMOTE_REFUSED |= {'glEnableClientState'}
+REMOTE_ARRAY_DRAWS = {'glArrayElement', 'glDrawArrays'}
 REMOTE_LIMITS = {
     'glAreTexturesResident': 'n <= tvauto::kRemoteElements',
     'glDeleteTextures': 'n <= tvauto::kRemoteElements',
@@ -87,6 +91,8 @@ def body(m):
     args = ''.join(', ' + argument(p) for p in params)
     if result is not None:
         remote = f'tvauto::RemoteGLResult({result.name}, &::{m.name}{args})'
+    elif m.name in REMOTE_ARRAY_DRAWS:
+        remote = f'tvauto::RemoteGLArrayDraw(&::{m.name}{args})'
     elif m.name in REMOTE_DEFAULT_PIXEL_STORE:
         remote = f'tvauto::RemoteGLDefaultPixelStore(&::{m.name}{args})'
     else:

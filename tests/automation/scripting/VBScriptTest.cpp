@@ -1,3 +1,4 @@
+#include "platform/msgbox/MessageBoxService.h"
 #include "platform/scripting/VBScriptEngine.h"
 #include "tests/support/ScriptTestObject.h"
 #include "tests/support/TestEnvironment.h"
@@ -262,6 +263,12 @@ TEST(VBScript, NestingIsLimited)
     EXPECT_EQ(RunVBScript(nots, true, error), OLESCRIPT_E_SYNTAX);
     const QString negs = QStringLiteral("x = ") + QString(100000, u'-') + u'1';
     EXPECT_EQ(RunVBScript(negs, true, error), OLESCRIPT_E_SYNTAX);
+    // Deep expressions in a recursive procedure run out of stack space, not of stack.
+    const QString sum = QStringLiteral("1 + (").repeated(95) + QStringLiteral("F(n + 1)") + QString(95, u')');
+    for (const QString& body : {sum, QStringLiteral("Eval(\"") + sum + u'"' + u')'}) {
+        EXPECT_EQ(Result(QStringLiteral("Function F(n)\n F = ") + body + QStringLiteral("\nEnd Function\nr = F(1)")),
+                  QStringLiteral("error: Runtime error 28: Out of stack space"));
+    }
     // Moderate nesting is fine.
     EXPECT_EQ(Result(QStringLiteral("r = ") + QString(50, u'(') + u'1' + QString(50, u')')), QStringLiteral("Integer 1"));
 }
@@ -307,6 +314,270 @@ TEST(VBScript, OddTexts)
     while (big.size() < 1024 * 1024)
         big += QStringLiteral("r = r + 1\n");
     EXPECT_EQ(Result(big), QStringLiteral("Long %1").arg(big.size() / 10));
+}
+
+TEST(VBScript, FormattingFunctions)
+{
+    RunTable({
+        {"r = FormatNumber(1234.5)", "String 1,234.50"},
+        {"r = FormatNumber(1234.567, 2)", "String 1,234.57"},
+        {"r = FormatNumber(2.5, 0)", "String 3"},
+        {"r = FormatNumber(1.005, 2)", "String 1.01"},
+        {"r = FormatNumber(-0.25, 1, 0)", "String -.3"},
+        {"r = FormatNumber(-1234.5, 2, , -1)", "String (1,234.50)"},
+        {"r = FormatNumber(1234567, 0, , , 0)", "String 1234567"},
+        {"r = FormatNumber(\"1e3\", 1)", "String 1,000.0"},
+        {"r = FormatNumber(\"x\")", "error: Runtime error 13: Type mismatch"},
+        {"r = FormatCurrency(1234.5)", "String $1,234.50"},
+        {"r = FormatCurrency(-5)", "String ($5.00)"},
+        {"r = FormatCurrency(-5, 0, , 0)", "String -$5"},
+        {"r = FormatPercent(0.1234)", "String 12.34%"},
+        {"r = FormatPercent(-0.5, 0)", "String -50%"},
+        {"d = #12/14/2026 1:05:09 PM# : r = FormatDateTime(d)", "String 12/14/2026 1:05:09 PM"},
+        {"d = #12/14/2026 1:05:09 PM# : r = FormatDateTime(d, vbLongDate)", "String Monday, December 14, 2026"},
+        {"d = #12/14/2026 1:05:09 PM# : r = FormatDateTime(d, vbShortDate)", "String 12/14/2026"},
+        {"d = #12/14/2026 1:05:09 PM# : r = FormatDateTime(d, vbLongTime)", "String 1:05:09 PM"},
+        {"d = #12/14/2026 1:05:09 PM# : r = FormatDateTime(d, vbShortTime)", "String 13:05"},
+        {"r = FormatDateTime(Now, 5)", "error: Runtime error 5: Invalid procedure call or argument"},
+    });
+}
+
+TEST(VBScript, DateFunctions)
+{
+    RunTable({
+        {"r = DateAdd(\"m\", 1, #1/31/2024#)", "Date 2/29/2024"},
+        {"r = DateAdd(\"yyyy\", -1, #2/29/2024#)", "Date 2/28/2023"},
+        {"r = DateAdd(\"q\", 2, #11/15/2024#)", "Date 5/15/2025"},
+        {"r = DateAdd(\"d\", 40, #1/1/2024#)", "Date 2/10/2024"},
+        {"r = DateAdd(\"y\", 1, #12/31/2024#)", "Date 1/1/2025"},
+        {"r = DateAdd(\"w\", 3, #1/1/2024#)", "Date 1/4/2024"},
+        {"r = DateAdd(\"ww\", 2, #1/1/2024#)", "Date 1/15/2024"},
+        {"r = DateAdd(\"h\", 25, #1/1/2024#)", "Date 1/2/2024 1:00:00 AM"},
+        {"r = DateAdd(\"n\", -1, #1/1/2024#)", "Date 12/31/2023 11:59:00 PM"},
+        {"r = DateAdd(\"s\", 90, #1/1/2024 10:00:00 AM#)", "Date 1/1/2024 10:01:30 AM"},
+        {"r = DateAdd(\"x\", 1, #1/1/2024#)", "error: Runtime error 5: Invalid procedure call or argument"},
+        {"r = DateAdd(\"yyyy\", 9000, #1/1/2024#)", "error: Runtime error 5: Invalid procedure call or argument"},
+        {"r = DateDiff(\"yyyy\", #12/31/2023#, #1/1/2024#)", "Long 1"},
+        {"r = DateDiff(\"q\", #3/31/2024#, #4/1/2024#)", "Long 1"},
+        {"r = DateDiff(\"m\", #1/31/2024#, #3/1/2024#)", "Long 2"},
+        {"r = DateDiff(\"d\", #1/1/2024 11:00 PM#, #1/2/2024 1:00 AM#)", "Long 1"},
+        {"r = DateDiff(\"y\", #1/10/2024#, #1/1/2024#)", "Long -9"},
+        {"r = DateDiff(\"w\", #1/1/2024#, #1/20/2024#)", "Long 2"},
+        {"r = DateDiff(\"ww\", #1/6/2024#, #1/7/2024#)", "Long 1"},
+        {"r = DateDiff(\"ww\", #1/6/2024#, #1/7/2024#, vbSaturday)", "Long 0"},
+        {"r = DateDiff(\"h\", #1/1/2024 1:59:00 AM#, #1/1/2024 2:01:00 AM#)", "Long 1"},
+        {"r = DateDiff(\"n\", #1/1/2024 1:59:00 AM#, #1/1/2024 2:01:00 AM#)", "Long 2"},
+        {"r = DateDiff(\"s\", #1/1/2024 1:59:00 AM#, #1/1/2024 2:01:00 AM#)", "Long 120"},
+        {"r = DateDiff(\"d\", #12/29/1899 6:00:00 AM#, #12/31/1899#)", "Long 2"},
+        {"r = DatePart(\"yyyy\", #8/15/2024#) & \"/\" & DatePart(\"q\", #8/15/2024#) & \"/\" & DatePart(\"m\", #8/15/2024#)", "String 2024/3/8"},
+        {"r = DatePart(\"y\", #2/1/2024#) & \"/\" & DatePart(\"d\", #2/1/2024#)", "String 32/1"},
+        {"r = DatePart(\"w\", #12/14/2026#) & \"/\" & DatePart(\"w\", #12/14/2026#, vbMonday)", "String 2/1"},
+        {"r = DatePart(\"ww\", #1/6/2024#) & \"/\" & DatePart(\"ww\", #1/7/2024#)", "String 1/2"},
+        {"r = DatePart(\"ww\", #1/1/2021#, vbMonday, vbFirstFourDays)", "Integer 53"},
+        {"r = DatePart(\"ww\", #1/4/2021#, vbMonday, vbFirstFourDays)", "Integer 1"},
+        {"r = DatePart(\"ww\", #1/2/2022#, vbSunday, vbFirstFullWeek)", "Integer 1"},
+        {"r = DatePart(\"h\", #1:05:09 PM#) & \":\" & DatePart(\"n\", #1:05:09 PM#) & \":\" & DatePart(\"s\", #1:05:09 PM#)", "String 13:5:9"},
+        {"r = DateValue(\"12/14/2026 1:05 PM\")", "Date 12/14/2026"},
+        {"r = DateValue(\"December 14, 2026\")", "Date 12/14/2026"},
+        {"r = TimeValue(\"1:05:09 PM\")", "Date 1:05:09 PM"},
+        {"r = DateValue(\"no date\")", "error: Runtime error 13: Type mismatch"},
+        {"r = MonthName(2) & \" \" & MonthName(12, True)", "String February Dec"},
+        {"r = WeekdayName(1) & \" \" & WeekdayName(7, True) & \" \" & WeekdayName(1, False, vbMonday)", "String Sunday Sat Monday"},
+        {"r = MonthName(13)", "error: Runtime error 5: Invalid procedure call or argument"},
+        {"r = Weekday(#12/14/2026#, vbMonday) & TimeSerial(13, 5, 9)", "String 11:05:09 PM"},
+    });
+}
+
+TEST(VBScript, OtherBuiltInFunctions)
+{
+    RunTable({
+        {"r = RGB(1, 2, 3)", "Long 197121"},
+        {"r = RGB(300, 0, 0) = vbRed", "Boolean True"},
+        {"r = RGB(-1, 0, 0)", "error: Runtime error 5: Invalid procedure call or argument"},
+        {"r = Join(Filter(Array(\"apple\", \"banana\", \"cherry\"), \"an\"), \",\")", "String banana"},
+        {"r = Join(Filter(Array(\"apple\", \"banana\", \"cherry\"), \"an\", False), \",\")", "String apple,cherry"},
+        {"r = Join(Filter(Array(\"A\", \"b\"), \"a\", True, vbTextCompare), \",\")", "String A"},
+        {"r = UBound(Filter(Array(\"x\"), \"y\"))", "Long -1"},
+        {"r = CCur(1.23456)", "Currency 1.2346"},
+        {"r = CCur(\"2.5\") * 2", "Currency 5"},
+        {"r = CCur(1E+15)", "error: Runtime error 6: Overflow"},
+        {"r = LenB(\"abc\") & \"/\" & AscB(\"A\") & \"/\" & AscB(ChrB(66))", "String 6/65/66"},
+        {"r = LeftB(\"abc\", 2) & MidB(\"abc\", 3, 2) & RightB(\"abc\", 2) & InStrB(\"abc\", \"b\")", "String abc3"},
+        {"r = Escape(\"a b+c/\" & ChrW(228) & ChrW(8364) & \"@*_-.\")", "String a%20b+c/%E4%u20AC@*_-."},
+        {"r = Unescape(\"%41%u20AC%zz%4\")", "String A\u20AC%zz%4"},
+        {"r = ScriptEngine & ScriptEngineMajorVersion & \".\" & ScriptEngineMinorVersion", "String VBScript5.8"},
+        {"r = ScriptEngineBuildVersion > 0", "Boolean True"},
+        {"r = GetLocale() & SetLocale(1033) & SetLocale(\"en-us\")", "String 103310331033"},
+        {"r = SetLocale(1031)", "error: Runtime error 5: Invalid procedure call or argument"},
+        {"r = TypeName(GetObject(\"\", \"No.Such.Thing\"))", "error: Runtime error 429: ActiveX component can't create object: 'No.Such.Thing'"},
+        {"r = Eval(\"1 + 2 * 3\")", "Integer 7"},
+        {"x = 1 : r = Eval(\"x = 1\")", "Boolean True"},  // "=" compares in an expression
+        {"Function F(a)\n F = Eval(\"a * 2\")\nEnd Function\nr = F(21)", "Integer 42"},
+        {"r = Eval(\"1 +\")", "error: Compilation error 1002: Expected expression"},
+        {"Function Add(a, b)\n Add = a + b\nEnd Function\nSet f = GetRef(\"Add\")\nr = f(2, 3)", "Integer 5"},
+        {"Dim r\nSub Keep(v)\n r = v\nEnd Sub\nSet f = GetRef(\"keep\")\nf 7", "Integer 7"},
+        {"Set f = GetRef(\"Nothing_here\")", "error: Runtime error 5: Invalid procedure call or argument"},
+        {"r = vbBlue & \"/\" & TypeName(vbRed) & \"/\" & vbFirstFourDays & vbShortTime & vbDefaultButton2", "String 16711680/Long/24256"},
+    });
+}
+
+TEST(VBScript, RemainingBuiltInFunctions)
+{
+    RunTable({
+        {"r = Atn(1) * 4", "Double 3.14159265358979"},
+        {"r = Cos(0) & Sin(0) & Tan(0) & Exp(0) & Log(Exp(2))", "String 10012"},
+        {"r = Sgn(-5) & Sgn(0) & Sgn(2.5)", "String -101"},
+        {"Randomize 7 : a = Rnd : r = a >= 0 And a < 1 And Rnd(0) = a", "Boolean True"},
+        {"Randomize 7 : a = Rnd : Randomize 7 : r = (Rnd = a)", "Boolean True"},
+        {"r = CByte(254.5) & TypeName(CByte(1))", "String 254Byte"},
+        {"r = CByte(255.5)", "error: Runtime error 6: Overflow"},
+        {"r = CSng(1.5)", "Single 1.5"},
+        {"r = CDate(\"1/2/2024\")", "Date 1/2/2024"},
+        {"r = IsDate(\"2/29/2024\") & IsDate(\"2/30/2024\") & IsDate(#1/1/2000#)", "String TrueFalseTrue"},
+        {"r = IsNull(Null) & IsObject(Nothing) & IsArray(Array()) & IsArray(1)", "String TrueTrueTrueFalse"},
+        {"r = \"[\" & LTrim(\"  a \") & \"][\" & RTrim(\" a  \") & \"]\"", "String [a ][ a]"},
+        {"r = StrComp(\"a\", \"B\") & StrComp(\"a\", \"B\", vbTextCompare) & StrComp(\"a\", \"A\", 1)", "String 1-10"},
+        {"r = AscW(ChrW(8364)) & \"/\" & ChrW(65)", "String 8364/A"},
+        {"r = Hour(#1:05:09 PM#) & Minute(#1:05:09 PM#) & Second(#1:05:09 PM#)", "String 1359"},
+        {"r = Weekday(#12/14/2026#) & Weekday(#12/14/2026#, vbMonday)", "String 21"},
+        {"r = TypeName(Date) & TypeName(Time) & TypeName(Timer)", "String DateDateSingle"},
+        {"r = Int(Date) = Date And Now >= Date", "Boolean True"},
+        {"r = TimeSerial(13, 5, 9)", "Date 1:05:09 PM"},
+        {"Stop : r = 1", "Integer 1"},
+    });
+}
+
+TEST(VBScript, ClassesAndWith)
+{
+    const char* const account = R"(
+Class Account
+    Private m_Balance
+    Public Owner
+    Public Log
+    Private Sub Class_Initialize()
+        m_Balance = 10
+        Log = "init"
+    End Sub
+    Private Sub Class_Terminate()
+        r = r & "|terminated " & Owner
+    End Sub
+    Public Property Get Balance()
+        Balance = m_Balance
+    End Property
+    Public Property Let Balance(v)
+        If v < 0 Then Err.Raise 1000, "Account", "negative"
+        m_Balance = v
+    End Property
+    Public Default Function Describe()
+        Describe = Owner & ":" & Balance
+    End Function
+    Public Sub Deposit(ByVal amount)
+        Balance = Balance + amount
+        Log = Log & "+" & amount
+    End Sub
+    Public Function Self()
+        Set Self = Me
+    End Function
+End Class
+Dim r
+)";
+    const QString prefix = QString::fromUtf8(account);
+    const std::vector<Case> cases = {
+        {"Set a = New Account : r = a.Balance & a.Log", "String 10init"},
+        {"Set a = New Account : a.Owner = \"ann\" : a.Deposit 5 : a.Balance = a.Balance * 2 : r = a.Balance & a.Log & a()", "String 30init+5ann:30"},
+        {"Set a = New Account : a.Owner = \"bo\" : r = a & \"!\"", "String bo:10!"},  // the default member
+        {"Set a = New Account : a.Owner = \"cy\" : Set a = Nothing", "String |terminated cy"},
+        {"Set a = New Account : r = TypeName(a) & (a.Self() Is a)", "String AccountTrue"},
+        {"Set a = New Account : x = a.m_Balance", "error: Runtime error 438: Object doesn't support this property or method: 'm_Balance'"},
+        {"Set a = New Account : a.Balance = -1", "error: Runtime error 1000: negative"},
+        {"On Error Resume Next\nSet a = New Account : a.Balance = -1 : r = Err.Number & Err.Source", "String 1000Account"},
+        {"Set a = New Account\nWith a\n .Owner = \"di\"\n .Deposit 1\n r = .Balance & .Log\nEnd With", "String 11init+1"},
+        {"Set a = New Account : Set b = New Account\nWith a\n .Owner = \"x\"\n With b\n  .Owner = \"y\"\n End With\n r = .Owner & b.Owner\nEnd With", "String xy"},
+        {"Set x = New NoSuchClass", "error: Runtime error 506: Class not defined: 'NoSuchClass'"},
+        {"With 5\nEnd With", "error: Runtime error 424: Object required"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Result(prefix + QString::fromUtf8(c.text)).toStdString(), std::string(c.expected)) << c.text;
+    RunTable({
+        {"Class P\n Private v\n Property Get Obj : Set Obj = v : End Property\n Property Set Obj(o) : Set v = o : End Property\n"
+         "End Class\nSet p = New P : Set p.Obj = New RegExp : r = TypeName(p.Obj)", "String IRegExp2"},
+        {"Class Q\n Public Items(2)\n Property Get Count : Count = UBound(Items) + 1 : Exit Property : Count = 0 : End Property\n"
+         "End Class\nSet q = New Q : q.Items(1) = \"b\" : r = q.Count & q.Items(1)", "String 3b"},
+        {"Class L\n Private items()\n Private Sub Class_Initialize : ReDim items(0) : End Sub\n"
+         " Sub Add(v) : ReDim Preserve items(UBound(items) + 1) : items(UBound(items)) = v : End Sub\n"
+         " Property Get Item(i) : Item = items(i) : End Property\n Property Let Item(i, v) : items(i) = v : End Property\n"
+         " Property Get Count : Count = UBound(items) : End Property\nEnd Class\n"
+         "Set l = New L : l.Add \"a\" : l.Add \"b\" : l.Item(1) = \"z\" : r = l.Count & l.Item(1) & l.Item(2)", "String 2zb"},
+        // Class_Terminate runs once the variable holds its new value, and may set it again.
+        {"Class T\n Sub Class_Terminate : r = \"t\" & TypeName(r) : End Sub\nEnd Class\nDim r\nSet r = New T : Set r = Nothing",
+         "String tNothing"},
+        {"Class C\n Sub S : End Sub\n Sub S : End Sub\nEnd Class", "syntax: Compilation error 1041: Name redefined"},
+        {"Class C\n Public Default Sub A : End Sub\n Public Default Sub B : End Sub\nEnd Class",
+         "syntax: Compilation error 1057: Cannot have multiple default property/method in a Class"},
+        {"r = .Value", "syntax: Compilation error 1053: Invalid or unqualified reference"},
+        {"x = Me", "syntax: Compilation error 1048: Invalid use of 'Me' keyword"},
+    });
+}
+
+TEST(VBScript, EraseAndExecute)
+{
+    RunTable({
+        {"Dim a(2) : a(0) = 1 : a(2) = \"z\" : Erase a : r = UBound(a) & \"|\" & IsEmpty(a(0)) & IsEmpty(a(2))", "String 2|TrueTrue"},
+        {"Dim a(1, 1) : a(1, 1) = 4 : Erase a : r = IsEmpty(a(1, 1)) & UBound(a, 2)", "String True1"},
+        {"Dim a() : ReDim a(3) : Erase a : r = UBound(a)", "Long -1"},
+        {"Dim a(2) : ReDim a(5)", "error: Runtime error 10: This array is fixed or temporarily locked: 'a'"},
+        {"Dim a(2) : b = a : ReDim b(5) : r = UBound(b)", "Long 5"},  // a copy is a dynamic array
+        {"Execute \"r = 5\"", "Integer 5"},
+        {"Dim r\nSub S()\n Execute \"Dim q : q = 3 : r = q\"\n Execute \"r = r + q\"\nEnd Sub\nS\nr = r & IsEmpty(q)", "String 6True"},
+        {"Function F(n)\n Execute \"F = n * 2\"\nEnd Function\nr = F(4)", "Integer 8"},
+        {"Sub S()\n Dim loc : loc = 1\n ExecuteGlobal \"r = IsEmpty(loc)\"\nEnd Sub\nS", "Boolean True"},
+        {"ExecuteGlobal \"Function G(x) : G = x + 1 : End Function\"\nr = G(1) + Eval(\"G(2)\")", "Integer 5"},
+        {"Dim r\nExecuteGlobal \"Sub H : r = 9 : End Sub\"\nH", "Integer 9"},
+        {"ExecuteGlobal \"Sub H : r = 9 : End Sub\"\nH", ""},  // undeclared in a procedure: a local
+        {"ExecuteGlobal \"Class K : Public V : End Class\"\nSet k = New K : k.V = 3 : r = k.V", "Integer 3"},
+        {"Execute \"x = \"", "error: Compilation error 1002: Expected expression"},
+        {"On Error Resume Next\nExecute \"x = 1 / 0\"\nr = Err.Number", "Long 11"},
+        {"Function F(n)\n F = Eval(\"F(n + 1)\")\nEnd Function\nr = F(1)", "error: Runtime error 28: Out of stack space"},
+        {"Sub S\n Execute \"S\"\nEnd Sub\nS", "error: Runtime error 28: Out of stack space"},
+    });
+}
+
+TEST(VBScript, RegExpObject)
+{
+    RunTable({
+        {"Set re = New RegExp : re.Pattern = \"\\d+\" : r = re.Test(\"ab12\") & re.Test(\"ab\")", "String TrueFalse"},
+        {"Set re = New RegExp : re.Pattern = \"a\" : r = re.Replace(\"banana\", \"o\")", "String bonana"},
+        {"Set re = New RegExp : re.Pattern = \"a\" : re.Global = True : r = re.Replace(\"banana\", \"o\")", "String bonono"},
+        {"Set re = New RegExp : re.Pattern = \"(\\w+)@(\\w+)\" : r = re.Replace(\"x joe@site y\", \"$2 at $1 [$&] $$\")", "String x site at joe [joe@site] $ y"},
+        {"Set re = New RegExp : re.Pattern = \"b\" : r = re.Replace(\"abc\", \"[$`|$']\")", "String a[a|c]c"},
+        {"Set re = New RegExp : re.Pattern = \"A\" : re.IgnoreCase = True : r = re.Test(\"cat\")", "Boolean True"},
+        {"Set re = New RegExp : re.Pattern = \"^b\" : r = re.Test(\"a\" & vbLf & \"b\")", "Boolean False"},
+        {"Set re = New RegExp : re.Pattern = \"^b\" : re.Multiline = True : r = re.Test(\"a\" & vbLf & \"b\")", "Boolean True"},
+        {"Set re = New RegExp : re.Pattern = \"a$\" : r = re.Test(\"a\" & vbLf)", "Boolean False"},
+        {"Set re = New RegExp : re.Pattern = \"\\u0041\\/\" : r = re.Test(\"A/\")", "Boolean True"},
+        {"Set re = New RegExp : re.Pattern = \"(\\d)(x)?\" : re.Global = True\nSet ms = re.Execute(\"a1b22\")\n"
+         "r = ms.Count & \":\"\nFor Each m In ms\n r = r & m.Value & \"@\" & m.FirstIndex & \"/\" & m.Length & \"[\" & m.SubMatches(0) & IsEmpty(m.SubMatches(1)) & \"] \"\nNext",
+         "String 3:1@1/1[1True] 2@3/1[2True] 2@4/1[2True] "},
+        {"Set re = New RegExp : re.Pattern = \"x*\" : re.Global = True : r = re.Execute(\"ab\").Count & re.Replace(\"ab\", \"-\")", "String 3-a-b-"},
+        {"Set re = New RegExp : re.Pattern = \"z\" : Set ms = re.Execute(\"abc\") : r = ms.Count & TypeName(ms)", "String 0IMatchCollection2"},
+        {"Set re = New RegExp : re.Pattern = \"a\" : Set ms = re.Execute(\"a\") : r = ms(0) & ms.Item(0).Value", "String aa"},
+        {"Set re = New RegExp : re.Pattern = \"a\" : x = re.Execute(\"a\")(1)", "error: Runtime error 5: Invalid procedure call or argument"},
+        {"Set re = New RegExp : re.Pattern = \"(\" : r = re.Test(\"a\")", "error: Runtime error 5017: Syntax error in regular expression"},
+    });
+}
+
+TEST(VBScript, InputBoxAndMsgBoxAskTheMessageBoxService)
+{
+    CMessageBoxRecorder boxes;
+    SetMessageBoxService(&boxes);
+    EXPECT_EQ(Result(QStringLiteral("r = \"[\" & InputBox(\"Name?\", \"Title\", \"dflt\") & \"]\"")), QStringLiteral("String []"));
+    boxes.SetInputAnswer(QStringLiteral("Ann"));
+    EXPECT_EQ(Result(QStringLiteral("r = InputBox(\"Name?\")")), QStringLiteral("String Ann"));
+    EXPECT_EQ(boxes.Texts(), (QStringList{QStringLiteral("Name?"), QStringLiteral("Name?")}));
+    boxes.SetAnswer(IDNO);
+    EXPECT_EQ(Result(QStringLiteral("r = MsgBox(\"Go on?\", vbYesNo + vbQuestion)")), QStringLiteral("Integer 7"));
+    EXPECT_EQ(boxes.LastText(), QStringLiteral("Go on?"));
+    SetMessageBoxService(nullptr);
 }
 
 } // namespace

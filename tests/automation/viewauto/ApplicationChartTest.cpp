@@ -9,6 +9,9 @@
 #include <QDockWidget>
 #include <QTabWidget>
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 // Points (r, 2r) for r = 1 .. rows, as a rows x 2 chart data array.
@@ -138,6 +141,32 @@ TEST_F(ApplicationChartTest, IndexesOutsideTheGraphsAndOtherKinds)
     chart->put_ChartWindowMode(3);
     chart->get_ChartWindowMode(&mode);
     EXPECT_EQ(mode, 3);
+}
+
+// The pane holds kMaxGraphs graphs: counts past that are refused from every
+// caller, of every kind, and make nothing.
+TEST_F(ApplicationChartTest, CountsThePaneCannotHoldAreRefused)
+{
+    const LONG max = CApplicationChart::kMaxGraphs;
+    std::vector<LONG> kinds(size_t(max) + 1, 1);
+    for (bool remote : {false, true}) {
+        std::optional<tvcom::RemoteCallScope> scope;
+        if (remote)
+            scope.emplace(QStringLiteral(":1.5"));
+        chart->DeleteAllCharts();
+        EXPECT_EQ(chart->Initialize2dChart(2147483647), E_INVALIDARG);
+        EXPECT_EQ(chart->Initialize3dChart(2147483647), E_INVALIDARG);
+        EXPECT_EQ(chart->Initialize2dChart(max + 1), E_INVALIDARG);
+        if (!remote)
+            EXPECT_EQ(chart->InitializeChart(max + 1, kinds.data()), E_INVALIDARG);
+        EXPECT_EQ(pane->GetGraphCount(), 0);
+        EXPECT_EQ(chart->Initialize2dChart(max - 1), S_OK);
+        EXPECT_EQ(chart->Initialize3dChart(2), E_INVALIDARG);
+        EXPECT_EQ(chart->Initialize3dChart(1), S_OK);
+        EXPECT_EQ(pane->GetGraphCount(), max);
+        EXPECT_EQ(chart->Initialize2dChart(1), E_INVALIDARG);
+    }
+    chart->DeleteAllCharts();
 }
 
 TEST_F(ApplicationChartTest, FromAnotherProcess)

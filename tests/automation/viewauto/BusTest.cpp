@@ -12,6 +12,7 @@
 #include "tests/support/PrivateBus.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -143,6 +144,85 @@ TEST_F(BusTest, ClientDrawsIntoTheViewsListAndGetsResultsBack)
 
     const QImage frame = view->grabFramebuffer();
     EXPECT_GT(tvautotest::CountColour(frame, qRgb(255, 0, 255)), 500);
+}
+
+// What a client could crash, lose or be silently refused: client arrays,
+// long texts, a bracket another client holds, a script's failure and a
+// result too large for the bus.
+TEST_F(BusTest, RefusalsAndResultsAClientIsOwed)
+{
+    const QString av = Create(QStringLiteral("Tarvelin.ApplicationView"));
+    const QString gl = Create(QStringLiteral("Tarvelin.OpenGLView"));
+    const QString AV = QStringLiteral("IApplicationView"), GL = QStringLiteral("IOpenGLView");
+    auto error = [&](const QString& path, const QString& itf, const QString& member, const QList<QVariant>& args) {
+        const QDBusMessage r = Call(path, QStringLiteral("org.tarvelin.") + itf, member, args);
+        EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage) << member.toStdString();
+        return r.errorMessage();
+    };
+    Ok(av, AV, QStringLiteral("BeginGraphicsCommands"));
+
+    // The arrays' pointers can't be set from here: neither enabling them nor
+    // drawing from arrays enabled in the program is allowed.
+    EXPECT_TRUE(error(gl, GL, QStringLiteral("glEnableClientState"), {uint(GL_VERTEX_ARRAY)})
+                    .startsWith(QStringLiteral("0x80020005")));
+    view->MakeContextCurrent();
+    ::glEnableClientState(GL_COLOR_ARRAY);
+    for (const auto& [member, args] : std::initializer_list<std::pair<QString, QList<QVariant>>>{
+             {QStringLiteral("glArrayElement"), {0}},
+             {QStringLiteral("glDrawArrays"), {uint(GL_TRIANGLES), 0, 3000000}}})
+        EXPECT_TRUE(error(gl, GL, member, args).startsWith(QStringLiteral("0x80020005"))) << member.toStdString();
+    view->MakeContextCurrent();
+    ::glDisableClientState(GL_COLOR_ARRAY);
+    Ok(gl, GL, QStringLiteral("glDrawArrays"), {uint(GL_POINTS), 0, 0});
+
+    // A text longer than the least storage comes back whole.
+    view->MakeContextCurrent();
+    const QByteArray extensions(reinterpret_cast<const char*>(::glGetString(GL_EXTENSIONS)));
+    QList<QVariant> out =
+        Ok(gl, GL, QStringLiteral("glGetString"), {uint(GL_EXTENSIONS), QByteArray(extensions.size() + 4, 'x')});
+    EXPECT_EQ(out.value(0).toByteArray(), extensions + QByteArray(4, 'x'));
+    const QByteArray padded(8192, 'x');
+    out = Ok(gl, GL, QStringLiteral("glGetString"), {uint(GL_VERSION), padded});
+    EXPECT_EQ(out.value(0).toByteArray().size(), 8192);
+
+    // Another client's bracket: the view is busy.
+    QDBusConnection second = m_Bus.Connect();
+    QDBusMessage create = QDBusMessage::createMethodCall(tvdbus::kServiceName, tvdbus::kClassObjectsPath,
+                                                         tvdbus::kClassFactoryInterface,
+                                                         QStringLiteral("CreateInstance"));
+    create.setArguments({QStringLiteral("Tarvelin.ApplicationView")});
+    const QString secondView =
+        second.call(create, QDBus::BlockWithGui).arguments().value(0).value<QDBusObjectPath>().path();
+    const QDBusMessage begin = QDBusMessage::createMethodCall(tvdbus::kServiceName, secondView,
+                                                              QStringLiteral("org.tarvelin.IApplicationView"),
+                                                              QStringLiteral("BeginGraphicsCommands"));
+    EXPECT_TRUE(second.call(begin, QDBus::BlockWithGui).errorMessage().startsWith(QStringLiteral("0x800700AA")));
+    Ok(av, AV, QStringLiteral("EndGraphicsCommands"));
+    EXPECT_EQ(second.call(begin, QDBus::BlockWithGui).type(), QDBusMessage::ReplyMessage);
+
+    // A script's failure carries its text, as the member hands it back.
+    const QString broken = QStringLiteral("var x = ;");
+    BSTR text = nullptr;
+    CComPtr<IApplicationView> local;
+    ASSERT_EQ(CoCreateInstance(CLSID_ApplicationView, nullptr, CLSCTX_INPROC_SERVER, IID_IApplicationView,
+                               reinterpret_cast<void**>(&local)),
+              S_OK);
+    ASSERT_EQ(local->RunScriptEx(CComBSTR(broken), 2, &text), E_FAIL);
+    const QString failure = QStringFromBstr(text);
+    SysFreeString(text);
+    ASSERT_FALSE(failure.isEmpty());
+    EXPECT_EQ(error(av, AV, QStringLiteral("RunScriptEx"), {broken, 2, QString()}),
+              QStringLiteral("0x80004005 ") + failure);
+    EXPECT_EQ(error(av, AV, QStringLiteral("RunScript"), {broken, QString()}).left(10), QStringLiteral("0x80004005"));
+
+    // A result larger than the bus carries (45 M characters of three bytes
+    // each) is an error; the program keeps its connection and its name.
+    EXPECT_TRUE(error(av, AV, QStringLiteral("RunScriptEx"),
+                      {QStringLiteral("new Array(45000001).join('\u4e2d')"), 2, QString()})
+                    .startsWith(QStringLiteral("0x8007000E")));
+    EXPECT_EQ(Ok(av, AV, QStringLiteral("RunScriptEx"), {QStringLiteral("1+1"), 2, QString()}).value(0).toString(),
+              QStringLiteral("2"));
+    EXPECT_TRUE(client.interface()->isServiceRegistered(tvdbus::kServiceName).value());
 }
 
 TEST_F(BusTest, ClientMakesAndFeedsAChart)

@@ -1,6 +1,7 @@
 // The OpenGL family on the active view's context: numbering, the members
 // that hand back values, data pointers in VARIANTs, and the rules for calls
 // that come from another process.
+#include "automation/ApplicationView.h"
 #include "automation/GLCall.h"
 #include "automation/OpenGLView.h"
 #include "platform/com/CallContext.h"
@@ -292,7 +293,8 @@ TEST_F(OpenGLViewTest, BracketsBelongToOneClient)
     }
     {
         tvcom::RemoteCallScope remote(b);
-        EXPECT_EQ(av->BeginGraphicsCommands(), S_OK);
+        // The view is busy with a's bracket.
+        EXPECT_EQ(av->BeginGraphicsCommands(), CApplicationView::kGraphicsBusy);
         gl->glClearColor(0.75f, 0, 0, 1);
         EXPECT_EQ(av->EndGraphicsCommands(), S_OK);
     }

@@ -22,6 +22,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -76,13 +77,31 @@ protected:
     }
     // Waits until the condition holds, serving meanwhile.
     template <class F>
-    bool WaitFor(F f)
+    bool WaitFor(F f, int ms = 10000)
     {
         QElapsedTimer t;
         t.start();
-        while (!f() && t.elapsed() < 10000)
+        while (!f() && t.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         return f();
+    }
+
+    // Runs `during` inside a member that runs a nested event loop (as a
+    // message box does), called by the test's own client on the object `app`
+    // (a MainApplication); returns once the member has.
+    void Hold(const QString& app, const std::function<void()>& during)
+    {
+        CMainApplication::SetAddInInfoReader([&](LONG, LONGLONG, const QString&, LONGLONG, const QString&) {
+            during();
+            return S_OK;
+        });
+        QDBusMessage hold = QDBusMessage::createMethodCall(tvdbus::kServiceName, app,
+                                                           QStringLiteral("org.tarvelin.IMainApplication"),
+                                                           QStringLiteral("SetAddInInfo"));
+        hold.setArguments({1, qlonglong(0), QString(), qlonglong(0), QString()});
+        QDBusPendingCall held = m_Client.asyncCall(hold, 120000);
+        EXPECT_TRUE(WaitFor([&] { return held.isFinished(); }));
+        CMainApplication::SetAddInInfoReader({});
     }
 
     static CTarvelinModule* s_Module;
@@ -310,4 +329,127 @@ TEST_F(BusServerTest, ACallWaitsWhileAnotherMemberRunsANestedEventLoop)
     EXPECT_FALSE(a.isError());
     EXPECT_FALSE(listedDuringFirst);
     CMainApplication::SetAddInInfoReader({});
+}
+
+// While a member runs a nested event loop, what waits is bounded: a call
+// beyond the bounds is answered at once, the connection goes on reading,
+// and the calls within them are served after.
+TEST_F(BusServerTest, WaitingCallsAreBoundedAndTheConnectionGoesOnReading)
+{
+    constexpr int MB = 1024 * 1024;
+    const QString busy = QStringLiteral("0x8001010A"), tooLarge = QStringLiteral("0x8007000E");
+    const QString served = QStringLiteral("0x80004005"); // the member's own failure: no log is open
+    struct Case {
+        const char* what;
+        QList<int> megabytes;   // one client's calls, sent without waiting
+        QList<QString> answers; // their errors' HRESULTs
+    } const cases[] = {
+        {"one 66 MB call", {66}, {tooLarge}},
+        {"a 40 MB text, then three 10 MB calls", {40, 10, 10, 10}, {tooLarge, served, busy, busy}},
+        {"eight 10 MB calls", {10, 10, 10, 10, 10, 10, 10, 10}, {served, busy, busy, busy, busy, busy, busy, busy}},
+        {"many small calls", QList<int>(CBusServer::kMaxClientCalls + 2, 0),
+         QList<QString>(CBusServer::kMaxClientCalls, served) + QList<QString>{busy, busy}},
+    };
+    const QString app = Create(QStringLiteral("Tarvelin.MainApplication"));
+    for (const Case& c : cases) {
+        QDBusConnection flood = m_Bus.Connect();
+        const QString exp = Create(QStringLiteral("Tarvelin.Experiment"), &flood);
+        QList<QDBusPendingCall> calls;
+        bool refusedWhileHeld = false;
+        Hold(app, [&] {
+            for (int mb : c.megabytes) {
+                QDBusMessage m = QDBusMessage::createMethodCall(tvdbus::kServiceName, exp, kExperiment,
+                                                                QStringLiteral("WriteToCSVLogFile"));
+                m.setArguments({QString(mb * MB + 1, u'x')});
+                calls << flood.asyncCall(m, 60000);
+            }
+            // The refusals come while the member still runs.
+            refusedWhileHeld = WaitFor([&] {
+                for (int i = 0; i < calls.size(); ++i)
+                    if (c.answers[i] != served && !calls[i].isFinished())
+                        return false;
+                return true;
+            });
+        });
+        EXPECT_TRUE(refusedWhileHeld) << c.what;
+        EXPECT_TRUE(WaitFor([&] {
+            for (const QDBusPendingCall& call : calls)
+                if (!call.isFinished())
+                    return false;
+            return true;
+        })) << c.what;
+        for (int i = 0; i < calls.size(); ++i)
+            EXPECT_TRUE(calls[i].reply().errorMessage().startsWith(c.answers[i]))
+                << c.what << " #" << i << ": " << calls[i].reply().errorMessage().left(80).toStdString();
+        // Everyone is served again, the flooding client too.
+        EXPECT_EQ(Call(flood, exp, kExperiment, QStringLiteral("get_SimulationState")).type(),
+                  QDBusMessage::ReplyMessage)
+            << c.what;
+    }
+}
+
+// The clients take turns, and one that floods the server is refused while a
+// quiet one goes on being served.
+TEST_F(BusServerTest, OnlyTheFloodingClientIsRefused)
+{
+    constexpr int MB = 1024 * 1024;
+    const QString app = Create(QStringLiteral("Tarvelin.MainApplication"));
+    QList<QDBusConnection> floods;
+    QList<QString> objects;
+    for (int i = 0; i < 5; ++i) {
+        floods << m_Bus.Connect();
+        objects << Create(QStringLiteral("Tarvelin.Experiment"), &floods.last());
+    }
+    QDBusConnection quiet = m_Bus.Connect();
+    const QString exp = Create(QStringLiteral("Tarvelin.Experiment"), &quiet);
+    QList<QDBusPendingCall> big;
+    std::optional<QDBusPendingCall> answer;
+    bool fifthRefusedWhileHeld = false;
+    Hold(app, [&] {
+        // Five clients with 10 MB each pass the server's bound: the fifth is refused.
+        for (int i = 0; i < 5; ++i) {
+            QDBusMessage m = QDBusMessage::createMethodCall(tvdbus::kServiceName, objects[i], kExperiment,
+                                                            QStringLiteral("WriteToCSVLogFile"));
+            m.setArguments({QString(10 * MB, u'x')});
+            big << floods[i].asyncCall(m, 60000);
+            WaitFor([] { return false; }, 100);
+        }
+        fifthRefusedWhileHeld = WaitFor([&] { return big.last().isFinished(); });
+        // A quiet client's small call still gets in.
+        QDBusMessage get = QDBusMessage::createMethodCall(tvdbus::kServiceName, exp, kExperiment,
+                                                          QStringLiteral("get_SimulationState"));
+        answer = quiet.asyncCall(get);
+        WaitFor([] { return false; }, 200);
+    });
+    EXPECT_TRUE(fifthRefusedWhileHeld);
+    EXPECT_TRUE(big.last().reply().errorMessage().startsWith(QStringLiteral("0x8001010A")));
+    ASSERT_TRUE(WaitFor([&] { return answer->isFinished(); }));
+    EXPECT_FALSE(answer->isError()) << answer->error().message().toStdString();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(WaitFor([&] { return big[i].isFinished(); }));
+        EXPECT_TRUE(big[i].reply().errorMessage().startsWith(QStringLiteral("0x80004005"))) << i;
+    }
+}
+
+// Late binding hands back the by-reference arguments as the typed call does.
+TEST_F(BusServerTest, InvokeHandsBackTheArgumentsAfterTheCall)
+{
+    const QString exp = Create(QStringLiteral("Tarvelin.Experiment"));
+    const QDBusMessage r = Call(exp, kDispatch, QStringLiteral("Invoke"),
+                                {11, 1u, Av({QStringLiteral("before"), QVariant::fromValue(QList<int>{5})})});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    ASSERT_EQ(r.signature(), QStringLiteral("vav"));
+    const QList<QVariant> after = qdbus_cast<QList<QVariant>>(r.arguments().value(1));
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0].toString(), QString());
+    EXPECT_EQ(qdbus_cast<QList<int>>(after[1]), QList<int>{-1});
+
+    // Arguments that are no pointers come back as they were sent.
+    const QString name = QStringLiteral("Invoked experiment %1").arg(g_ExperimentList.GetSize());
+    const QDBusMessage added = Call(exp, kDispatch, QStringLiteral("Invoke"), {1, 1u, Av({3, name})});
+    ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+    const QList<QVariant> sent = qdbus_cast<QList<QVariant>>(added.arguments().value(1));
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].toInt(), 3);
+    EXPECT_EQ(sent[1].toString(), name);
 }

@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,6 +128,19 @@ TEST_F(AutomationServerTest, OutsideProgramDrivesAUserStartedProgram)
     EXPECT_TRUE(NameOwned());
     program.kill();
     program.waitForFinished(10000);
+}
+
+// A new client holds the documentation to its word against a program the
+// bus starts; it leaves that program behind a message box, ended here.
+TEST_F(AutomationServerTest, DocumentationHoldsAgainstAProgramTheBusStarts)
+{
+    Run(QStringLiteral(TV_PROGRAM), {QStringLiteral("-Register")});
+    const QString out = Run(kPython, {QStringLiteral(TV_DOCS_CHECK)});
+    EXPECT_TRUE(out.startsWith(QStringLiteral("docs ok"))) << out.toStdString();
+    const QDBusReply<uint> pid = m_Watch.interface()->servicePid(tvdbus::kServiceName);
+    ASSERT_TRUE(pid.isValid());
+    ::kill(pid_t(pid.value()), SIGKILL);
+    EXPECT_TRUE(WaitFor([&] { return !NameOwned(); }));
 }
 
 TEST_F(AutomationServerTest, DocumentedExamplesRunAsWrittenAgainstAProgramTheBusStarts)

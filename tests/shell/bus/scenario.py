@@ -56,7 +56,7 @@ generic = dbus.Interface(bus.get_object(NAME, doc_path), "org.tarvelin.Dispatch"
 dispid = generic.GetIDsOfNames("VisualizationMode3D")
 generic.Invoke(dispid, 4, [dbus.Int32(2)])
 assert doc.get_VisualizationMode3D() == 2
-assert generic.Invoke(dispid, 2, dbus.Array([], signature="v")) == 2
+assert generic.Invoke(dispid, 2, dbus.Array([], signature="v"))[0] == 2
 doc.put_LogToCSVFileStatus(1)
 doc.put_DisplayRealTimeGraphStatus(0)
 
