@@ -7,6 +7,7 @@
 #include "platform/splitter/SplitterWnd.h"
 #include "shell/SimulationViewAdapter.h"
 
+#include <QCloseEvent>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 
@@ -39,6 +40,17 @@ CChildFrame::CChildFrame(CDocManager& manager, CDocument* pDocument, QWidget* pa
 }
 
 CChildFrame::~CChildFrame() = default;
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    CMDIChildWnd::closeEvent(event);
+    // A closed window is deleted later, and its document may be released
+    // first: from now on its views keep nothing of it.
+    if (event->isAccepted() && IsClosing())
+        for (CView* pView : GetViews())
+            if (CTarvelinView* view = CSimulationViewAdapter::SimulationViewOf(pView))
+                view->ForgetDocument();
+}
 
 void CChildFrame::SetView(CView* pView)
 {

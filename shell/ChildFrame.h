@@ -32,6 +32,9 @@ public:
     // The print preview shown from this window's views, if one is up.
     QPrintPreviewDialog* PrintPreview() const;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     // Runs the command on this window once the current event has been handled.
     void PostCommand(int id);

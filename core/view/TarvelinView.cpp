@@ -125,6 +125,11 @@ void CTarvelinView::LeaveGroup()
 void CTarvelinView::DetachFromDocument()
 {
     LeaveGroup();
+    ForgetDocument();
+}
+
+void CTarvelinView::ForgetDocument()
+{
     if (m_pDocument && m_pDocument->m_pViewTrackball == &m_Trackball)
         m_pDocument->m_pViewTrackball = nullptr;
     m_pDocument = nullptr;

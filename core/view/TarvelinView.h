@@ -61,6 +61,9 @@ public:
     // The view's pane is closing: it lets go of the run and the document at
     // once (it is destroyed later), so that nothing of it outlives either.
     void DetachFromDocument();
+    // The view's window has closed and the document may go before the view
+    // does: the view keeps no pointer to it (its run, idle by then, stays).
+    void ForgetDocument();
     // The other views that share this view's run (the window's other panes).
     std::vector<CTarvelinView*> PaneViews() const;
     // Shows the scene of another pane of the same document: the experiment,
