@@ -123,6 +123,13 @@ CManageScriptsDlg::CManageScriptsDlg(CTarvelinView* view, QWidget* parent)
         if (!m_bQuiet)
             OnSelChangeScriptName();
     });
+    // The view goes with its document, before it.
+    if (view) {
+        connect(view, &QObject::destroyed, this, [this] {
+            m_pDocument = nullptr;
+            reject();
+        });
+    }
 
     OnInitDialog();
 }
@@ -281,7 +288,7 @@ void CManageScriptsDlg::OnButtonValidate()
 void CManageScriptsDlg::OnOK()
 {
     UpdateData(true);
-    if (m_pDocument) {
+    if (m_pView && m_pDocument) {
         // The copies become the document's scripts. The user changed the
         // document: marked modified so that closing it offers to save.
         m_pDocument->MacroScripts = std::move(m_Scripts);

@@ -4,9 +4,12 @@
 // unique name, choosing a name shows its text and type, Update stores the
 // shown text and type into the chosen copy, Delete removes it, Validate
 // compiles the text as shown without running it, and OK hands the copies to
-// the document in place of its scripts; Cancel drops them.
+// the document in place of its scripts; Cancel drops them. The document may
+// close while the dialog is open (a macro or a client closes it): the dialog
+// then ends as cancelled and never touches it again.
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -71,8 +74,8 @@ private:
     int AddSortedName(const QString& name, CMacroScriptInfo* copy);
     void SelectNameQuietly(int index);
 
-    CTarvelinView* m_pView;
-    CTarvelinDoc* m_pDocument;
+    QPointer<CTarvelinView> m_pView;
+    CTarvelinDoc* m_pDocument;  // valid while m_pView lives
     std::vector<std::unique_ptr<CMacroScriptInfo>> m_Scripts;
     QLineEdit* m_pNewName = nullptr;
     QComboBox* m_pNames = nullptr;

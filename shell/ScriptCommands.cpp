@@ -11,6 +11,7 @@
 #include "shell/TarvelinApp.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace {
 
@@ -77,7 +78,9 @@ void CScriptCommands::RunSelectedScript(CTarvelinView& view)
 
 void CScriptCommands::ManageScripts(CTarvelinView& view)
 {
+    // The view may close while the dialog is open.
+    QPointer<CTarvelinView> live(&view);
     CManageScriptsDlg dialog(&view, QApplication::activeWindow());
-    if (dialog.exec() == QDialog::Accepted)
-        view.FillScriptCombo();
+    if (dialog.exec() == QDialog::Accepted && live)
+        live->FillScriptCombo();
 }

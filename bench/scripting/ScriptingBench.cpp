@@ -159,6 +159,30 @@ void BM_VBScriptMemberCall(benchmark::State& state)
 }
 BENCHMARK(BM_VBScriptMemberCall)->Unit(benchmark::kMillisecond);
 
+// What a run costs beyond its text: a text that does next to nothing. Each
+// Python run starts an interpreter of its own; Python and JScript texts run
+// on a thread of their own.
+void BM_PythonEmptyRun(benchmark::State& state)
+{
+    for (auto _ : state)
+        RunOnce<CPythonEngine>(state, QStringLiteral("1"));
+}
+BENCHMARK(BM_PythonEmptyRun)->Unit(benchmark::kMillisecond);
+
+void BM_JScriptEmptyRun(benchmark::State& state)
+{
+    for (auto _ : state)
+        RunOnce<CJScriptEngine>(state, QStringLiteral("1"));
+}
+BENCHMARK(BM_JScriptEmptyRun)->Unit(benchmark::kMillisecond);
+
+void BM_VBScriptEmptyRun(benchmark::State& state)
+{
+    for (auto _ : state)
+        RunOnce<CVBScriptEngine>(state, QStringLiteral("x = 1"));
+}
+BENCHMARK(BM_VBScriptEmptyRun)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 #include "platform/scripting/JScriptEngine.h"
 
+#include "platform/scripting/ScriptRun.h"
 #include "platform/scripting/ScriptValues.h"
 
 #include <QJSEngine>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <unordered_map>
 
 namespace {
@@ -356,7 +358,9 @@ const JsDispatch::Member* JsDispatch::Resolve(const QString& name)
     DISPID dispid = 0;
     std::u16string key(reinterpret_cast<const char16_t*>(name.utf16()), size_t(name.size()));
     LPOLESTR names[] = {key.data()};
-    if (FAILED(m_Object->GetIDsOfNames(IID_NULL, names, 1, 0, &dispid)))
+    HRESULT hr = S_OK;
+    scriptrun::OnHost([&] { hr = m_Object->GetIDsOfNames(IID_NULL, names, 1, 0, &dispid); });
+    if (FAILED(hr))
         return nullptr;
     Member member{dispid, DispatchMemberKind(m_Object, dispid), DispatchMemberSignature(m_Object, dispid)};
     return &m_Members.emplace(name, std::move(member)).first->second;
@@ -471,21 +475,8 @@ void TakeError(const QJSValue& value, ScriptError& error)
 } // namespace
 
 struct CJScriptEngine::State {
-    JsHost host;
-};
-
-CJScriptEngine::CJScriptEngine() = default;
-
-CJScriptEngine::~CJScriptEngine()
-{
-    delete m_pState;
-}
-
-CJScriptEngine::State& CJScriptEngine::Js()
-{
-    if (!m_pState) {
-        m_pState = new State;
-        JsHost& host = m_pState->host;
+    State()
+    {
         host.engine.installExtensions(QJSEngine::ConsoleExtension);
         const QJSValue prelude = host.engine.evaluate(QString::fromUtf8(kPrelude));
         const QJSValue made = prelude.call({host.engine.newQObject(&host)});
@@ -497,12 +488,23 @@ CJScriptEngine::State& CJScriptEngine::Js()
         // The host object belongs to the state, not to the JavaScript heap.
         QJSEngine::setObjectOwnership(&host, QJSEngine::CppOwnership);
     }
-    return *m_pState;
-}
+    JsHost host;
+};
+
+namespace {
+
+// The stack of the thread a text runs on.
+constexpr size_t kStackBytes = size_t(16) << 20;
+
+} // namespace
+
+CJScriptEngine::CJScriptEngine() = default;
+CJScriptEngine::~CJScriptEngine() = default;
 
 HRESULT CJScriptEngine::Compile(const QString& text, ScriptError& error)
 {
-    JsHost& host = Js().host;
+    State state;
+    JsHost& host = state.host;
     // The Function constructor parses the text as a function body alone, so
     // nothing of it runs and it can't reach outside that body.
     QJSValue global = host.engine.globalObject();
@@ -520,16 +522,43 @@ HRESULT CJScriptEngine::Compile(const QString& text, ScriptError& error)
 
 HRESULT CJScriptEngine::Run(const QString& text, VARIANT* result, ScriptError& error)
 {
-    JsHost& host = Js().host;
-    QStringList trace;
-    const QJSValue value = host.engine.evaluate(text, QStringLiteral("<script>"), 1, &trace);
-    if (!trace.isEmpty() || (value.isError() && host.engine.hasError())) {
-        TakeError(value, error);
-        const QString name = value.property(QStringLiteral("name")).toString();
-        return name == QLatin1String("SyntaxError") && trace.isEmpty() ? OLESCRIPT_E_SYNTAX : DISP_E_EXCEPTION;
-    }
-    host.ToVariant(value, result);
-    return S_OK;
+    // The text runs on a thread of its own with a JavaScript engine made for
+    // it there, so that the host can ask whether to stop a long run and stop
+    // it (the engine can be interrupted from any thread, never resumed).
+    HRESULT hr = S_OK;
+    std::mutex lock;
+    QJSEngine* running = nullptr;
+    auto work = [&] {
+        State state;
+        JsHost& host = state.host;
+        {
+            std::lock_guard guard(lock);
+            running = &host.engine;
+        }
+        QStringList trace;
+        const QJSValue value = host.engine.evaluate(text, QStringLiteral("<script>"), 1, &trace);
+        {
+            std::lock_guard guard(lock);
+            running = nullptr;
+        }
+        if (host.engine.isInterrupted()) {
+            error.description = scriptrun::StoppedText();
+            hr = DISP_E_EXCEPTION;
+        } else if (!trace.isEmpty() || (value.isError() && host.engine.hasError())) {
+            TakeError(value, error);
+            const QString name = value.property(QStringLiteral("name")).toString();
+            hr = name == QLatin1String("SyntaxError") && trace.isEmpty() ? OLESCRIPT_E_SYNTAX : DISP_E_EXCEPTION;
+        } else {
+            host.ToVariant(value, result);
+        }
+    };
+    auto stop = [&] {
+        std::lock_guard guard(lock);
+        if (running)
+            running->setInterrupted(true);
+    };
+    scriptrun::RunOnScriptThread(work, stop, kStackBytes);
+    return hr;
 }
 
 #include "JScriptEngine.moc"

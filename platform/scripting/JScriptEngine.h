@@ -5,7 +5,7 @@
 // back through pointer parameters returns them (one value itself, several as
 // an array); those arguments may be left out at the end or given as
 // placeholders, an array sizing a vector. A run's result is the text's completion value. Each
-// engine object has a JavaScript engine of its own.
+// text runs in a JavaScript engine of its own, on a thread of its own.
 
 #include "platform/scripting/ScriptEngine.h"
 
@@ -23,6 +23,4 @@ protected:
 
 private:
     struct State;
-    State* m_pState = nullptr;
-    State& Js();
 };

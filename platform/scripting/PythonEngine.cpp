@@ -4,7 +4,10 @@
 
 #include "platform/scripting/PythonEngine.h"
 
+#include "platform/scripting/ScriptRun.h"
 #include "platform/scripting/ScriptValues.h"
+
+#include <QThread>
 
 #include <mutex>
 #include <string>
@@ -12,9 +15,31 @@
 
 namespace {
 
-// The driver: runs or compiles a text and tells errors apart.
+// The driver, made afresh in each run's interpreter: sets the interpreter up
+// so that recursion fits the stacks of its threads, then runs or compiles a
+// text and tells errors apart. It imports little: each run pays for it.
 const char* const kDriver = R"PY(
-import ast as _ast, builtins as _builtins, traceback as _traceback
+import _ast, builtins as _builtins
+
+def _setup(cap, stack, site_paths):
+    import sys, _thread
+    sys.path.extend(p for p in site_paths if p not in sys.path)
+    set_limit = sys.setrecursionlimit
+    set_stack = _thread.stack_size
+    def setrecursionlimit(limit, /):
+        """Sets the recursion limit; at most what the threads' stacks hold."""
+        set_limit(min(limit, cap) if isinstance(limit, int) else limit)
+    def stack_size(size=None, /):
+        """Sets the stack size of new threads; never less than the macro's own."""
+        if size is None:
+            return set_stack()
+        return set_stack(max(size, stack) if size else stack)
+    sys.setrecursionlimit = setrecursionlimit
+    _thread.stack_size = stack_size
+    if 'threading' in sys.modules:
+        sys.modules['threading'].stack_size = stack_size
+    set_stack(stack)
+    set_limit(min(sys.getrecursionlimit(), cap))
 
 def _globals():
     import tarvelin
@@ -22,7 +47,7 @@ def _globals():
             'Dispatch': tarvelin.Dispatch}
 
 def _run(source, validate):
-    tree = _ast.parse(source, '<script>', 'exec')
+    tree = compile(source, '<script>', 'exec', _ast.PyCF_ONLY_AST)
     if validate:
         compile(tree, '<script>', 'exec')
         return None
@@ -36,13 +61,21 @@ def _run(source, validate):
     return None
 
 def _describe(exc):
-    return ''.join(_traceback.format_exception_only(type(exc), exc)).strip()
+    import traceback
+    return ''.join(traceback.format_exception_only(type(exc), exc)).strip()
 )PY";
 
-PyObject* g_Module = nullptr;   // tarvelin
+// The stack of the thread a macro runs on, and of the threads it starts.
+constexpr size_t kStackBytes = size_t(64) << 20;
+// What one level of recursion may take of it at most (the deepest measured
+// C recursions take under 700 bytes), and what stays free besides.
+constexpr size_t kBytesPerLevel = 2048;
+constexpr size_t kStackReserve = size_t(1) << 20;
+constexpr long kRecursionCap = long((kStackBytes - kStackReserve) / kBytesPerLevel);
+
+PyObject* g_Module = nullptr;   // tarvelin, as the main interpreter made it
+PyObject* g_SitePaths = nullptr; // the folders of installed packages (a tuple)
 PyObject* g_Error = nullptr;    // tarvelin.Error
-PyObject* g_Run = nullptr;
-PyObject* g_Describe = nullptr;
 bool g_Ready = false;
 QString g_StartError;
 
@@ -261,14 +294,24 @@ const Member* ResolveMember(DispatchObject* self, PyObject* name)
     auto found = self->members->find(key);
     if (found != self->members->end())
         return &found->second;
-    DISPID dispid = 0;
-    LPOLESTR names[] = {key.data()};
-    const HRESULT hr = self->object->GetIDsOfNames(IID_NULL, names, 1, 0, &dispid);
+    Member member{};
+    HRESULT hr = S_OK;
+    IDispatch* object = self->object;
+    // Object calls leave the interpreter to other threads while they wait.
+    Py_BEGIN_ALLOW_THREADS
+    scriptrun::OnHost([&] {
+        LPOLESTR names[] = {key.data()};
+        hr = object->GetIDsOfNames(IID_NULL, names, 1, 0, &member.dispid);
+        if (SUCCEEDED(hr)) {
+            member.kind = DispatchMemberKind(object, member.dispid);
+            member.signature = DispatchMemberSignature(object, member.dispid);
+        }
+    });
+    Py_END_ALLOW_THREADS
     if (FAILED(hr)) {
         PyErr_Format(PyExc_AttributeError, "the object has no member '%U'", name);
         return nullptr;
     }
-    Member member{dispid, DispatchMemberKind(self->object, dispid), DispatchMemberSignature(self->object, dispid)};
     return &self->members->emplace(std::move(key), std::move(member)).first->second;
 }
 
@@ -284,7 +327,10 @@ PyObject* Dispatch_GetAttr(PyObject* object, PyObject* name)
         std::vector<CComVariant> args;
         CComVariant result;
         QString error;
-        const HRESULT hr = InvokeMember(self->object, member->dispid, DISPATCH_PROPERTYGET, args, &result, &error);
+        HRESULT hr = S_OK;
+        Py_BEGIN_ALLOW_THREADS
+        hr = InvokeMember(self->object, member->dispid, DISPATCH_PROPERTYGET, args, &result, &error);
+        Py_END_ALLOW_THREADS
         if (FAILED(hr)) {
             RaiseFailure(QStringLiteral("Reading '%1'").arg(QString::fromUtf8(PyUnicode_AsUTF8(name))), hr, error);
             return nullptr;
@@ -316,7 +362,10 @@ int Dispatch_SetAttr(PyObject* object, PyObject* name, PyObject* value)
     if (!ToVariant(value, &args[0]))
         return -1;
     QString error;
-    const HRESULT hr = InvokeMember(self->object, member->dispid, DISPATCH_PROPERTYPUT, args, nullptr, &error);
+    HRESULT hr = S_OK;
+    Py_BEGIN_ALLOW_THREADS
+    hr = InvokeMember(self->object, member->dispid, DISPATCH_PROPERTYPUT, args, nullptr, &error);
+    Py_END_ALLOW_THREADS
     if (FAILED(hr)) {
         RaiseFailure(QStringLiteral("Setting '%1'").arg(QString::fromUtf8(PyUnicode_AsUTF8(name))), hr, error);
         return -1;
@@ -354,10 +403,12 @@ PyObject* Method_Call(PyObject* object, PyObject* args, PyObject* kwargs)
     const MemberSignature& signature = self->member->signature;
     std::vector<CComVariant> handedBack;
     const bool pointers = signature.HasPointers();
-    const HRESULT hr =
-        pointers ? InvokeWithPointers(owner->object, self->member->dispid, signature, values, &result, &handedBack, &error)
-                 : InvokeMember(owner->object, self->member->dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, values,
-                                &result, &error);
+    const DISPID dispid = self->member->dispid;
+    HRESULT hr = S_OK;
+    Py_BEGIN_ALLOW_THREADS
+    hr = pointers ? InvokeWithPointers(owner->object, dispid, signature, values, &result, &handedBack, &error)
+                  : InvokeMember(owner->object, dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, values, &result, &error);
+    Py_END_ALLOW_THREADS
     if (FAILED(hr)) {
         RaiseFailure(QStringLiteral("Calling '%1'").arg(QString::fromUtf8(PyUnicode_AsUTF8(self->name))), hr, error);
         return nullptr;
@@ -409,7 +460,10 @@ PyObject* Module_Dispatch(PyObject*, PyObject* args)
         return nullptr;
     }
     CComPtr<IDispatch> object;
-    const HRESULT hr = CreateObjectByProgID(progId, &object);
+    HRESULT hr = S_OK;
+    Py_BEGIN_ALLOW_THREADS
+    hr = CreateObjectByProgID(progId, &object);
+    Py_END_ALLOW_THREADS
     if (FAILED(hr) || !object) {
         RaiseFailure(QStringLiteral("Creating '%1'").arg(progId), FAILED(hr) ? hr : E_NOINTERFACE, {});
         return nullptr;
@@ -452,9 +506,12 @@ PyObject* InitModule()
     PyObject* module = PyModule_Create(&ModuleDef);
     if (!module)
         return nullptr;
-    g_Error = PyErr_NewException("tarvelin.Error", PyExc_RuntimeError, nullptr);
+    // One error class for every interpreter: the objects it raises from are shared too.
+    if (!g_Error)
+        g_Error = PyErr_NewException("tarvelin.Error", PyExc_RuntimeError, nullptr);
     Py_XINCREF(g_Error);
     if (!g_Error || PyModule_AddObject(module, "Error", g_Error) < 0) {
+        Py_XDECREF(g_Error);
         Py_DECREF(module);
         return nullptr;
     }
@@ -466,7 +523,8 @@ PyMODINIT_FUNC PyInit_tarvelin()
     return InitModule();
 }
 
-// Starts the interpreter once; false (g_StartError says why) when it can't be.
+// Starts the main interpreter once; false (g_StartError says why) when it
+// can't be. Macros never run in it: each run gets an interpreter of its own.
 bool EnsurePython()
 {
     static std::once_flag once;
@@ -477,6 +535,10 @@ bool EnsurePython()
             PyConfig config;
             PyConfig_InitIsolatedConfig(&config);
             config.install_signal_handlers = 0;
+            // Every run starts an interpreter, which would import site (the
+            // larger part of its start) for little but the folders of
+            // installed packages: those are found once and given to each.
+            config.site_import = 0;
             const PyStatus status = Py_InitializeFromConfig(&config);
             PyConfig_Clear(&config);
             if (PyStatus_Exception(status)) {
@@ -486,38 +548,41 @@ bool EnsurePython()
             }
         }
         PyGILState_STATE gil = PyGILState_Ensure();
+        // The first import keeps the module's contents, from which each
+        // interpreter's import makes a fresh module.
         g_Module = PyImport_ImportModule("tarvelin");
         if (!g_Module) {
             PyErr_Clear();
             g_Module = InitModule();
-            if (g_Module)
-                PyDict_SetItemString(PyImport_GetModuleDict(), "tarvelin", g_Module);
         }
-        PyObject* driver = PyModule_New("_tarvelin_driver");
-        if (g_Module && driver) {
-            PyObject* dict = PyModule_GetDict(driver);
-            PyDict_SetItemString(dict, "__builtins__", PyEval_GetBuiltins());
-            PyObject* done = PyRun_String(kDriver, Py_file_input, dict, dict);
-            Py_XDECREF(done);
-            g_Run = PyDict_GetItemString(dict, "_run");
-            g_Describe = PyDict_GetItemString(dict, "_describe");
-            Py_XINCREF(g_Run);
-            Py_XINCREF(g_Describe);
+        PyObject* globals = PyDict_New();
+        PyObject* done = globals ? PyRun_String("import os, site\n"
+                                                "paths = tuple(p for p in site.getsitepackages() if os.path.isdir(p))\n",
+                                                Py_file_input, globals, globals)
+                                 : nullptr;
+        g_SitePaths = globals ? PyDict_GetItemString(globals, "paths") : nullptr;
+        if (!g_SitePaths) {
+            PyErr_Clear();
+            g_SitePaths = PyTuple_New(0);
+        } else {
+            Py_INCREF(g_SitePaths);
         }
-        g_Ready = g_Run && g_Describe;
+        Py_XDECREF(done);
+        Py_XDECREF(globals);
+        g_Ready = g_Module != nullptr && g_SitePaths != nullptr;
         if (!g_Ready) {
             PyErr_Clear();
             g_StartError = QStringLiteral("The Python interpreter could not be set up.");
         }
         PyGILState_Release(gil);
         if (ours)
-            PyEval_SaveThread(); // the interpreter is entered per run through PyGILState_Ensure
+            PyEval_SaveThread(); // the interpreter is entered per run
     });
     return g_Ready;
 }
 
 // Takes the pending Python exception into error; true when it was a syntax error.
-bool TakeError(ScriptError& error)
+bool TakeError(ScriptError& error, PyObject* describe)
 {
     PyObject* type = nullptr;
     PyObject* value = nullptr;
@@ -527,7 +592,7 @@ bool TakeError(ScriptError& error)
     const bool syntax = type && PyErr_GivenExceptionMatches(type, PyExc_SyntaxError);
     error.description = QStringLiteral("Python error");
     if (value) {
-        if (PyObject* text = PyObject_CallOneArg(g_Describe, value)) {
+        if (PyObject* text = describe ? PyObject_CallOneArg(describe, value) : PyObject_Str(value)) {
             ToText(text, error.description);
             Py_DECREF(text);
         }
@@ -552,20 +617,76 @@ bool TakeError(ScriptError& error)
     return syntax;
 }
 
-HRESULT Execute(const QString& text, bool validate, VARIANT* result, ScriptError& error)
+// The interpreter of the run going on, for the host to stop it. Changed by
+// the run's thread while it does not hold the interpreter lock, so that the
+// host may wait for the lock while it holds this one.
+std::mutex g_RunLock;
+PyInterpreterState* g_RunInterpreter = nullptr;
+
+void Publish(PyInterpreterState* interpreter)
 {
-    if (!EnsurePython()) {
-        error.description = g_StartError;
-        return E_FAIL;
+    Py_BEGIN_ALLOW_THREADS
+    {
+        std::lock_guard lock(g_RunLock);
+        g_RunInterpreter = interpreter;
     }
-    PyGILState_STATE gil = PyGILState_Ensure();
+    Py_END_ALLOW_THREADS
+}
+
+// On the host: raises KeyboardInterrupt in every thread of the run's interpreter.
+void StopRun()
+{
+    std::lock_guard lock(g_RunLock);
+    if (!g_RunInterpreter)
+        return;
+    PyThreadState* own = PyThreadState_New(g_RunInterpreter);
+    if (!own)
+        return;
+    PyEval_RestoreThread(own);
+    for (PyThreadState* t = PyInterpreterState_ThreadHead(g_RunInterpreter); t; t = PyThreadState_Next(t)) {
+        if (t != own)
+            PyThreadState_SetAsyncExc(t->thread_id, PyExc_KeyboardInterrupt);
+    }
+    PyThreadState_Clear(own);
+    PyThreadState_DeleteCurrent();
+}
+
+// Whether the interpreter has threads besides the current one.
+bool OthersRemain(PyThreadState* current)
+{
+    for (PyThreadState* t = PyInterpreterState_ThreadHead(current->interp); t; t = PyThreadState_Next(t))
+        if (t != current)
+            return true;
+    return false;
+}
+
+// On the run's thread, with the lock held and the run's interpreter current.
+HRESULT RunInInterpreter(const QString& text, bool validate, VARIANT* result, ScriptError& error)
+{
+    PyObject* driver = PyModule_New("_tarvelin_driver");
+    if (!driver)
+        return (void)TakeError(error, nullptr), E_FAIL;
+    PyObject* dict = PyModule_GetDict(driver);
+    PyDict_SetItemString(dict, "__builtins__", PyEval_GetBuiltins());
+    PyObject* done = PyRun_String(kDriver, Py_file_input, dict, dict);
+    PyObject* setup = PyDict_GetItemString(dict, "_setup");
+    PyObject* run = PyDict_GetItemString(dict, "_run");
+    PyObject* describe = PyDict_GetItemString(dict, "_describe");
+    PyObject* ready = done && setup ? PyObject_CallFunction(setup, "lnO", kRecursionCap, Py_ssize_t(kStackBytes), g_SitePaths) : nullptr;
+    Py_XDECREF(done);
     HRESULT hr = S_OK;
-    PyObject* source = FromText(text);
-    PyObject* value = source ? PyObject_CallFunction(g_Run, "OO", source, validate ? Py_True : Py_False) : nullptr;
-    Py_XDECREF(source);
-    if (!value) {
-        hr = TakeError(error) ? OLESCRIPT_E_SYNTAX : DISP_E_EXCEPTION;
-    } else if (result && value != Py_None) {
+    PyObject* value = nullptr;
+    if (!ready || !run || !describe) {
+        TakeError(error, nullptr);
+        hr = E_FAIL;
+    } else {
+        PyObject* source = FromText(text);
+        value = source ? PyObject_CallFunction(run, "OO", source, validate ? Py_True : Py_False) : nullptr;
+        Py_XDECREF(source);
+        if (!value)
+            hr = TakeError(error, describe) ? OLESCRIPT_E_SYNTAX : DISP_E_EXCEPTION;
+    }
+    if (value && result && value != Py_None) {
         if (!ToVariant(value, result)) {
             // A value without an automation form gives its text.
             PyErr_Clear();
@@ -581,7 +702,46 @@ HRESULT Execute(const QString& text, bool validate, VARIANT* result, ScriptError
         }
     }
     Py_XDECREF(value);
-    PyGILState_Release(gil);
+    Py_XDECREF(ready);
+    Py_DECREF(driver);
+    return hr;
+}
+
+HRESULT Execute(const QString& text, bool validate, VARIANT* result, ScriptError& error)
+{
+    if (!EnsurePython()) {
+        error.description = g_StartError;
+        return E_FAIL;
+    }
+    HRESULT hr = E_FAIL;
+    auto work = [&] {
+        PyGILState_STATE gil = PyGILState_Ensure();
+        PyThreadState* outer = PyThreadState_Get();
+        // A fresh interpreter: nothing one macro does to globals, modules or
+        // interpreter settings reaches the next.
+        PyThreadState* own = Py_NewInterpreter();
+        if (!own) {
+            error.description = QStringLiteral("The Python interpreter could not be set up.");
+            PyThreadState_Swap(outer);
+            PyGILState_Release(gil);
+            return;
+        }
+        Publish(own->interp);
+        hr = RunInInterpreter(text, validate, result, error);
+        Publish(nullptr);
+        // Threads the macro started may still be on their way out.
+        for (int i = 0; i < 50 && OthersRemain(own); ++i) {
+            Py_BEGIN_ALLOW_THREADS
+            QThread::msleep(2);
+            Py_END_ALLOW_THREADS
+        }
+        // An interpreter whose threads run on is left to them.
+        if (!OthersRemain(own))
+            Py_EndInterpreter(own);
+        PyThreadState_Swap(outer);
+        PyGILState_Release(gil);
+    };
+    scriptrun::RunOnScriptThread(work, StopRun, kStackBytes);
     return hr;
 }
 

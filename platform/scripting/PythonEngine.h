@@ -7,8 +7,11 @@
 // the method's own value if it has one (`name, session =
 // exp.GetSelectedExperiment()`); those arguments may be left out at the end
 // or given as placeholders, a list sizing a vector. A run's result is the
-// value of the text's last statement when that is an expression. Each run gets fresh
-// globals; the interpreter lives for the rest of the process.
+// value of the text's last statement when that is an expression. Each run gets an
+// interpreter of its own (globals, modules, `sys` settings) on a thread of its
+// own, whose stack every recursion limit the macro sets fits; threads the
+// macro starts call objects as it does, and every object call is carried to
+// the host's thread without holding the interpreter (scriptrun::OnHost).
 
 #include "platform/scripting/ScriptEngine.h"
 

@@ -1,6 +1,7 @@
 #include "platform/scripting/ScriptEngine.h"
 
 #include "platform/com/BStr.h"
+#include "platform/scripting/ScriptRun.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ STDMETHODIMP CScriptEngine::SetScriptState(SCRIPTSTATE ss)
         for (const QString& text : kept) {
             CComVariant ignored;
             ScriptError error;
-            const HRESULT one = Run(text, &ignored, error);
+            const HRESULT one = RunCounted(text, &ignored, error);
             if (FAILED(one))
                 hr = Report(one, error, nullptr);
         }
@@ -222,7 +223,7 @@ STDMETHODIMP CScriptEngine::ParseScriptText(LPCOLESTR pstrCode, LPCOLESTR, IUnkn
     CComVariant value;
     if (m_pSite)
         m_pSite->OnEnterScript();
-    const HRESULT hr = Run(text, &value, error);
+    const HRESULT hr = RunCounted(text, &value, error);
     if (m_pSite)
         m_pSite->OnLeaveScript();
     if (FAILED(hr))
@@ -230,6 +231,16 @@ STDMETHODIMP CScriptEngine::ParseScriptText(LPCOLESTR pstrCode, LPCOLESTR, IUnkn
     if (pvarResult)
         value.Detach(pvarResult);
     return S_OK;
+}
+
+HRESULT CScriptEngine::RunCounted(const QString& text, VARIANT* result, ScriptError& error)
+{
+    scriptrun::Scope scope;
+    if (scope.Refused()) {
+        error.description = QStringLiteral("Macros run one inside another more than %1 deep.").arg(scriptrun::kMaxNesting);
+        return E_FAIL;
+    }
+    return Run(text, result, error);
 }
 
 HRESULT CScriptEngine::Report(HRESULT hr, const ScriptError& error, EXCEPINFO* pexcepinfo)

@@ -66,6 +66,8 @@ protected:
     virtual HRESULT Run(const QString& text, VARIANT* result, ScriptError& error) = 0;
 
 private:
+    // Run, counted among the runs going on; refused past their nesting limit.
+    HRESULT RunCounted(const QString& text, VARIANT* result, ScriptError& error);
     HRESULT Report(HRESULT hr, const ScriptError& error, EXCEPINFO* pexcepinfo);
     void ChangeState(SCRIPTSTATE state);
 

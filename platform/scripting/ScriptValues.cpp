@@ -1,5 +1,7 @@
 #include "platform/scripting/ScriptValues.h"
 
+#include "platform/scripting/ScriptRun.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -46,7 +48,9 @@ SAFEARRAY* ArrayFromValues(const std::vector<CComVariant>& values)
     return array;
 }
 
-MemberKind DispatchMemberKind(IDispatch* object, DISPID dispid)
+namespace {
+
+MemberKind MemberKindOnHost(IDispatch* object, DISPID dispid)
 {
     UINT count = 0;
     if (!object || FAILED(object->GetTypeInfoCount(&count)) || count == 0)
@@ -79,16 +83,28 @@ MemberKind DispatchMemberKind(IDispatch* object, DISPID dispid)
     return kind;
 }
 
+} // namespace
+
+MemberKind DispatchMemberKind(IDispatch* object, DISPID dispid)
+{
+    MemberKind kind = MemberKind::Unknown;
+    scriptrun::OnHost([&] { kind = MemberKindOnHost(object, dispid); });
+    return kind;
+}
+
 HRESULT CreateObjectByProgID(const QString& progId, IDispatch** out)
 {
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    CLSID clsid{};
-    HRESULT hr = progId.startsWith(u'{') ? CLSIDFromString(progId, &clsid) : CLSIDFromProgID(progId, &clsid);
-    if (FAILED(hr))
-        return hr;
-    return CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, reinterpret_cast<void**>(out));
+    HRESULT hr = S_OK;
+    scriptrun::OnHost([&] {
+        CLSID clsid{};
+        hr = progId.startsWith(u'{') ? CLSIDFromString(progId, &clsid) : CLSIDFromProgID(progId, &clsid);
+        if (SUCCEEDED(hr))
+            hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, reinterpret_cast<void**>(out));
+    });
+    return hr;
 }
 
 QString DescribeFailure(const QString& what, HRESULT hr, const QString& description)
@@ -112,7 +128,8 @@ HRESULT InvokeMember(IDispatch* object, DISPID dispid, WORD flags, std::vector<C
     }
     EXCEPINFO info{};
     UINT argErr = 0;
-    const HRESULT hr = object->Invoke(dispid, IID_NULL, 0, flags, &params, result, &info, &argErr);
+    HRESULT hr = S_OK;
+    scriptrun::OnHost([&] { hr = object->Invoke(dispid, IID_NULL, 0, flags, &params, result, &info, &argErr); });
     QString description;
     if (code)
         *code = hr == DISP_E_EXCEPTION && FAILED(info.scode) ? info.scode : hr;
@@ -253,6 +270,12 @@ public:
         }
     }
 
+    // A text the member wrote over the one it was given, else empty.
+    QString WrittenText() const
+    {
+        return m_Base == VT_BSTR && m_Text != m_TextBefore ? QStringFromBstr(m_Text) : QString();
+    }
+
     // What the member left in the storage.
     CComVariant Value() const
     {
@@ -309,7 +332,9 @@ bool MemberSignature::HasPointers() const
     return false;
 }
 
-MemberSignature DispatchMemberSignature(IDispatch* object, DISPID dispid)
+namespace {
+
+MemberSignature MemberSignatureOnHost(IDispatch* object, DISPID dispid)
 {
     MemberSignature signature;
     UINT count = 0;
@@ -339,6 +364,15 @@ MemberSignature DispatchMemberSignature(IDispatch* object, DISPID dispid)
         }
         info->ReleaseFuncDesc(desc);
     }
+    return signature;
+}
+
+} // namespace
+
+MemberSignature DispatchMemberSignature(IDispatch* object, DISPID dispid)
+{
+    MemberSignature signature;
+    scriptrun::OnHost([&] { signature = MemberSignatureOnHost(object, dispid); });
     return signature;
 }
 
@@ -377,14 +411,22 @@ HRESULT InvokeWithPointers(IDispatch* object, DISPID dispid, const MemberSignatu
         for (const auto& slot : storage)
             handedBack->push_back(slot->Value());
     }
+    if (FAILED(hr) && error && error->isEmpty()) {
+        // A member that fails without an error object may still have said
+        // why in a text it hands back (the script members do).
+        for (const auto& slot : storage) {
+            *error = slot->WrittenText();
+            if (!error->isEmpty())
+                break;
+        }
+    }
     return hr;
 }
 
-bool CollectionItems(IDispatch* collection, std::vector<CComVariant>& out)
+namespace {
+
+bool CollectionItemsOnHost(IDispatch* collection, std::vector<CComVariant>& out)
 {
-    out.clear();
-    if (!collection)
-        return false;
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     CComVariant enumValue;
     if (FAILED(collection->Invoke(DISPID_NEWENUM, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none,
@@ -402,4 +444,16 @@ bool CollectionItems(IDispatch* collection, std::vector<CComVariant>& out)
         out.push_back(item);
     }
     return true;
+}
+
+} // namespace
+
+bool CollectionItems(IDispatch* collection, std::vector<CComVariant>& out)
+{
+    out.clear();
+    if (!collection)
+        return false;
+    bool done = false;
+    scriptrun::OnHost([&] { done = CollectionItemsOnHost(collection, out); });
+    return done;
 }

@@ -1,6 +1,9 @@
 #include "platform/scripting/VBScriptEngine.h"
 
+#include "platform/scripting/ScriptRun.h"
 #include "platform/scripting/VBScriptAst.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +37,10 @@ HRESULT RunVBScript(const QString& text, bool compileOnly, ScriptError& error, c
     } catch (vbs::VbError e) {
         e.line = interp.currentLine;
         Fill(error, e, text);
+        return DISP_E_EXCEPTION;
+    } catch (const scriptrun::Stopped&) {
+        error.description = scriptrun::StoppedText();
+        error.line = ULONG(std::max(interp.currentLine, 0));
         return DISP_E_EXCEPTION;
     }
     if (shown) {

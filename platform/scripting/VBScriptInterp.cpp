@@ -2,6 +2,7 @@
 
 #include "platform/scripting/VBScriptAst.h"
 
+#include "platform/scripting/ScriptRun.h"
 #include "platform/scripting/ScriptValues.h"
 
 #include <cmath>
@@ -14,6 +15,9 @@ namespace {
 
 // Calls may nest this deep before "Out of stack space".
 constexpr int kMaxCallDepth = 1000;
+// Calls nested on this thread by all interpreters together: a macro that
+// runs macros stacks their calls on one stack.
+thread_local int t_CallDepth = 0;
 // Calls also stop short of the end of the thread's stack: deep expressions
 // in recursive procedures take more stack per call.
 void CheckStack()
@@ -990,6 +994,8 @@ void Interp::ClearError()
 
 Flow Interp::ExecBlock(const Block& block)
 {
+    if (scriptrun::StopRequested())
+        throw scriptrun::Stopped{};
     for (const StmtPtr& s : block) {
         if (!frame->resumeNext) {
             const Flow f = s->Exec(*this);
@@ -1039,7 +1045,7 @@ void Interp::CallProc(Proc& proc, Expr* const* args, size_t count, Value* result
 {
     if (count != proc.params.size())
         Raise(ErrArgCount, proc.name);
-    if (depth >= kMaxCallDepth)
+    if (depth >= kMaxCallDepth || t_CallDepth >= kMaxCallDepth)
         Raise(ErrOutOfStack);
     CheckStack();
     Frame callee;
@@ -1062,6 +1068,7 @@ void Interp::CallProc(Proc& proc, Expr* const* args, size_t count, Value* result
     Frame* caller = frame;
     frame = &callee;
     ++depth;
+    ++t_CallDepth;
     struct Restore {
         Interp& in;
         Frame* caller;
@@ -1069,6 +1076,7 @@ void Interp::CallProc(Proc& proc, Expr* const* args, size_t count, Value* result
         ~Restore()
         {
             --in.depth;
+            --t_CallDepth;
             in.frame = caller;
             in.currentLine = line;
         }

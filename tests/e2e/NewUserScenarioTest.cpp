@@ -325,9 +325,9 @@ TEST_F(NewUserScenario, RunsThePolygonCrystalExperimentSavesAndFindsTheValuesAga
     const int linesBefore = CsvLineCount(csvPath);
     const int paintsBefore = paints.count;
     ASSERT_TRUE(QTest::qWaitFor([&] { return PathSize() >= pathBefore + 5; }, 5000));
-    QApplication::processEvents();
-    EXPECT_GT(CsvLineCount(csvPath), linesBefore);
-    EXPECT_GT(paints.count, paintsBefore);
+    // The log and the view follow at their own pace (the log's buffer, the frame clock).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CsvLineCount(csvPath) > linesBefore; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > paintsBefore; }, 5000));
     EXPECT_TRUE(m_Frame->StatusPane(1)->text().startsWith(QStringLiteral("Plot Data Points Count =")))
         << m_Frame->StatusPane(1)->text().toStdString();
     EXPECT_GT(output->GetStatusList()->GetCount(), 10);

@@ -11,6 +11,9 @@
 #include <QMap>
 #include <QStringList>
 
+#include <thread>
+#include <vector>
+
 namespace tvtest {
 
 inline constexpr CLSID CLSID_ScriptTestDocument = GuidLiteral("5B0C9C1E-6F2A-4B7D-9E43-2D8A51C0F7A1");
@@ -27,6 +30,7 @@ public:
     struct State {
         QMap<QString, QString> settings;  // "plugin/key" -> value
         QStringList opened;
+        std::vector<std::thread::id> openedOn;  // the thread of each OpenDocument
         LONG values[8] = {};              // DISPIDs 6 to 13
         int newDocuments = 0;
     };
@@ -60,11 +64,18 @@ public:
             return E_POINTER;
         // Writes over the caller's string, which the caller frees, as the program's members do.
         *Value = BstrFromQString(Shared().settings.value(QStringFromBstr(PluginName) + u'/' + QStringFromBstr(Key)));
+        // The key "fail" fails with no error object, having said why in the text, as the script members do.
+        if (QStringFromBstr(Key) == u"fail") {
+            SysFreeString(*Value);
+            *Value = BstrFromQString(QStringLiteral("why it failed"));
+            return E_FAIL;
+        }
         return S_OK;
     }
     STDMETHOD(OpenDocument)(BSTR FilePath) override
     {
         Shared().opened << QStringFromBstr(FilePath);
+        Shared().openedOn.push_back(std::this_thread::get_id());
         return S_OK;
     }
     // Fails with an error object, as a member that refuses a call does.

@@ -1,14 +1,17 @@
 #include "core/TarvelinDoc.h"
 #include "core/view/TarvelinView.h"
+#include "platform/docviewgui/DocManager.h"
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonBar.h"
 #include "platform/ribbon/RibbonElements.h"
 #include "platform/scripting/ScriptEngines.h"
+#include "platform/scripting/ScriptRun.h"
 #include "automation/ScriptHost.h"
 #include "shell/MainFrame.h"
 #include "shell/OutputWnd.h"
 #include "shell/ManageScriptsDlg.h"
+#include "shell/MessageBoxGui.h"
 #include "shell/TarvelinApp.h"
 #include "tests/support/AppProfileReset.h"
 #include "tests/support/ScriptTestObject.h"
@@ -17,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -249,6 +253,53 @@ doc.DisplayExpParamStatus = 1 - doc.DisplayExpParamStatus)", ""},
     EXPECT_TRUE(tvtest::MessageBoxes().LastText().startsWith(QStringLiteral("Error In Python Parsing Script.")));
 }
 
+// A macro in an endless loop keeps the window busy; the question whether to
+// stop it still comes, in a real message box, and is answered with a click:
+// keep running brings it back later, stop ends the run as a failure, which
+// Run shows.
+TEST_F(ScriptCommandsTest, AnEndlessMacroIsStoppedFromTheQuestion)
+{
+    CMessageBoxGui boxes;
+    SetMessageBoxService(&boxes);
+    const int oldDelay = scriptrun::QuestionDelay();
+    scriptrun::SetQuestionDelay(300);
+    const std::pair<int, const char*> loops[] = {
+        {CScriptHost::PythonScript, "while True:\n    pass"},
+        {CScriptHost::VBScript, "Do\nLoop"},
+        {CScriptHost::JavaScript, "while (true) {}"},
+    };
+    for (const auto& [type, text] : loops) {
+        Doc().MacroScripts.clear();
+        AddScript(QStringLiteral("endless"), QString::fromUtf8(text), type);
+        m_pView->FillScriptCombo();
+        QStringList seen;
+        QTimer answer;
+        answer.setInterval(50);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen << box->text();
+            QAbstractButton* button = box->button(QMessageBox::Ok);
+            if (box->text() == scriptrun::StopQuestion())
+                button = box->button(seen.count(box->text()) == 1 ? QMessageBox::No : QMessageBox::Yes);
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        answer.start();
+        ASSERT_TRUE(Combo()->SelectItem(1));
+        ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_BUTTON_RUN_SCRIPT));
+        answer.stop();
+        ASSERT_EQ(seen.size(), 3) << text;
+        EXPECT_EQ(seen[0], scriptrun::StopQuestion());
+        EXPECT_EQ(seen[1], scriptrun::StopQuestion());
+        EXPECT_TRUE(seen[2].startsWith(QStringLiteral("Error In %1 Parsing Script.").arg(CScriptHost::ProgIdOfType(type))))
+            << seen[2].toStdString();
+    }
+    scriptrun::SetQuestionDelay(oldDelay);
+    SetMessageBoxService(&tvtest::MessageBoxes());
+}
+
 class ManageScriptsDlgTest : public ScriptCommandsTest {
 protected:
     void Type(QWidget* edit, const QString& text)
@@ -407,6 +458,30 @@ TEST_F(ManageScriptsDlgTest, CancelKeepsTheDocumentsScriptsAndManageRefillsTheCo
     // Reopening shows the changes.
     CManageScriptsDlg again(m_pView);
     EXPECT_EQ(Names(again), (QStringList{QStringLiteral("added"), QStringLiteral("kept")}));
+}
+
+// A macro closes its document and opens the dialog: the close, queued,
+// happens while the dialog is open. The dialog ends with it and writes
+// nowhere; nothing touches the closed document or its view.
+TEST_F(ManageScriptsDlgTest, TheDialogEndsWhenAMacroClosesItsDocument)
+{
+    auto stillOpen = std::make_shared<bool>(false);
+    QTimer::singleShot(1000, [stillOpen] {
+        if (auto* dlg = qobject_cast<CManageScriptsDlg*>(QApplication::activeModalWidget())) {
+            *stillOpen = true;
+            QTest::mouseClick(dlg->Button(1), Qt::LeftButton);
+        }
+    });
+    QString result;
+    EXPECT_EQ(CScriptHost::RunScript(QStringLiteral("CreateObject(\"Tarvelin.ApplicationDocument\").CloseActiveDocument\n"
+                                                    "CreateObject(\"Tarvelin.ApplicationView\").LaunchManageScriptDialog"),
+                                     CScriptHost::VBScript, result),
+              S_OK)
+        << result.toStdString();
+    m_pView = nullptr;
+    QTest::qWait(1100);
+    EXPECT_FALSE(*stillOpen);
+    EXPECT_TRUE(m_App->DocManager().Documents().isEmpty());
 }
 
 } // namespace
