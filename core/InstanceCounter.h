@@ -10,6 +10,7 @@
 // thread takes them over and counts on from there.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // One thread's counts.
@@ -29,6 +30,8 @@ public:
 
     void Increment() noexcept { Add(1u); }
     void Decrement() noexcept { Add(~0u); } // adds -1 modulo 2^32, as a 32-bit count wraps
+    // As many decrements as there are objects going at once.
+    void Decrement(size_t objects) noexcept { Add(0u - static_cast<uint32_t>(objects)); }
 
     // The count over all threads.
     int32_t load() const noexcept;

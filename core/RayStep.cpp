@@ -36,6 +36,15 @@ double DistanceOf(const Point& a, const Point& b)
     return std::sqrt(sum);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) void ZeroUpperHalves() { __builtin_ia32_vzeroupper(); }
+bool HasAvx()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+#endif
+
 Point PointAt(double t, double p, double r)
 {
     return {static_cast<float>(std::cos(t) * (std::sin(p) * r)), static_cast<float>(std::sin(t) * (std::sin(p) * r)),
@@ -47,9 +56,19 @@ CRayStep::CRayStep() : m_ConductorPoint(1.0f, 1.0f, 1.0f), m_OriginPoint(0.0f, 0
 
 double CRayStep::Distance(const vector& a, const vector& b) { return DistanceOf(PointOf(a), PointOf(b)); }
 
+void CRayStep::ClearWideRegisterState()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = HasAvx();
+    if (avx)
+        ZeroUpperHalves();
+#endif
+}
+
 vector CRayStep::ComputeNextPoint(const vector& pointP, const CFerroElectroFluidProperty& material,
                                   const CLightSource& lightSource, int32_t geometryType)
 {
+    ClearWideRegisterState();
     CPCLayerPropertyInfo& info = m_StepInfo;
     const Point P = PointOf(pointP);
     const Point O = PointOf(m_ConductorPoint);

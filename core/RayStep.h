@@ -30,6 +30,13 @@ public:
     // their squares (y, x, z) in double.
     static double Distance(const vector& a, const vector& b);
 
+    // Marks the upper halves of the wide vector registers clean. Code that
+    // used them and left them dirty (library code on this thread, or on the
+    // thread that started this one, which inherits the state) makes every
+    // plain SSE instruction of the step wait on them, several times slower;
+    // ComputeNextPoint starts with this. Does nothing where there are none.
+    static void ClearWideRegisterState();
+
     vector m_ConductorPoint; // O = (1, 1, 1), fixed
     vector m_OriginPoint;    // C = (0, 0, 0), reset at the start of every run
     CPCLayerPropertyInfo m_StepInfo;

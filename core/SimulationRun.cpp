@@ -65,6 +65,10 @@ QByteArray LogBytes(const QString& text)
 }
 
 constexpr qsizetype kLogBufferSize = 64 * 1024;
+// The oldest line waiting in the buffer reaches the file after this long at
+// most, whatever the pace of the run: a crash or a kill loses only the run's
+// last moments.
+constexpr std::chrono::milliseconds kLogBufferMaxAge{500};
 
 } // namespace
 
@@ -542,30 +546,31 @@ void CSimulationRun::RunPolygonCrystalSimulation()
 
     const vector origin(0.0f, 0.0f, 0.0f);
     m_RayStep.m_OriginPoint = origin;
-    {
-        // The last run's points are freed after the lock is given back.
-        std::vector<vector> previous;
-        std::lock_guard guard(m_PathLock);
-        previous.swap(m_Path);
-        ++m_nPathGeneration;
-        m_Path.push_back(origin);
-    }
+    m_Path.Clear(origin);
+    // The step reports reach the window in batches (the batch goes ahead of
+    // each graph hand-over and before each pause).
+    CThreadMessageBatch batch;
     vector P = origin;
     while (!StopRequested.load()) {
         const vector Q = m_RayStep.ComputeNextPoint(P, *material, lightSource, geometryType);
-        AppendPathPoint(Q);
+        m_Path.Append(Q);
         P = Q;
         m_Hooks.InvalidateView();
         ReportStep(*material);
+        // Reports switched off meanwhile leave nothing waiting for long.
+        CThreadMessageBatch::FlushIfDue();
         const int32_t interval = std::atomic_ref<int32_t>(const_cast<int32_t&>(material->SimulationInterval)).load();
         // Lines gather in the log's buffer only while the run does not pause:
         // at a paced run each step's line is in the file before the pause.
         {
             std::lock_guard guard(m_LogLock);
             m_bLogBatching = interval == 0;
-            if (!m_bLogBatching && m_LogFile.isOpen() && !FlushLogBufferLocked())
+            // Lines that waited long enough go too, also when this step wrote none.
+            if ((!m_bLogBatching || LogBufferDueLocked()) && m_LogFile.isOpen() && !FlushLogBufferLocked())
                 throw std::runtime_error("the log file cannot be written");
         }
+        if (interval != 0)
+            CThreadMessageBatch::Flush();
         Pause(interval);
     }
 }
@@ -613,7 +618,9 @@ void CSimulationRun::LogStepToCsv(const CFerroElectroFluidProperty& material)
 void CSimulationRun::AddPlotPoint(const CFerroElectroFluidProperty& material)
 {
     m_PlotHistory.Add(m_RayStep.m_StepInfo);
-    PostStatusText(QString::asprintf("Plot Data Points Count =%d", static_cast<int>(m_PlotHistory.size())));
+    // "Plot Data Points Count =%d"
+    static const QString prefix = QStringLiteral("Plot Data Points Count =");
+    PostStatusText(prefix + QString::number(static_cast<int>(m_PlotHistory.size())));
     UpdateRealTimeGraphs(material);
 }
 
@@ -674,9 +681,16 @@ void CSimulationRun::AppendLogLocked(const QByteArray& bytes)
 {
     if (m_bLogWriteFailed)
         return;
+    if (m_LogBuffer.isEmpty())
+        m_LogBufferSince = std::chrono::steady_clock::now();
     m_LogBuffer.append(bytes);
-    if (m_LogBuffer.size() >= kLogBufferSize)
+    if (m_LogBuffer.size() >= kLogBufferSize || LogBufferDueLocked())
         FlushLogBufferLocked();
+}
+
+bool CSimulationRun::LogBufferDueLocked() const
+{
+    return !m_LogBuffer.isEmpty() && std::chrono::steady_clock::now() - m_LogBufferSince >= kLogBufferMaxAge;
 }
 
 bool CSimulationRun::FlushLogBufferLocked()
@@ -709,50 +723,6 @@ void CSimulationRun::PlotHistory::Clear()
 }
 
 // ---- path and log access ------------------------------------------------------
-
-void CSimulationRun::AppendPathPoint(const vector& point)
-{
-    if (m_Path.size() < m_Path.capacity()) {
-        std::lock_guard guard(m_PathLock);
-        m_Path.push_back(point);
-        return;
-    }
-    // A full path grows into new storage outside the lock: only this thread
-    // changes the path, and readers only read it meanwhile, so the drawing
-    // never waits for millions of points to be copied; the lock is held for
-    // the swap alone, and the old storage is freed after it.
-    std::vector<vector> grown;
-    grown.reserve(std::max<size_t>(64, m_Path.capacity() * 2));
-    grown.assign(m_Path.begin(), m_Path.end());
-    grown.push_back(point);
-    std::lock_guard guard(m_PathLock);
-    m_Path.swap(grown);
-}
-
-std::vector<vector> CSimulationRun::PathCopy() const
-{
-    std::lock_guard guard(m_PathLock);
-    return m_Path;
-}
-
-size_t CSimulationRun::CopyPathTail(uint64_t& generation, size_t from, std::vector<float>& out) const
-{
-    out.clear();
-    std::lock_guard guard(m_PathLock);
-    if (generation != m_nPathGeneration) {
-        generation = m_nPathGeneration;
-        from = 0;
-    }
-    if (from < m_Path.size()) {
-        out.reserve((m_Path.size() - from) * 3);
-        for (size_t i = from; i < m_Path.size(); ++i) {
-            out.push_back(m_Path[i].x);
-            out.push_back(m_Path[i].y);
-            out.push_back(m_Path[i].z);
-        }
-    }
-    return m_Path.size();
-}
 
 bool CSimulationRun::WriteLogText(const QString& text)
 {

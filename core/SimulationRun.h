@@ -3,8 +3,8 @@
 // (CSV log beside the document, the four real-time graphs, the screen
 // recorder), steps the light ray on a worker thread with its reports to the
 // main frame, and finishes the outputs when the run ends. The view owns one
-// and forwards its Start and Stop commands; the view's drawing reads the path
-// under the path lock.
+// and forwards its Start and Stop commands; the views' drawing reads the path
+// as the worker appends to it.
 //
 // Threads: Start, Stop and the preparation run on the user-interface thread,
 // the steps and the finishing on the worker. The user-interface thread never
@@ -13,6 +13,7 @@
 // RequestClose, keeps its window, and closes it when OnSimulationEnded comes.
 
 #include "core/PCLayerPropertyInfo.h"
+#include "core/RayPath.h"
 #include "core/RayStep.h"
 #include "core/SimulationViewHooks.h"
 #include "core/Vector.h"
@@ -23,6 +24,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -61,19 +63,10 @@ public:
     bool RequestClose();
 
     // ---- the ray path (any thread) ----
-    // Calls f with the points under m_PathLock.
-    template <class F>
-    void ReadPath(F&& f) const
-    {
-        std::lock_guard guard(m_PathLock);
-        f(static_cast<const std::vector<vector>&>(m_Path));
-    }
-    std::vector<vector> PathCopy() const;
-    // Appends x, y, z of the points from index "from" on to out (emptied
-    // first) under the path lock, and answers the number of points. The
-    // generation changes whenever the path is emptied; when it differs from
-    // the one given, every point is copied and the new generation handed back.
-    size_t CopyPathTail(uint64_t& generation, size_t from, std::vector<float>& out) const;
+    // The points of the path: a view reads the points it has not taken yet
+    // with Path().ReadFrom (several views may read one path).
+    const CRayPath& Path() const { return m_Path; }
+    std::vector<vector> PathCopy() const { return m_Path.Copy(); }
 
     // ---- the CSV log, also written by the experiment object for add-ins ----
     // Writes text with each "\n" as CR LF under m_LogLock; false when no log is open.
@@ -119,6 +112,8 @@ private:
     // Writes out the buffered log text; false (and the log marked failed)
     // when the file does not take all of it. Called with m_LogLock held.
     bool FlushLogBufferLocked();
+    // Whether the oldest line in the buffer has waited its longest. Called with m_LogLock held.
+    bool LogBufferDueLocked() const;
     void AppendLogLocked(const QByteArray& bytes);
     void JoinEndedWorker();
     int32_t Switch(const int32_t& value) const;
@@ -133,14 +128,8 @@ private:
     std::condition_variable m_StopSignal;
 
     CRayStep m_RayStep; // m_StepInfo, m_ConductorPoint, m_OriginPoint
-    // Written by the worker alone; readers on other threads take m_PathLock.
-    std::vector<vector> m_Path;
-    void AppendPathPoint(const vector& point);
-    uint64_t m_nPathGeneration = 1;
-    mutable std::mutex m_PathLock;
-    // The plotted steps, one column per value the graphs show, so that a
-    // graph's array is two block copies. X (factor times r2) is kept for the
-    // factor it was last built with and built anew when the factor changes.
+    // Written by the worker alone; read by the views on any thread.
+    CRayPath m_Path;
     // The plotted steps, in columns shared with the row sources handed to the
     // graphs; emptying starts a new history (sources out there keep theirs).
     struct PlotHistory {
@@ -152,10 +141,11 @@ private:
     };
     PlotHistory m_PlotHistory;
     QFile m_LogFile;
-    // The log's lines wait here until 64 KB have gathered (or the log closes,
-    // or the run pauses); a write that fails is remembered and ends the run
-    // at its next step.
+    // The log's lines wait here until 64 KB have gathered, or the oldest has
+    // waited half a second (or the log closes, or the run pauses); a write
+    // that fails is remembered and ends the run at its next step.
     QByteArray m_LogBuffer;
+    std::chrono::steady_clock::time_point m_LogBufferSince;
     bool m_bLogWriteFailed = false;
     // Set while the run steps without pause: only then do texts wait in the
     // buffer; otherwise each write reaches the file at once.

@@ -107,7 +107,7 @@ void CGraphCtrl2d::LoadChartData(CChartCtrl* chart, const VARIANT& data)
     // The run sends all points so far every tenth point: when the array only
     // adds rows at the end of what the series shows (sampled rows agree), the
     // series takes just the new rows.
-    const QVector<QPointF>& have = serie->Points();
+    const CChartPoints& have = serie->Points();
     const size_t m = size_t(have.size());
     bool extends = m > 0 && m <= n && serie->GetWidth() == 2 && serie->GetColor() == 0xFF0000;
     for (size_t k = 0; extends && k <= 16; ++k) {

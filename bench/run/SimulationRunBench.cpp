@@ -3,7 +3,10 @@
 // message, the memory a run holds per step, and whether a step costs the same
 // late in a long run as early on (the time of the last tenth of the steps over
 // that of the first tenth). The bare reference is the ray step alone, the
-// loop a run does with every output off, in the same binary.
+// loop a run does with every output off, in the same binary, measured first
+// and again at the end; beside it the same loop on a thread started after the
+// window's set-up with the wide registers left dirty, and a run with every
+// output off.
 //
 //   tv_bench_run [--benchmark_filter=...]
 #include "core/FerroElectroFluidProperty.h"
@@ -12,6 +15,7 @@
 #include "core/SimulationOutputHost.h"
 #include "core/SimulationRun.h"
 #include "core/ThreadMessageHandler.h"
+#include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMessageWindow.h"
 #include "tests/support/NullDispatch.h"
 
@@ -22,9 +26,12 @@
 #include <QTemporaryDir>
 
 #include "core/LightSource.h"
+#include "core/RayPath.h"
 #include "core/RayStep.h"
 
 #include <atomic>
+#include <ctime>
+#include <thread>
 #include <fstream>
 #include <unistd.h>
 
@@ -159,6 +166,141 @@ void BM_RunWithAllOutputs(benchmark::State& state)
     state.counters["us_per_step_last_tenth"] = lastTenthUs;
     state.counters["last_tenth_over_first"] = lastOverFirst;
 }
+
+// The bare reference: the ray step a run repeats, with no output at all.
+void BareSteps(long count)
+{
+    CRayStep step;
+    CFerroElectroFluidProperty fluid(1);
+    CLightSource light;
+    vector p(0, 0, 0);
+    for (long i = 0; i < count; ++i) {
+        p = step.ComputeNextPoint(p, fluid, light, 1);
+        benchmark::DoNotOptimize(p);
+    }
+}
+
+void BM_BareStepLoop(benchmark::State& state)
+{
+    for (auto _ : state)
+        BareSteps(state.range(0));
+    state.counters["steps_per_second"] =
+        benchmark::Counter(double(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareStepLoop)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#if defined(__x86_64__)
+// Leaves the upper halves of the wide registers dirty, as some library code
+// does (a thread started afterwards inherits the state).
+__attribute__((target("avx"), noinline)) void DirtyWideRegisters()
+{
+    asm volatile("vpcmpeqd %%ymm15, %%ymm15, %%ymm15" ::: "xmm15");
+}
+#else
+void DirtyWideRegisters() {}
+#endif
+
+// The same loop on a thread started after the window's set-up (the message
+// registered, the window made) with the wide registers left dirty: it must
+// cost what the bare loop costs.
+void BM_StepLoopAfterWindowSetUp(benchmark::State& state)
+{
+    CountingFrame frame;
+    CThreadMessageHandler handler(frame);
+    CThreadMessageWindow window(&handler);
+    window.SetAsMainWindow();
+    RegisterWindowMessage(QStringLiteral("TV_BENCH_%1").arg(state.thread_index()));
+    for (auto _ : state) {
+        DirtyWideRegisters();
+        std::thread worker([&] { BareSteps(state.range(0)); });
+        worker.join();
+    }
+    state.counters["steps_per_second"] =
+        benchmark::Counter(double(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StepLoopAfterWindowSetUp)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A run with every output off: its steps per second against the bare loop.
+void BM_RunWithNoOutputs(benchmark::State& state)
+{
+    const long steps = state.range(0);
+    CountingFrame frame;
+    CThreadMessageHandler handler(frame);
+    CThreadMessageWindow window(&handler);
+    window.SetAsMainWindow();
+    SetSimulationOutputHost(&frame);
+    for (auto _ : state) {
+        CSimulationManager settings;
+        settings.SetGeometry(1);
+        settings.LogToCSVFileStatus = 0;
+        settings.DisplayExpParamStatus = 0;
+        settings.DisplayRealTimeGraphStatus = 0;
+        settings.FluidMaterial()->SimulationInterval = 0;
+        BenchView view;
+        view.StopAfter = steps;
+        CSimulationRun run(settings, view);
+        view.Run = &run;
+        view.Clock.start();
+        run.OnButtonStartSimulation();
+        while (!view.Ended.load())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    SetSimulationOutputHost(nullptr);
+    state.counters["steps_per_second"] =
+        benchmark::Counter(double(state.iterations() * steps), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RunWithNoOutputs)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The path's growth: the longest stretch of 1,024 appends (a pause the run
+// would show) of the block store against a path in one array that doubles
+// into new storage, the store the run used before, over the same number of
+// points. Timed in the thread's own processor time, so that a loaded
+// machine taking the processor away is not counted.
+qint64 ThreadNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+template <class Append>
+double LongestAppendMs(size_t points, Append&& append)
+{
+    qint64 longest = 0, last = ThreadNanoseconds();
+    for (size_t i = 0; i < points; ++i) {
+        append(float(i), float(i) * 0.5f, 1.0f);
+        if ((i & 1023) == 1023) {
+            const qint64 now = ThreadNanoseconds();
+            longest = std::max(longest, now - last);
+            last = now;
+        }
+    }
+    return double(longest) / 1e6;
+}
+
+void BM_PathGrowth(benchmark::State& state)
+{
+    const size_t points = size_t(state.range(0));
+    double blocks = 0, doubling = 0;
+    for (auto _ : state) {
+        {
+            CRayPath path;
+            path.Clear(vector(0, 0, 0));
+            blocks = LongestAppendMs(points, [&](float x, float y, float z) { path.Append(x, y, z); });
+        }
+        {
+            struct Point {
+                float x, y, z;
+            };
+            std::vector<Point> array;
+            doubling = LongestAppendMs(points, [&](float x, float y, float z) { array.push_back({x, y, z}); });
+        }
+    }
+    state.counters["longest_pause_ms_blocks"] = blocks;
+    state.counters["longest_pause_ms_doubling_array"] = doubling;
+}
+BENCHMARK(BM_PathGrowth)->Arg(1 << 25)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_RunWithAllOutputs)
     ->Arg(1000)
     ->Arg(10000)
@@ -168,24 +310,10 @@ BENCHMARK(BM_RunWithAllOutputs)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The bare reference: the ray step a run repeats, with no output at all.
-void BM_BareStepLoop(benchmark::State& state)
-{
-    CRayStep step;
-    CFerroElectroFluidProperty fluid(1);
-    CLightSource light;
-    const vector start(0, 0, 0);
-    for (auto _ : state) {
-        vector p = start;
-        for (long i = 0; i < state.range(0); ++i) {
-            p = step.ComputeNextPoint(p, fluid, light, 1);
-            benchmark::DoNotOptimize(p);
-        }
-    }
-    state.counters["steps_per_second"] =
-        benchmark::Counter(double(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_BareStepLoop)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The bare loop again after the runs: the threads and the window before it
+// leave it as fast as at first.
+void BM_BareStepLoopAfterRuns(benchmark::State& state) { BM_BareStepLoop(state); }
+BENCHMARK(BM_BareStepLoopAfterRuns)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

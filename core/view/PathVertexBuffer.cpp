@@ -1,6 +1,6 @@
 #include "core/view/PathVertexBuffer.h"
 
-#include "core/SimulationRun.h"
+#include "core/RayPath.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -9,26 +9,28 @@
 
 #include <algorithm>
 
-void CPathVertexBuffer::Draw(const CSimulationRun& run)
+void CPathVertexBuffer::Draw(const CRayPath& path)
 {
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context)
         return;
     QOpenGLExtraFunctions* gl = context->extraFunctions();
 
+    // The points come straight from the path's blocks: the buffers and the
+    // stored path are the only copies.
     uint64_t generation = m_nGeneration;
-    size_t total = run.CopyPathTail(generation, m_nPoints, m_Tail);
-    if (generation == m_nGeneration && total < m_nPoints) {
-        // The path is shorter than what was taken: take it all again.
-        m_nPoints = 0;
-        total = run.CopyPathTail(generation, 0, m_Tail);
-    }
-    if (generation != m_nGeneration || m_nPoints == 0) {
-        // Another run's path (or the path emptied): start over.
-        Release();
-        m_nGeneration = generation;
-    }
-    Upload(m_Tail.data(), m_Tail.size() / 3);
+    const auto startOverIfNew = [&] {
+        if (generation != m_nGeneration) {
+            // Another run's path (or the path emptied): start over.
+            Release();
+            m_nGeneration = generation;
+        }
+    };
+    const size_t total = path.ReadFrom(generation, m_nPoints, [&](const float* xyz, size_t n) {
+        startOverIfNew();
+        Upload(xyz, n);
+    });
+    startOverIfNew();
     m_nPoints = total;
 
     m_nChunksDrawn = 0;

@@ -1,8 +1,9 @@
 #pragma once
-// The ray path of a run as the view draws it: vertex buffers of the view's
-// context that take only the points added since the last frame, so that a
-// frame costs the new points rather than the whole path, and the path lock
-// is held only while those points are copied out. The points lie in chunks
+// The ray path of a run as a view draws it: vertex buffers of the view's
+// context that take only the points added since the last frame, straight from
+// the path's blocks, so that a frame costs the new points rather than the
+// whole path. Each view that shows the path keeps one of these and calls
+// Draw with the run's path; the path itself is stored once. The points lie in chunks
 // of fixed size, each with its bounding box: the path never moves inside the
 // server as it grows, and a frame draws only the chunks that reach into the
 // view (a run's path soon leaves the picture, and a software renderer would
@@ -12,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-class CSimulationRun;
+class CRayPath;
 
 class CPathVertexBuffer {
 public:
@@ -26,7 +27,7 @@ public:
 
     // Brings the buffers up to the run's path and draws it as one line strip
     // (nothing below two points). The view's context must be current.
-    void Draw(const CSimulationRun& run);
+    void Draw(const CRayPath& path);
     // Deletes the buffers; the context must be current.
     void Release();
     // The context went away with the buffers in it.
@@ -53,5 +54,4 @@ private:
     uint64_t m_nGeneration = 0;
     size_t m_nChunksDrawn = 0;
     float m_Last[3] = {0, 0, 0}; // the last point uploaded
-    std::vector<float> m_Tail; // reused for the copied points
 };

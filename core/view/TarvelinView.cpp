@@ -301,7 +301,7 @@ void CTarvelinView::DrawLightPath()
     glColor3f(1.0f, 1.0f, 1.0f);
     // No run while the view is being destroyed (its run waits for the worker).
     if (m_pGroup)
-        m_PathBuffer.Draw(m_pGroup->Run());
+        m_PathBuffer.Draw(m_pGroup->Run().Path());
     glLineWidth(1.0f);
     glPopMatrix();
 }

@@ -358,9 +358,21 @@ void CTarvelinView::UpdateRibbonState()
     }
     SetElementText(ID_BUTTON_VIEW,
                    settings.VisualizationMode != 0 ? QStringLiteral("3D View") : QStringLiteral("2D View"));
-    if (CMFCRibbonComboBox* combo = ExperimentCombo())
-        combo->SelectItem(settings.ExperimentType < 1 ? 0 : settings.ExperimentType);
+    // An experiment the filled box does not list (an add-in's that is not
+    // loaded now) shows as the placeholder, and the document keeps its own
+    // choice: the box would otherwise still show the choice of the document
+    // that was active before, and this document would take it over.
+    const int32_t experiment = settings.ExperimentType;
+    bool listed = true;
+    CMFCRibbonComboBox* combo = ExperimentCombo();
+    if (combo && combo->GetCount() > 0) {
+        listed = combo->SelectItem(experiment < 1 ? 0 : experiment);
+        if (!listed)
+            combo->SelectItem(0);
+    }
     ReadExperimentCombo();
+    if (!listed)
+        Settings().ExperimentType = experiment;
 }
 
 void CTarvelinView::OnComboSelectExperiment()

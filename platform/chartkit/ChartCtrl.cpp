@@ -4,11 +4,12 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QGraphicsItem>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QRubberBand>
 #include <QValueAxis>
@@ -37,7 +38,65 @@ Qt::Alignment AlignmentOf(int position)
 
 QColor ColorOf(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
+// Clips the segment a-b to the rectangle (Liang-Barsky); false when nothing
+// of it lies inside.
+bool ClipSegment(QPointF& a, QPointF& b, const QRectF& r)
+{
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const QPointF from = a;
+    if (t1 < 1)
+        b = QPointF(from.x() + t1 * dx, from.y() + t1 * dy);
+    if (t0 > 0)
+        a = QPointF(from.x() + t0 * dx, from.y() + t0 * dy);
+    return true;
+}
+
+// Above the plot's background and grid, below the legend.
+constexpr qreal kLineLayerZ = 40;
+
 } // namespace
+
+// The item of the chart's scene that shows the lines over the plot area.
+class CChartCtrl::LineLayer : public QGraphicsItem {
+public:
+    LineLayer(CChartCtrl* ctrl, QGraphicsItem* parent) : QGraphicsItem(parent), m_Ctrl(ctrl)
+    {
+        setZValue(kLineLayerZ);
+    }
+    QRectF boundingRect() const override { return m_Area; }
+    void SetArea(const QRectF& area)
+    {
+        if (area == m_Area)
+            return;
+        prepareGeometryChange();
+        m_Area = area;
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        m_Ctrl->PaintLines(*painter, m_Area, m_Ctrl->m_bPrinting);
+    }
+
+private:
+    CChartCtrl* m_Ctrl;
+    QRectF m_Area;
+};
 
 CChartCtrl::CChartCtrl(QWidget* parent) : QWidget(parent)
 {
@@ -47,8 +106,9 @@ CChartCtrl::CChartCtrl(QWidget* parent) : QWidget(parent)
     m_View = new QChartView(m_Chart, this);
     m_View->setRenderHint(QPainter::Antialiasing);
     m_View->viewport()->installEventFilter(this);
-    // The drawn lines are thinned to the plot's pixels: a new plot size or
-    // range means drawing them anew.
+    m_Layer = new LineLayer(this, m_Chart);
+    // The lines are drawn to the plot's pixels: a new plot size or range
+    // means drawing them anew.
     connect(m_Chart, &QChart::plotAreaChanged, this, [this] {
         QMetaObject::invokeMethod(this, [this] { Synchronise(); }, Qt::QueuedConnection);
     });
@@ -237,15 +297,22 @@ void CChartCtrl::RenderPage(QPainter& painter, const QRect& page, const QString&
     const QRect plot(page.left(), page.top() + titleHeight, page.width(), page.height() - titleHeight);
     // Keep the on-screen proportions of the chart on the page.
     // A chart that was never shown has no laid-out plot yet.
-    if (!m_View->isVisible() && size().isValid())
+    if (!m_View->isVisible() && size().isValid()) {
         m_Chart->resize(QSizeF(size()));
+        if (QGraphicsLayout* layout = m_Chart->layout())
+            layout->activate();
+    }
+    m_Layer->SetArea(m_Chart->plotArea());
     const QRectF source = m_Chart->geometry();
     QRect target = plot;
     if (source.width() > 0 && source.height() > 0) {
         const double scale = std::min(plot.width() / source.width(), plot.height() / source.height());
         target.setSize(QSize(int(source.width() * scale), int(source.height() * scale)));
     }
+    // On paper the lines are drawn as lines, at the printer's resolution.
+    m_bPrinting = true;
     m_Chart->scene()->render(&painter, target, source);
+    m_bPrinting = false;
 }
 
 void CChartCtrl::Synchronise()
@@ -281,41 +348,7 @@ void CChartCtrl::Synchronise()
             qaxis->setTitleText(axis->GetLabelText());
     }
 
-    // Series.
-    for (auto it = m_QSeries.begin(); it != m_QSeries.end();) {
-        if (!m_Series.count(it->first)) {
-            m_Chart->removeSeries(it->second);
-            delete it->second;
-            it = m_QSeries.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    QValueAxis* horizontal = m_QAxes[1] ? m_QAxes[1] : m_QAxes[3];
-    QValueAxis* vertical = m_QAxes[0] ? m_QAxes[0] : m_QAxes[2];
-    const QRectF grid = DrawingGrid();
-    for (const auto& [id, serie] : m_Series) {
-        QLineSeries*& qs = m_QSeries[id];
-        if (!qs) {
-            qs = new QLineSeries();
-            m_Chart->addSeries(qs);
-        }
-        for (QAbstractAxis* a : qs->attachedAxes())
-            if (a != horizontal && a != vertical)
-                qs->detachAxis(a);
-        if (horizontal && !qs->attachedAxes().contains(horizontal))
-            qs->attachAxis(horizontal);
-        if (vertical && !qs->attachedAxes().contains(vertical))
-            qs->attachAxis(vertical);
-        QPen pen(ColorOf(serie->GetColor()));
-        pen.setWidth(serie->GetWidth());
-        if (qs->pen() != pen)
-            qs->setPen(pen);
-        if (UpdateDrawnLine(*serie, m_Drawn[id], grid))
-            qs->replace(m_Drawn[id].Points);
-    }
-    for (auto it = m_Drawn.begin(); it != m_Drawn.end();)
-        it = m_Series.count(it->first) ? std::next(it) : m_Drawn.erase(it);
+    UpdateLines();
 
     // Title.
     QStringList lines;
@@ -327,14 +360,9 @@ void CChartCtrl::Synchronise()
         m_Chart->setTitle(title);
 }
 
-QRectF CChartCtrl::DrawingGrid() const
+QRectF CChartCtrl::CurrentRange() const
 {
-    // One cell per device pixel of the plot at the current axis ranges; an
-    // empty grid (a chart never laid out) thins nothing.
-    const QRectF area = m_Chart->plotArea();
-    const double dpr = m_View->devicePixelRatioF();
-    if (area.width() < 1 || area.height() < 1)
-        return {};
+    // As the axes are drawn: in order, never empty.
     auto range = [](CChartAxis* axis, double& lo, double& hi) {
         lo = 0;
         hi = 1;
@@ -342,45 +370,156 @@ QRectF CChartCtrl::DrawingGrid() const
             axis->GetMinMax(lo, hi);
         if (lo > hi)
             std::swap(lo, hi);
+        if (lo == hi)
+            hi = lo + 1.0;
     };
     double xlo, xhi, ylo, yhi;
     range(m_Axes[1] ? m_Axes[1].get() : m_Axes[3].get(), xlo, xhi);
     range(m_Axes[0] ? m_Axes[0].get() : m_Axes[2].get(), ylo, yhi);
-    if (xhi <= xlo || yhi <= ylo)
-        return {};
-    return QRectF(xlo, ylo, (xhi - xlo) / (area.width() * dpr), (yhi - ylo) / (area.height() * dpr));
+    return QRectF(xlo, ylo, xhi - xlo, yhi - ylo);
 }
 
-bool CChartCtrl::UpdateDrawnLine(const CChartLineSerie& serie, DrawnLine& line, const QRectF& grid)
+void CChartCtrl::UpdateLines()
 {
-    const QVector<QPointF>& points = serie.Points();
-    const bool startOver = line.Revision != serie.Revision() || line.Grid != grid || line.Synced > points.size();
-    if (startOver) {
-        line.Revision = serie.Revision();
-        line.Grid = grid;
-        line.Synced = 0;
-        line.Points.clear();
-    } else if (line.Synced == points.size()) {
-        return false;
+    const QRectF area = m_Chart->plotArea();
+    m_Layer->SetArea(area);
+    m_nLastDrawnPoints = 0;
+    const double dpr = m_View->devicePixelRatioF();
+    const QSize size(int(std::ceil(area.width() * dpr)), int(std::ceil(area.height() * dpr)));
+    if (size.width() < 1 || size.height() < 1) {
+        // Not laid out yet: nothing to draw into.
+        m_Lines = QImage();
+        m_bLinesValid = false;
+        m_Drawn.clear();
+        return;
     }
-    const bool thin = !grid.isEmpty();
-    for (qsizetype i = line.Synced; i < points.size(); ++i) {
-        const QPointF& p = points[i];
-        if (thin) {
-            const double cx = std::floor((p.x() - grid.x()) / grid.width());
-            const double cy = std::floor((p.y() - grid.y()) / grid.height());
-            const qint64 kx = std::isfinite(cx) ? qint64(std::clamp(cx, -1e15, 1e15)) : 0;
-            const qint64 ky = std::isfinite(cy) ? qint64(std::clamp(cy, -1e15, 1e15)) : 0;
-            // A point on the pixel of the point drawn before it adds nothing.
-            if (!line.Points.isEmpty() && kx == line.LastCellX && ky == line.LastCellY)
-                continue;
-            line.LastCellX = kx;
-            line.LastCellY = ky;
+    const QRectF range = CurrentRange();
+    bool redraw = !m_bLinesValid || m_Lines.size() != size || m_LinesRange != range || m_LinesArea != area ||
+                  m_Drawn.size() != m_Series.size();
+    for (const auto& [id, serie] : m_Series) {
+        if (redraw)
+            break;
+        auto it = m_Drawn.find(id);
+        redraw = it == m_Drawn.end() || it->second.Revision != serie->Revision() ||
+                 it->second.Width != serie->GetWidth() || it->second.Color != serie->GetColor() ||
+                 it->second.Synced > serie->Points().size();
+    }
+    if (redraw) {
+        if (m_Lines.size() != size)
+            m_Lines = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_Lines.fill(Qt::transparent);
+        m_Drawn.clear();
+        m_LinesRange = range;
+        m_LinesArea = area;
+        m_bLinesValid = true;
+    }
+    // The image reaches the screen with the view's next paint, which the
+    // caller asks for (asking the scene to update the layer would paint the
+    // window once more, out of the frame's turn).
+    QPainter painter;
+    for (const auto& [id, serie] : m_Series) {
+        DrawnLine& line = m_Drawn[id];
+        const CChartPoints& points = serie->Points();
+        if (line.Revision != serie->Revision()) {
+            line = DrawnLine{};
+            line.Revision = serie->Revision();
+            line.Width = serie->GetWidth();
+            line.Color = serie->GetColor();
         }
-        line.Points.append(p);
+        if (line.Synced == points.size())
+            continue;
+        if (!painter.isActive()) {
+            painter.begin(&m_Lines);
+            painter.setRenderHint(QPainter::Antialiasing);
+        }
+        QPen pen(ColorOf(serie->GetColor()));
+        pen.setWidthF(std::max(1, serie->GetWidth()) * dpr);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        m_nLastDrawnPoints +=
+            DrawPoints(painter, points, line.Synced, points.size(), range, QSizeF(size), line, pen.widthF());
+        line.Synced = points.size();
     }
-    line.Synced = points.size();
-    return true;
+    if (painter.isActive())
+        painter.end();
+}
+
+qsizetype CChartCtrl::DrawPoints(QPainter& painter, const CChartPoints& points, qsizetype from, qsizetype to,
+                                 const QRectF& range, const QSizeF& pixels, DrawnLine& line, double penWidth)
+{
+    const double sx = pixels.width() / range.width();
+    const double sy = pixels.height() / range.height();
+    const double left = range.left(), top = range.bottom();
+    // Segments are cut to the picture (and a pen's width around it) before
+    // they are drawn: far-away points would overflow the rasteriser.
+    const double margin = penWidth + 2;
+    const QRectF clip(-margin, -margin, pixels.width() + 2 * margin, pixels.height() + 2 * margin);
+    QPolygonF run;
+    const auto flush = [&] {
+        if (run.size() >= 2)
+            painter.drawPolyline(run);
+        run.clear();
+    };
+    qsizetype drawn = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const QPointF q((points[i].x() - left) * sx, (top - points[i].y()) * sy);
+        if (!std::isfinite(q.x()) || !std::isfinite(q.y())) {
+            // A point that cannot be placed breaks the line.
+            flush();
+            line.HasLast = false;
+            continue;
+        }
+        if (!line.HasLast) {
+            line.Last = q;
+            line.HasLast = true;
+            continue;
+        }
+        // A point on the device pixel of the point drawn before it adds nothing.
+        if (std::floor(q.x()) == std::floor(line.Last.x()) && std::floor(q.y()) == std::floor(line.Last.y()))
+            continue;
+        ++drawn;
+        QPointF a = line.Last, b = q;
+        if (ClipSegment(a, b, clip)) {
+            if (run.isEmpty() || run.last() != a) {
+                flush();
+                run << a;
+            }
+            run << b;
+            if (b != q)
+                flush(); // the line leaves the picture here
+        } else {
+            flush();
+        }
+        line.Last = q;
+    }
+    flush();
+    return drawn;
+}
+
+void CChartCtrl::PaintLines(QPainter& painter, const QRectF& area, bool vector)
+{
+    if (!vector) {
+        if (m_bLinesValid && !m_Lines.isNull())
+            painter.drawImage(area, m_Lines);
+        return;
+    }
+    // Every point of every series, in the painter's co-ordinates.
+    const QRectF range = CurrentRange();
+    painter.save();
+    painter.setClipRect(area);
+    painter.translate(area.topLeft());
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const auto& [id, serie] : m_Series) {
+        QPen pen(ColorOf(serie->GetColor()));
+        pen.setWidthF(std::max(1, serie->GetWidth()));
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        DrawnLine line;
+        DrawPoints(painter, serie->Points(), 0, serie->Points().size(), range, area.size(), line, pen.widthF());
+    }
+    painter.restore();
 }
 
 QPointF CChartCtrl::ValueAt(const QPointF& position) const

@@ -1,7 +1,8 @@
 #pragma once
 // A chart window: four axis slots (0 left, 1 bottom, 2 right, 3 top), a title
 // of text lines, line series kept by id, mouse pan and zoom with undo, and
-// printing. Drawn through QtCharts.
+// printing. The axes and the title are drawn through QtCharts, the series'
+// lines by the chart itself (see LineLayer).
 //
 // Changes reach the screen through RefreshCtrl. Redrawing can be suspended:
 // a refresh counter starts at 1; EnableRefresh(true) raises it, (false) lowers
@@ -12,6 +13,7 @@
 #include "platform/chartkit/ChartLineSerie.h"
 #include "platform/chartkit/ChartTitle.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -24,7 +26,6 @@ QT_BEGIN_NAMESPACE
 class QChart;
 class QChartView;
 class QValueAxis;
-class QLineSeries;
 QT_END_NAMESPACE
 
 class CChartCtrl : public QWidget {
@@ -115,22 +116,44 @@ private:
     QChart* m_Chart = nullptr;
     QChartView* m_View = nullptr;
     QValueAxis* m_QAxes[4] = {};
-    std::map<unsigned, QLineSeries*> m_QSeries;
-    // What the drawn line of a series holds: points of the series thinned to
-    // one per cell of the plot's pixel grid in a row (the rest would land on
-    // the same pixel), brought up to date by appending while the series only
-    // grows and the grid stays.
+    // The series' lines are drawn into an image of the plot area that keeps
+    // what it shows: a frame draws only the points added since the last one
+    // (every point of every series is on it, thinned to one per device pixel
+    // in a row), so its cost does not grow with the series. The image is
+    // drawn anew when the plot's size or ranges, a series' pen or its points
+    // other than by appending change.
+    class LineLayer;
+    LineLayer* m_Layer = nullptr;
     struct DrawnLine {
         uint64_t Revision = ~uint64_t(0);
-        qsizetype Synced = 0;
-        QRectF Grid; // origin and cell size the points were thinned with
-        qint64 LastCellX = 0, LastCellY = 0;
-        QList<QPointF> Points;
+        qsizetype Synced = 0; // points of the series drawn
+        int Width = 0;
+        uint32_t Color = 0;
+        bool HasLast = false;
+        QPointF Last; // the last point drawn, in image pixels
     };
     std::map<unsigned, DrawnLine> m_Drawn;
-    QRectF DrawingGrid() const;
-    bool UpdateDrawnLine(const CChartLineSerie& serie, DrawnLine& line, const QRectF& grid);
+    QImage m_Lines;
+    QRectF m_LinesArea;   // the plot area the image covers (chart co-ordinates)
+    QRectF m_LinesRange;  // x, y, width, height of the axis ranges drawn with
+    bool m_bLinesValid = false;
+    // How many points the last update of the image drew (for the tests).
+    qsizetype m_nLastDrawnPoints = 0;
+    void UpdateLines();
+    QRectF CurrentRange() const;
+    // Draws the points [from, to) of a series as a line continuing from
+    // line.Last, onto painter (in the co-ordinates of area at scale).
+    static qsizetype DrawPoints(QPainter& painter, const CChartPoints& points, qsizetype from, qsizetype to,
+                                const QRectF& range, const QSizeF& pixels, DrawnLine& line, double penWidth);
+    void PaintLines(QPainter& painter, const QRectF& area, bool vector);
+    bool m_bPrinting = false;
 
+public:
+    qsizetype LastDrawnPointCount() const { return m_nLastDrawnPoints; }
+    // The image of the lines, as the screen shows it (for the tests).
+    const QImage& LinesImage() const { return m_Lines; }
+
+private:
     // Mouse state.
     QPoint m_DragStart;
     int m_DragButton = 0;

@@ -2,7 +2,6 @@
 
 #include "platform/chartkit/ChartCtrl.h"
 
-#include <algorithm>
 
 void CChartLineSerie::SetWidth(int width)
 {
@@ -20,9 +19,9 @@ void CChartLineSerie::SetColor(uint32_t colorRef)
 
 void CChartLineSerie::SetPoints(const double* x, const double* y, unsigned count)
 {
-    m_Points.resize(count);
+    m_Points.clear();
     for (unsigned i = 0; i < count; ++i)
-        m_Points[i] = QPointF(x[i], y[i]);
+        m_Points.append(QPointF(x[i], y[i]));
     ++m_Revision;
     if (m_Parent)
         m_Parent->RefreshCtrl();
@@ -30,9 +29,6 @@ void CChartLineSerie::SetPoints(const double* x, const double* y, unsigned count
 
 void CChartLineSerie::AppendPoints(const double* x, const double* y, unsigned count)
 {
-    // Grow geometrically: a run appends ten points at a time for ever.
-    if (m_Points.capacity() < m_Points.size() + count)
-        m_Points.reserve(std::max<qsizetype>(m_Points.size() + count, m_Points.size() * 2));
     for (unsigned i = 0; i < count; ++i)
         m_Points.append(QPointF(x[i], y[i]));
     if (m_Parent)

@@ -3,11 +3,43 @@
 // colour (a 32-bit colour value with red in the low byte) and points.
 
 #include <QPointF>
-#include <QVector>
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CChartCtrl;
+
+// The points of a series, in blocks of a fixed size: a series that grows for
+// as long as a run lasts never copies what it holds into new storage (which
+// would hold the user-interface thread for as long as the copy takes).
+class CChartPoints {
+public:
+    static constexpr qsizetype kBlock = qsizetype(1) << 16;
+
+    qsizetype size() const { return m_Count; }
+    bool isEmpty() const { return m_Count == 0; }
+    const QPointF& operator[](qsizetype i) const { return m_Blocks[size_t(i / kBlock)][size_t(i % kBlock)]; }
+    // The point at i, or (0, 0) outside the points.
+    QPointF value(qsizetype i) const { return i >= 0 && i < m_Count ? (*this)[i] : QPointF(); }
+    void clear()
+    {
+        m_Blocks.clear();
+        m_Count = 0;
+    }
+    void append(const QPointF& p)
+    {
+        if (m_Count == qsizetype(m_Blocks.size()) * kBlock)
+            m_Blocks.emplace_back(new QPointF[size_t(kBlock)]);
+        m_Blocks.back()[size_t(m_Count % kBlock)] = p;
+        ++m_Count;
+    }
+
+private:
+    std::vector<std::unique_ptr<QPointF[]>> m_Blocks;
+    qsizetype m_Count = 0;
+};
 
 class CChartLineSerie {
 public:
@@ -36,13 +68,13 @@ public:
     unsigned GetPointsCount() const { return static_cast<unsigned>(m_Points.size()); }
     double GetXPointValue(unsigned index) const { return m_Points.value(index).x(); }
     double GetYPointValue(unsigned index) const { return m_Points.value(index).y(); }
-    const QVector<QPointF>& Points() const { return m_Points; }
+    const CChartPoints& Points() const { return m_Points; }
 
 private:
     CChartCtrl* m_Parent;
     unsigned m_Id;
     int m_Width = 1;
     uint32_t m_Color = 0;
-    QVector<QPointF> m_Points;
+    CChartPoints m_Points;
     uint64_t m_Revision = 0;
 };

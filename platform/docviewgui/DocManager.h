@@ -77,6 +77,8 @@ public:
     void OnFrameClosed(CDocument* pDocument);
     // Closes every document without prompting.
     void CloseAllDocuments();
+    // A window of this manager is being destroyed (its destructor tells).
+    void OnFrameDestroyed(CMDIChildWnd* pFrame);
 
     // Another window on the document of the active window.
     CMDIChildWnd* CreateNewWindow(CDocument* pDocument);
@@ -108,7 +110,6 @@ private:
     // Titles the new window, lets its view do its first update, then shows it.
     void ShowNewFrame(CMDIChildWnd* pFrame);
     void DestroyDocument(CDocument* pDocument);
-    void DropDeadFrames();
     void OnSubWindowActivated(QMdiSubWindow* pWindow);
     // Tells the view that was active and the new one of the change.
     void ActivateView(CView* pNew);
@@ -116,7 +117,8 @@ private:
     QMdiArea* m_pArea = nullptr;
     std::vector<std::unique_ptr<CMultiDocTemplate>> m_Templates;
     QList<CDocument*> m_Documents;
-    QList<QPointer<CMDIChildWnd>> m_Frames;
+    // Every window made here until its destructor runs.
+    QList<CMDIChildWnd*> m_Frames;
     CRecentFileList m_RecentFiles;
     FileChooser m_ChooseOpen;
     FileChooser m_ChooseSave;

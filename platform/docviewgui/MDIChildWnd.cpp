@@ -9,7 +9,7 @@
 #include <QPointer>
 
 CMDIChildWnd::CMDIChildWnd(CDocManager& manager, CDocument* pDocument, QWidget* parent)
-    : QMdiSubWindow(parent), m_Manager(manager), m_pDocument(pDocument)
+    : QMdiSubWindow(parent), m_Manager(manager), m_pManager(&manager), m_pDocument(pDocument)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     MapCommand(ID_FILE_SAVE, [this] { m_Manager.DoFileSave(m_pDocument); });
@@ -25,6 +25,10 @@ CMDIChildWnd::~CMDIChildWnd()
     m_Views.clear();
     for (CView* pView : views)
         emit viewClosing(pView);
+    // The manager forgets this window while it is still whole; the view goes
+    // afterwards, with the widgets.
+    if (m_pManager)
+        m_pManager->OnFrameDestroyed(this);
 }
 
 void CMDIChildWnd::SetView(CView* pView)

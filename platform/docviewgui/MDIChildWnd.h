@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -59,6 +60,7 @@ protected:
 
 private:
     CDocManager& m_Manager;
+    QPointer<CDocManager> m_pManager;
     CDocument* m_pDocument;
     CView* m_pView = nullptr;
     QList<CView*> m_Views;

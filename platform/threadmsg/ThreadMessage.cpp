@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -44,8 +45,13 @@ struct SendState {
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
 #endif
-            if ((i & 63) == 63 && std::chrono::steady_clock::now() >= until)
-                break;
+            if ((i & 63) == 63) {
+                if (std::chrono::steady_clock::now() >= until)
+                    break;
+                // On a busy machine the other side may be waiting for
+                // this very processor.
+                std::this_thread::yield();
+            }
         }
         std::unique_lock wait(Lock);
         Done.wait(wait, [&] { return Finished; });
@@ -84,6 +90,8 @@ void PostWake(QObject* window)
 // How long the window handles messages in one go before it lets the rest of
 // its thread (input, timers, painting) have a turn.
 constexpr qint64 kSliceMs = 5;
+// How long the window watches for a sender's next hand-over.
+constexpr auto kLinger = std::chrono::microseconds(50);
 
 } // namespace
 
@@ -99,6 +107,7 @@ struct CThreadMessageWindow::Shared {
     std::atomic<long> Dropped{0};
     std::mutex Lock;
     std::deque<Message> Queue;
+    std::atomic<uint64_t> Pushes{0}; // hand-overs so far
     bool WakePosted = false;
     // Taken from Queue and not yet handled; older than anything in Queue.
     // Only the window's thread touches it.
@@ -115,6 +124,7 @@ struct CThreadMessageWindow::Shared {
             wake = !WakePosted;
             WakePosted = true;
         }
+        Pushes.fetch_add(1, std::memory_order_release);
         if (wake)
             PostWake(window);
     }
@@ -128,12 +138,40 @@ struct CThreadMessageWindow::Shared {
             wake = !WakePosted;
             WakePosted = true;
         }
+        Pushes.fetch_add(1, std::memory_order_release);
         if (wake)
             PostWake(window);
     }
 };
 
 namespace {
+
+// The posts of a thread with a batch open, not yet handed over.
+struct ThreadBatch {
+    int Depth = 0;
+    std::vector<Message> Messages;
+    std::chrono::steady_clock::time_point Oldest;
+};
+thread_local ThreadBatch t_Batch;
+constexpr size_t kBatchMessages = 256;
+constexpr auto kBatchAge = std::chrono::milliseconds(1);
+
+// Moves the calling thread's batch to out as posts to the window, each taking
+// its place in the bounded queue; those that find it full are dropped (and
+// their blocks freed) as a refused post is. Called under g_MainLock.
+void TakeBatch(CThreadMessageWindow::Shared& shared, std::vector<Message>& out)
+{
+    for (Message& m : t_Batch.Messages) {
+        if (shared.Pending.fetch_add(1) >= kThreadMessageQueueLimit) {
+            shared.Pending.fetch_sub(1);
+            shared.Dropped.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        m.Counted = true;
+        out.push_back(std::move(m));
+    }
+    t_Batch.Messages.clear();
+}
 
 std::mutex g_RegistryLock;
 QHash<QString, int> g_Registered;
@@ -222,7 +260,26 @@ bool CThreadMessageWindow::event(QEvent* e)
     IThreadMessageHandler* handler = m_pHandler;
     QElapsedTimer slice;
     slice.start();
+    bool answered = false; // a sender was just let go
     for (;;) {
+        if (shared->Taken.empty() && answered && slice.elapsed() < kSliceMs) {
+            // A sender that was just let go often sends again within
+            // microseconds (a run hands over its reports every few steps):
+            // watch for that a moment rather than sleep and be woken.
+            answered = false;
+            const uint64_t seen = shared->Pushes.load(std::memory_order_acquire);
+            const auto until = std::chrono::steady_clock::now() + kLinger;
+            for (int i = 0; shared->Pushes.load(std::memory_order_acquire) == seen; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+                if ((i & 63) == 63) {
+                    if (std::chrono::steady_clock::now() >= until)
+                        break;
+                    std::this_thread::yield();
+                }
+            }
+        }
         if (shared->Taken.empty()) {
             std::lock_guard guard(shared->Lock);
             if (shared->Queue.empty()) {
@@ -244,8 +301,10 @@ bool CThreadMessageWindow::event(QEvent* e)
         m.Data.reset();
         if (m.Counted)
             shared->Pending.fetch_sub(1);
-        if (m.Send)
+        if (m.Send) {
             m.Send->Finish(result);
+            answered = true;
+        }
         if (shared->Closed)
             return true;
     }
@@ -253,6 +312,15 @@ bool CThreadMessageWindow::event(QEvent* e)
 
 bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
 {
+    if (t_Batch.Depth > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (t_Batch.Messages.empty())
+            t_Batch.Oldest = now;
+        t_Batch.Messages.push_back(Message{code, std::move(data), false, nullptr});
+        if (t_Batch.Messages.size() >= kBatchMessages || now - t_Batch.Oldest >= kBatchAge)
+            CThreadMessageBatch::Flush();
+        return true;
+    }
     std::lock_guard guard(g_MainLock);
     CThreadMessageWindow* window = g_pMainWindow;
     if (!window)
@@ -280,16 +348,24 @@ intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
     {
         std::unique_lock guard(g_MainLock);
         CThreadMessageWindow* window = g_pMainWindow;
-        if (!window)
+        if (!window) {
+            t_Batch.Messages.clear();
             return 0;
+        }
         if (QThread::currentThread() == window->thread()) {
             guard.unlock();
+            CThreadMessageBatch::Flush();
             // Already on the window's thread: handled at once, as a sent
             // message to a window of the calling thread is.
             IThreadMessageHandler* handler = window->m_pHandler;
             return handler ? handler->OnThreadMessage(code, std::move(data)) : 0;
         }
-        window->m_Shared->Push(window, Message{code, std::move(data), false, state});
+        // The thread's waiting posts go first, in the same hand-over.
+        std::vector<Message> messages;
+        messages.reserve(t_Batch.Messages.size() + 1);
+        TakeBatch(*window->m_Shared, messages);
+        messages.push_back(Message{code, std::move(data), false, state});
+        window->m_Shared->Push(window, std::move(messages));
     }
     state->Wait();
     std::lock_guard guard(state->Lock);
@@ -302,15 +378,20 @@ void SendThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData
     {
         std::unique_lock guard(g_MainLock);
         CThreadMessageWindow* window = g_pMainWindow;
-        if (!window)
+        if (!window) {
+            t_Batch.Messages.clear();
             return;
+        }
         if (QThread::currentThread() == window->thread()) {
             guard.unlock();
             for (auto& block : blocks)
                 SendThreadMessage(code, std::move(block));
             return;
         }
+        // The thread's waiting posts go first, in the same hand-over.
         std::vector<Message> messages;
+        messages.reserve(t_Batch.Messages.size() + blocks.size());
+        TakeBatch(*window->m_Shared, messages);
         for (auto& block : blocks) {
             states.push_back(std::make_shared<SendState>());
             messages.push_back(Message{code, std::move(block), false, states.back()});
@@ -319,6 +400,38 @@ void SendThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData
     }
     for (const auto& state : states)
         state->Wait();
+}
+
+CThreadMessageBatch::CThreadMessageBatch() { ++t_Batch.Depth; }
+
+CThreadMessageBatch::~CThreadMessageBatch()
+{
+    if (--t_Batch.Depth == 0)
+        Flush();
+}
+
+void CThreadMessageBatch::Flush()
+{
+    if (t_Batch.Messages.empty())
+        return;
+    {
+        std::lock_guard guard(g_MainLock);
+        if (CThreadMessageWindow* window = g_pMainWindow) {
+            std::vector<Message> messages;
+            messages.reserve(t_Batch.Messages.size());
+            TakeBatch(*window->m_Shared, messages);
+            if (!messages.empty())
+                window->m_Shared->Push(window, std::move(messages));
+        }
+    }
+    // With no window the posts fail: their blocks are freed here.
+    t_Batch.Messages.clear();
+}
+
+void CThreadMessageBatch::FlushIfDue()
+{
+    if (!t_Batch.Messages.empty() && std::chrono::steady_clock::now() - t_Batch.Oldest >= kBatchAge)
+        Flush();
 }
 
 bool PostThreadText(int32_t code, const QString& text)

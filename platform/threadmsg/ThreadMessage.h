@@ -46,8 +46,33 @@ QEvent::Type ThreadMessageId();
 
 // Queues the message for the main window and returns at once. Fails (false)
 // when there is no main window or its queue is full; the block is then freed
-// here, so the caller never has to keep or free it.
+// here, so the caller never has to keep or free it. While the calling thread
+// has a batch open (CThreadMessageBatch), the message waits in the batch and
+// the post answers true; the window's absence or a full queue is then met
+// when the batch is handed over, and the block freed there.
 bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data = {});
+
+// Posts of a thread that reports at a high rate, handed to the window in
+// batches: a thread that has one open queues its posts in a list of its own
+// and hands the list over in one go (one lock and at most one wake of the
+// window) when it sends a message (the batch goes first, so the window sees
+// every message in the order it was posted or sent), when the batch holds
+// 256 messages or its oldest message has waited a millisecond (checked at
+// each post and by FlushIfDue), when Flush is called and when the batch
+// closes. A thread that
+// is about to wait for anything but a sent message calls Flush first.
+class CThreadMessageBatch {
+public:
+    CThreadMessageBatch();
+    ~CThreadMessageBatch();
+    CThreadMessageBatch(const CThreadMessageBatch&) = delete;
+    CThreadMessageBatch& operator=(const CThreadMessageBatch&) = delete;
+    // Hands the calling thread's waiting posts to the window now.
+    static void Flush();
+    // Hands them over when the oldest has waited a millisecond: a thread that
+    // may stop posting for a while calls this now and then.
+    static void FlushIfDue();
+};
 
 // Posts to the main window refused because its queue was full (0 without one).
 long ThreadMessagesDropped();

@@ -229,7 +229,7 @@ TEST_F(SceneTest, PathChunksOutsideTheViewAreNotDrawnAndNoSegmentIsLost)
         glEnd();
     };
     CPathVertexBuffer buffer;
-    const auto chunked = [&] { buffer.Draw(view->SimulationRun()); };
+    const auto chunked = [&] { buffer.Draw(view->SimulationRun().Path()); };
     // Everything in view: every segment once, joints included.
     EXPECT_EQ(ClippedLines(*view, 1e7, chunked), int(path.size()) - 1);
     EXPECT_EQ(buffer.ChunksDrawn(), buffer.ChunkCount());

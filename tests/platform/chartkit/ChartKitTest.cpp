@@ -6,10 +6,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QImage>
-#include <QLineSeries>
 #include <QPainter>
 #include <QTest>
 #include <QValueAxis>
+
+#include <algorithm>
+#include <vector>
 
 TEST(ChartKit, NewChartStartsWithCounterOneAndNoPendingRedraw)
 {
@@ -102,22 +104,35 @@ TEST(ChartKit, SeriesByIdAndTheirDrawing)
     const unsigned lastId = b->GetSerieId();
     EXPECT_EQ(chart.GetFirstSerie(), a);
     EXPECT_EQ(chart.GetSeriesCount(), 2u);
-    const double x[] = {1, 2, 3}, y[] = {4, 5, 6};
+    chart.resize(300, 200);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    const double x[] = {1, 5, 9}, y[] = {1, 5, 1};
     a->SetPoints(x, y, 3);
     a->SetWidth(2);
     a->SetColor(0xFF0000);
     chart.RefreshCtrl();
-    const auto series = chart.GetQChart()->series();
-    ASSERT_EQ(series.size(), 2);
-    auto* qa = qobject_cast<QLineSeries*>(series[0]);
-    ASSERT_NE(qa, nullptr);
-    EXPECT_EQ(qa->count(), 3);
-    EXPECT_EQ(qa->pen().color(), QColor(0, 0, 255)); // 0xFF0000 is blue
-    EXPECT_EQ(qa->pen().width(), 2);
+    chart.GetQChart();
+    QTest::qWait(150);
+    // The line is drawn in the series' colour (0xFF0000 is blue) and width.
+    const QImage& lines = chart.LinesImage();
+    ASSERT_FALSE(lines.isNull());
+    const auto bluePixels = [&](int column) {
+        int n = 0;
+        for (int row = 0; row < lines.height(); ++row) {
+            const QColor c = lines.pixelColor(column, row);
+            n += c.alpha() > 100 && c.blue() > 150 && c.red() < 80 && c.green() < 80;
+        }
+        return n;
+    };
+    // Where x = 3 (y = 3) lies, and at x = 9.5, right of the last point.
+    EXPECT_GE(bluePixels(int(lines.width() * 0.3)), 1);
+    EXPECT_EQ(bluePixels(int(lines.width() * 0.95)), 0);
     chart.RemoveAllSeries();
     EXPECT_EQ(chart.GetFirstSerie(), nullptr);
     chart.RefreshCtrl();
-    EXPECT_TRUE(chart.GetQChart()->series().isEmpty());
+    QTest::qWait(150);
+    EXPECT_EQ(bluePixels(int(lines.width() * 0.3)), 0);
     // Ids stay unique after removal.
     EXPECT_GT(chart.CreateLineSerie()->GetSerieId(), lastId);
 }
@@ -194,4 +209,53 @@ TEST(ChartKit, MouseDragZoomsAndDragBackUndoes)
     chart.GetAxis(1)->GetMinMax(lo, hi);
     EXPECT_EQ(lo, 0);
     EXPECT_EQ(hi, 100);
+}
+
+TEST(ChartKit, AFrameDrawsOnlyTheNewPointsAndEveryPointStaysOnTheLine)
+{
+    CChartCtrl chart;
+    chart.resize(400, 300);
+    chart.CreateStandardAxis(1)->SetMinMax(0, 100);
+    chart.CreateStandardAxis(0)->SetMinMax(0, 10);
+    CChartLineSerie* s = chart.CreateLineSerie();
+    s->SetWidth(2);
+    s->SetColor(0xFF0000);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    // 20,000 points low on the plot, one of them a spike to the top, and
+    // every other one far outside the ranges.
+    std::vector<double> x, y;
+    for (int i = 0; i < 20000; ++i) {
+        x.push_back(i % 2 ? 1e9 : 20 + 60.0 * i / 20000);
+        y.push_back(i == 10000 ? 9.5 : 1 + (i % 7) * 0.01);
+    }
+    s->SetPoints(x.data(), y.data(), unsigned(x.size()));
+    QTest::qWait(200);
+    const QImage& lines = chart.LinesImage();
+    ASSERT_FALSE(lines.isNull());
+    const auto blueAt = [&](double vx, double vy) {
+        const int px = int(vx / 100 * lines.width()), py = int((10 - vy) / 10 * lines.height());
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy) {
+                const QColor c = lines.pixelColor(std::clamp(px + dx, 0, lines.width() - 1),
+                                                  std::clamp(py + dy, 0, lines.height() - 1));
+                if (c.alpha() > 100 && c.blue() > 150)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(blueAt(50, 9.5)); // the spike's top
+    EXPECT_TRUE(blueAt(30, 1.0));
+    EXPECT_FALSE(blueAt(10, 1.0));
+
+    // Ten more points: the next frame draws those ten, not the whole line.
+    const double more[] = {80, 81, 82, 83, 84, 85, 86, 87, 88, 89};
+    const double high[] = {8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
+    s->AppendPoints(more, high, 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return blueAt(85, 8); }, 3000));
+    EXPECT_LE(chart.LastDrawnPointCount(), 10);
+    // A new range draws everything anew.
+    chart.GetAxis(0)->SetMinMax(0, 20);
+    chart.RefreshCtrl();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart.LastDrawnPointCount() > 1000; }, 3000));
 }

@@ -220,3 +220,92 @@ TEST_F(ThreadMessageTest, SenderIsReleasedWhenTheWindowGoesAway)
     EXPECT_EQ(answer.load(), 0);
     EXPECT_TRUE(handler.Messages.empty());
 }
+
+TEST_F(ThreadMessageTest, ABatchHoldsPostsUntilItIsHandedOverAndKeepsTheOrder)
+{
+    // Posted while a batch is open: nothing reaches the window until the
+    // batch is handed over, then everything in order.
+    {
+        CThreadMessageBatch batch;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(i)));
+        EXPECT_EQ(window->PendingCount(), 0);
+        CThreadMessageBatch::Flush();
+        EXPECT_EQ(window->PendingCount(), 3);
+        ASSERT_TRUE(PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(3)));
+        EXPECT_EQ(window->PendingCount(), 3);
+    } // closing the batch hands over the rest
+    EXPECT_EQ(window->PendingCount(), 4);
+    Pump();
+    ASSERT_EQ(handler.Messages.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(handler.Messages[size_t(i)].Value, i);
+    handler.Messages.clear();
+
+    // A worker's batch goes ahead of what it sends, in the same hand-over.
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        CThreadMessageBatch batch;
+        PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(10));
+        PostThreadMessage(THREADMSG_ADD_OPERATION_STATUS, std::make_unique<CountedBlock>(11));
+        std::vector<std::unique_ptr<CThreadMsgData>> blocks;
+        blocks.push_back(std::make_unique<CountedBlock>(12));
+        blocks.push_back(std::make_unique<CountedBlock>(13));
+        SendThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks));
+        SendThreadMessage(THREADMSG_GRAPH_DATA, std::make_unique<CountedBlock>(14));
+        PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(15));
+        returned = true;
+    });
+    while (!returned.load())
+        Pump();
+    worker.join();
+    Pump();
+    ASSERT_EQ(handler.Messages.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(handler.Messages[size_t(i)].Value, 10 + i);
+}
+
+TEST_F(ThreadMessageTest, ABatchHandsOverWhenFullOrOldAndMeetsAFullQueueOrNoWindowThen)
+{
+    {
+        CThreadMessageBatch batch;
+        // 256 messages make a hand-over by themselves.
+        for (int i = 0; i < 256; ++i)
+            PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(i));
+        EXPECT_EQ(window->PendingCount(), 256);
+        // One that has waited a millisecond goes with the next check.
+        PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(256));
+        CThreadMessageBatch::FlushIfDue();
+        EXPECT_EQ(window->PendingCount(), 256);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        CThreadMessageBatch::FlushIfDue();
+        EXPECT_EQ(window->PendingCount(), 257);
+    }
+    while (window->PendingCount() > 0)
+        Pump();
+    handler.Messages.clear();
+
+    // The bounded queue is met at the hand-over: what does not fit is freed
+    // and counted as refused.
+    for (int i = 0; i < kThreadMessageQueueLimit - 2; ++i)
+        ASSERT_TRUE(PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(i)));
+    {
+        CThreadMessageBatch batch;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(-i)));
+    }
+    EXPECT_EQ(window->PendingCount(), kThreadMessageQueueLimit);
+    EXPECT_EQ(window->DroppedCount(), 3);
+    EXPECT_EQ(g_LiveBlocks.load(), kThreadMessageQueueLimit);
+    while (window->PendingCount() > 0)
+        Pump();
+
+    // No window at the hand-over: the blocks are freed there.
+    window.reset();
+    {
+        CThreadMessageBatch batch;
+        EXPECT_TRUE(PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(1)));
+        EXPECT_EQ(g_LiveBlocks.load(), 1);
+    }
+    EXPECT_EQ(g_LiveBlocks.load(), 0);
+}
