@@ -66,6 +66,7 @@ struct IEnumVARIANT : IUnknown {
     STDMETHOD(Reset)() = 0;
     STDMETHOD(Clone)(IEnumVARIANT** ppEnum) = 0;
 };
+TV_COM_DECLARE_IID(IEnumVARIANT, IID_IEnumVARIANT)
 // The items of a collection through its enumerator; false when it has none.
 bool CollectionItems(IDispatch* collection, std::vector<CComVariant>& out);
 
