@@ -77,13 +77,21 @@ public:
         }
         return false;
     }
-    // Starts the trivial echo service (the bare reference) as `echo` on the
-    // bus and waits for its name.
-    bool StartEcho(QProcess& echo, const QString& program)
+    // Start(), then the trivial echo service (the bare reference) as `echo`
+    // on the bus, waiting for its name; says on stderr what did not start.
+    bool StartWithEcho(QProcess& echo, const QString& echoProgram)
     {
+        if (!Start()) {
+            std::fprintf(stderr, "the program did not start as a server\n");
+            return false;
+        }
         echo.setProcessEnvironment(m_Env);
-        echo.start(program, {});
-        return WaitForName(QStringLiteral("org.tarvelin.BenchEcho"));
+        echo.start(echoProgram, {});
+        if (!WaitForName(QStringLiteral("org.tarvelin.BenchEcho"))) {
+            std::fprintf(stderr, "the echo service did not start\n");
+            return false;
+        }
+        return true;
     }
     // A new object of the program's class by its ProgID; its object path.
     static QString CreateObject(const QDBusConnection& c, const QString& progId, int timeoutMs = -1)

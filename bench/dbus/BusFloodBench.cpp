@@ -152,15 +152,9 @@ int main(int argc, char** argv)
     const int clients = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     const int inFlight = argc > 3 ? std::max(1, atoi(argv[3])) : 1;
     CBenchServer server;
-    if (!server.Start()) {
-        std::fprintf(stderr, "the program did not start as a server\n");
-        return 1;
-    }
     QProcess echo;
-    if (!server.StartEcho(echo, QStringLiteral(TV_ECHO))) {
-        std::fprintf(stderr, "the echo service did not start\n");
+    if (!server.StartWithEcho(echo, QStringLiteral(TV_ECHO)))
         return 1;
-    }
     // One object kept for the whole run, so the server stays.
     QDBusConnection keeper = server.Connect(QStringLiteral("bench-keeper"));
     CBenchServer::CreateObject(keeper, QStringLiteral("Tarvelin.Experiment"), 20000);

@@ -54,15 +54,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int calls = argc > 1 ? std::max(100, atoi(argv[1])) : 20000;
     CBenchServer server;
-    if (!server.Start()) {
-        std::fprintf(stderr, "the program did not start as a server\n");
-        return 1;
-    }
     QProcess echo;
-    if (!server.StartEcho(echo, QStringLiteral(TV_ECHO))) {
-        std::fprintf(stderr, "the echo service did not start\n");
+    if (!server.StartWithEcho(echo, QStringLiteral(TV_ECHO)))
         return 1;
-    }
 
     QDBusConnection c = server.Connect(QStringLiteral("bench-client"));
     const QString path = CBenchServer::CreateObject(c, QStringLiteral("Tarvelin.ApplicationDocument"));
