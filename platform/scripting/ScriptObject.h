@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+// An object of the interfaces First and More, deleted by its last Release.
 template <class First, class... More>
 class CScriptObject : public First, public More... {
 public:
