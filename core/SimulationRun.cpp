@@ -65,6 +65,10 @@ QByteArray LogBytes(const QString& text)
 }
 
 constexpr qsizetype kLogBufferSize = 64 * 1024;
+// The oldest line waiting in the buffer reaches the file after this long at
+// most, whatever the pace of the run: a crash or a kill loses only the run's
+// last moments.
+constexpr std::chrono::milliseconds kLogBufferMaxAge{500};
 
 } // namespace
 
@@ -561,7 +565,8 @@ void CSimulationRun::RunPolygonCrystalSimulation()
         {
             std::lock_guard guard(m_LogLock);
             m_bLogBatching = interval == 0;
-            if (!m_bLogBatching && m_LogFile.isOpen() && !FlushLogBufferLocked())
+            // Lines that waited long enough go too, also when this step wrote none.
+            if ((!m_bLogBatching || LogBufferDueLocked()) && m_LogFile.isOpen() && !FlushLogBufferLocked())
                 throw std::runtime_error("the log file cannot be written");
         }
         if (interval != 0)
@@ -676,9 +681,16 @@ void CSimulationRun::AppendLogLocked(const QByteArray& bytes)
 {
     if (m_bLogWriteFailed)
         return;
+    if (m_LogBuffer.isEmpty())
+        m_LogBufferSince = std::chrono::steady_clock::now();
     m_LogBuffer.append(bytes);
-    if (m_LogBuffer.size() >= kLogBufferSize)
+    if (m_LogBuffer.size() >= kLogBufferSize || LogBufferDueLocked())
         FlushLogBufferLocked();
+}
+
+bool CSimulationRun::LogBufferDueLocked() const
+{
+    return !m_LogBuffer.isEmpty() && std::chrono::steady_clock::now() - m_LogBufferSince >= kLogBufferMaxAge;
 }
 
 bool CSimulationRun::FlushLogBufferLocked()

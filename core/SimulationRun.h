@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -111,6 +112,8 @@ private:
     // Writes out the buffered log text; false (and the log marked failed)
     // when the file does not take all of it. Called with m_LogLock held.
     bool FlushLogBufferLocked();
+    // Whether the oldest line in the buffer has waited its longest. Called with m_LogLock held.
+    bool LogBufferDueLocked() const;
     void AppendLogLocked(const QByteArray& bytes);
     void JoinEndedWorker();
     int32_t Switch(const int32_t& value) const;
@@ -138,10 +141,11 @@ private:
     };
     PlotHistory m_PlotHistory;
     QFile m_LogFile;
-    // The log's lines wait here until 64 KB have gathered (or the log closes,
-    // or the run pauses); a write that fails is remembered and ends the run
-    // at its next step.
+    // The log's lines wait here until 64 KB have gathered, or the oldest has
+    // waited half a second (or the log closes, or the run pauses); a write
+    // that fails is remembered and ends the run at its next step.
     QByteArray m_LogBuffer;
+    std::chrono::steady_clock::time_point m_LogBufferSince;
     bool m_bLogWriteFailed = false;
     // Set while the run steps without pause: only then do texts wait in the
     // buffer; otherwise each write reaches the file at once.

@@ -500,6 +500,10 @@ void CMainFrame::closeEvent(QCloseEvent* e)
             return;
         }
     }
+    // The documents whose windows have just closed go now, while the add-ins
+    // that hear of it are still loaded, not after the frame has closed.
+    if (manager)
+        manager->CloseAllDocuments();
     e->accept();
     QMainWindow::closeEvent(e);
     emit frameClosed();

@@ -27,7 +27,9 @@ struct ClassEntry {
 };
 
 std::mutex g_tableMutex;
-std::vector<ClassEntry> g_classTable;
+// Never destroyed: the class objects registered for the life of the process
+// stay held by it until the very end, and late lookups find a valid table.
+std::vector<ClassEntry>& g_classTable = *new std::vector<ClassEntry>;
 DWORD g_nextCookie = 1;
 LocalServerActivator g_localActivator;
 

@@ -28,7 +28,11 @@ CDocManager::CDocManager()
 
 CDocManager::~CDocManager()
 {
-    // Documents still open at the end belong to us.
+    // Documents still open at the end belong to us. Their windows go first:
+    // a view reads its document while it is destroyed.
+    const QList<CMDIChildWnd*> frames = m_Frames;
+    for (CMDIChildWnd* f : frames)
+        delete f;
     const QList<CDocument*> docs = m_Documents;
     m_Documents.clear();
     qDeleteAll(docs);
@@ -58,12 +62,18 @@ CMDIChildWnd* CDocManager::CreateFrameWithView(CDocument* pDocument)
     if (m_pArea)
         m_pArea->addSubWindow(pFrame);
     m_Frames.append(pFrame);
-    connect(pFrame, &QObject::destroyed, this, [this, pView] {
-        m_Frames.removeAll(QPointer<CMDIChildWnd>());
-        if (m_pLastActiveView && (m_pLastActiveView == pView || !GetActiveView()))
-            m_pLastActiveView = nullptr;
-    });
     return pFrame;
+}
+
+void CDocManager::OnFrameDestroyed(CMDIChildWnd* pFrame)
+{
+    // Called from the window's own destructor, while it is still whole: the
+    // pointer is only compared here.
+    m_Frames.removeAll(pFrame);
+    // Every view of the window goes with it, not only its active one.
+    if (m_pLastActiveView && (m_pLastActiveView == pFrame->GetActiveView() ||
+                              pFrame->isAncestorOf(m_pLastActiveView->GetViewWidget())))
+        m_pLastActiveView = nullptr;
 }
 
 CDocument* CDocManager::OnFileNew()
@@ -251,7 +261,6 @@ bool CDocManager::CanCloseFrame(CMDIChildWnd* pFrame)
 
 void CDocManager::OnFrameClosed(CDocument* pDocument)
 {
-    m_Frames.removeAll(QPointer<CMDIChildWnd>());
     if (!pDocument || !m_Documents.contains(pDocument) || !FramesOf(pDocument).isEmpty())
         return;
     pDocument->OnCloseDocument();
@@ -309,13 +318,17 @@ void CDocManager::DestroyDocument(CDocument* pDocument)
 {
     if (!m_Documents.removeOne(pDocument))
         return;
-    for (CMDIChildWnd* f : FramesOf(pDocument)) {
-        if (f->GetActiveView() == m_pLastActiveView)
-            m_pLastActiveView = nullptr;
-        f->CloseWithoutPrompt();
+    // Every window of the document goes before it, those that have closed
+    // and wait for their deferred deletion included: a view reads and writes
+    // its document while it is destroyed.
+    const QList<CMDIChildWnd*> frames = m_Frames;
+    for (CMDIChildWnd* f : frames) {
+        if (!m_Frames.contains(f) || f->GetActiveDocument() != pDocument)
+            continue;
+        if (!f->IsClosing())
+            f->CloseWithoutPrompt();
         delete f;
     }
-    m_Frames.removeAll(QPointer<CMDIChildWnd>());
     delete pDocument;
     emit documentsChanged();
 }
@@ -325,9 +338,9 @@ QList<CDocument*> CDocManager::Documents() const { return m_Documents; }
 QList<CMDIChildWnd*> CDocManager::FramesOf(const CDocument* pDocument) const
 {
     QList<CMDIChildWnd*> frames;
-    for (const QPointer<CMDIChildWnd>& f : m_Frames) {
-        if (f && !f->IsClosing() && f->GetActiveDocument() == pDocument)
-            frames.append(f.data());
+    for (CMDIChildWnd* f : m_Frames) {
+        if (!f->IsClosing() && f->GetActiveDocument() == pDocument)
+            frames.append(f);
     }
     return frames;
 }

@@ -77,6 +77,8 @@ public:
     void OnFrameClosed(CDocument* pDocument);
     // Closes every document without prompting.
     void CloseAllDocuments();
+    // A window of this manager is being destroyed (its destructor tells).
+    void OnFrameDestroyed(CMDIChildWnd* pFrame);
 
     // Another window on the document of the active window.
     CMDIChildWnd* CreateNewWindow(CDocument* pDocument);
@@ -113,7 +115,8 @@ private:
     QMdiArea* m_pArea = nullptr;
     std::vector<std::unique_ptr<CMultiDocTemplate>> m_Templates;
     QList<CDocument*> m_Documents;
-    QList<QPointer<CMDIChildWnd>> m_Frames;
+    // Every window made here until its destructor runs.
+    QList<CMDIChildWnd*> m_Frames;
     CRecentFileList m_RecentFiles;
     FileChooser m_ChooseOpen;
     FileChooser m_ChooseSave;

@@ -9,7 +9,7 @@
 #include <QPointer>
 
 CMDIChildWnd::CMDIChildWnd(CDocManager& manager, CDocument* pDocument, QWidget* parent)
-    : QMdiSubWindow(parent), m_Manager(manager), m_pDocument(pDocument)
+    : QMdiSubWindow(parent), m_Manager(manager), m_pManager(&manager), m_pDocument(pDocument)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     MapCommand(ID_FILE_SAVE, [this] { m_Manager.DoFileSave(m_pDocument); });
@@ -17,7 +17,13 @@ CMDIChildWnd::CMDIChildWnd(CDocManager& manager, CDocument* pDocument, QWidget* 
     MapCommand(ID_FILE_CLOSE, [this] { m_Manager.CloseDocument(m_pDocument); });
 }
 
-CMDIChildWnd::~CMDIChildWnd() = default;
+CMDIChildWnd::~CMDIChildWnd()
+{
+    // The manager forgets this window while it is still whole; the view goes
+    // afterwards, with the widgets.
+    if (m_pManager)
+        m_pManager->OnFrameDestroyed(this);
+}
 
 void CMDIChildWnd::SetView(CView* pView)
 {

@@ -8,6 +8,7 @@
 #include "platform/ribbon/CmdTarget.h"
 
 #include <QMdiSubWindow>
+#include <QPointer>
 
 class CDocManager;
 class CDocument;
@@ -37,6 +38,7 @@ protected:
 
 private:
     CDocManager& m_Manager;
+    QPointer<CDocManager> m_pManager;
     CDocument* m_pDocument;
     CView* m_pView = nullptr;
     bool m_bForceClose = false;

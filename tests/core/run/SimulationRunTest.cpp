@@ -21,9 +21,13 @@
 
 #include <random>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 
 #include <condition_variable>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -261,6 +265,66 @@ TEST_F(SimulationRunTest, LogWrittenInBatchesIsCompleteAndItsLastWriteChecked)
     RunToEnd();
     EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{"Unknown Error @ StartSimulation Thread Routine"});
     EXPECT_FALSE(run->IsLogOpen());
+}
+
+// A run killed while it steps without pause: the log lacks at most the lines
+// of its last second. The run is a child process (this test again, told by
+// the environment); each step waits a little, so that a second of steps
+// gathers far less than the log's buffer holds, and says its number.
+TEST_F(SimulationRunTest, KilledRunLosesAtMostItsLastSecondOfLog)
+{
+    const QString childDir = qEnvironmentVariable("TV_KILLED_RUN_DIR");
+    if (!childDir.isEmpty()) {
+        view.Path = childDir + "/exp.tvl";
+        settings.LogToCSVFileStatus = 1;
+        Material().SimulationInterval = 0;
+        view.OnStep = [](int n) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            std::printf("step %d\n", n);
+            std::fflush(stdout);
+        };
+        run->OnButtonStartSimulation();
+        PumpUntil([] { return false; }, 120000);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TV_KILLED_RUN_DIR", dir);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=SimulationRunTest.KilledRunLosesAtMostItsLastSecondOfLog"});
+    ASSERT_TRUE(child.waitForStarted());
+    // (time, step) as the child reports them.
+    std::vector<std::pair<qint64, int>> reports;
+    QElapsedTimer clock;
+    clock.start();
+    const auto readReports = [&] {
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine().trimmed();
+            if (line.startsWith("step "))
+                reports.emplace_back(clock.elapsed(), line.mid(5).toInt());
+        }
+    };
+    // Killed after 600 steps, fewer than the buffer holds, but more than a second of them.
+    while ((reports.empty() || reports.back().second < 600) && clock.elapsed() < 60000) {
+        child.waitForReadyRead(100);
+        readReports();
+    }
+    ASSERT_FALSE(reports.empty());
+    ASSERT_GE(reports.back().second, 600);
+    const qint64 killedAt = clock.elapsed();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    readReports();
+    int stepsInLastSecond = 0;
+    for (const auto& [at, step] : reports)
+        if (at >= killedAt - 1000)
+            ++stepsInLastSecond;
+    // The step reported last may not have written its line yet.
+    const int loggedSteps = int(ReadFile(dir + "/exp.csv").count("\r\n")) - 1;
+    const int lost = reports.back().second - 1 - loggedSteps;
+    EXPECT_LE(lost, stepsInLastSecond) << reports.back().second << " steps, " << loggedSteps << " logged";
+    EXPECT_GT(loggedSteps, 0);
 }
 
 TEST_F(SimulationRunTest, StopDuringThePause)

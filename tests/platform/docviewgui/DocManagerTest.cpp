@@ -12,11 +12,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
+
+// When set, documents and views note here that they go ("document", "view").
+QStringList* g_pTeardown = nullptr;
 
 // A document that stores one text.
 class CTextDoc : public CDocument {
 public:
+    ~CTextDoc() override
+    {
+        if (g_pTeardown)
+            *g_pTeardown << QStringLiteral("document");
+    }
     void Serialize(CArchive& ar) override
     {
         if (ar.IsStoring())
@@ -29,6 +39,11 @@ public:
 
 class CTextView : public QLabel, public CView {
 public:
+    ~CTextView() override
+    {
+        if (g_pTeardown)
+            *g_pTeardown << QStringLiteral("view");
+    }
     QWidget* GetViewWidget() override { return this; }
     void OnInitialUpdate() override { ++m_nInitial; }
     void OnActivateView(bool bActivate, CView*, CView*) override { m_Activations.append(bActivate); }
@@ -141,6 +156,71 @@ TEST_F(DocManagerTest, ClosingTheWindowClosesTheDocumentAfterThePrompt)
     frame->close();
     QApplication::processEvents();
     EXPECT_TRUE(m_Manager.Documents().isEmpty());
+}
+
+// However a document closes, every view of it goes before it (a view reads
+// its document while it is destroyed); a window already closed and waiting for
+// its deletion included.
+TEST_F(DocManagerTest, ViewsGoBeforeTheirDocumentOnEveryClose)
+{
+    struct Case {
+        const char* name;
+        int windows;
+        std::function<void(CDocManager&, CDocument*)> close;
+    };
+    const Case cases[] = {
+        {"its window closes", 1, [](CDocManager& m, CDocument*) { m.GetActiveFrame()->close(); }},
+        {"both of its windows close", 2,
+         [](CDocManager& m, CDocument* d) {
+             for (CMDIChildWnd* f : m.FramesOf(d))
+                 f->close();
+         }},
+        {"File Close", 2, [](CDocManager& m, CDocument* d) { m.CloseDocument(d); }},
+        {"close all", 1, [](CDocManager& m, CDocument*) { m.CloseAllDocuments(); }},
+        {"its window closes, then close all before the queue runs", 1,
+         [](CDocManager& m, CDocument*) {
+             m.GetActiveFrame()->close();
+             m.CloseAllDocuments();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDocument* doc = m_Manager.OnFileNew();
+        ASSERT_NE(doc, nullptr);
+        for (int i = 1; i < c.windows; ++i)
+            m_Manager.CreateNewWindow(doc);
+        QStringList teardown;
+        g_pTeardown = &teardown;
+        c.close(m_Manager, doc);
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        g_pTeardown = nullptr;
+        QStringList expected(c.windows, QStringLiteral("view"));
+        expected << QStringLiteral("document");
+        EXPECT_EQ(teardown.join(u' ').toStdString(), expected.join(u' ').toStdString());
+        EXPECT_TRUE(m_Manager.Documents().isEmpty());
+        EXPECT_EQ(m_Manager.GetActiveView(), nullptr);
+    }
+}
+
+TEST(DocManagerTeardown, AManagerDestroyedWithOpenDocumentsTakesTheirViewsFirst)
+{
+    QStringList teardown;
+    QMdiArea area;
+    {
+        CDocManager manager;
+        manager.SetMdiArea(&area);
+        manager.AddDocTemplate(new CMultiDocTemplate(
+            QStringLiteral("\nTarvelin\nTarvelin\nTarvelin Files (*.tvl)\n.tvl\nTarvelin.Document\nTarvelin.Document"),
+            [] { return new CTextDoc; }, [](CDocument*) { return new CTextView; }));
+        ASSERT_NE(manager.OnFileNew(), nullptr);
+        g_pTeardown = &teardown;
+    }
+    g_pTeardown = nullptr;
+    EXPECT_EQ(teardown.join(u' ').toStdString(), "view document");
+    EXPECT_TRUE(area.subWindowList().isEmpty());
 }
 
 // Answers the prompts in turn.

@@ -3,7 +3,8 @@
 // documentation's examples run as written against a program the bus starts;
 // a client that is killed leaves nothing behind; and, in this process, a
 // client's server ends at the last release and after its idle time, but not
-// when only its documents close.
+// when only its documents close; a program the bus started closes the
+// documents its client left open as it ends.
 #include "core/TarvelinDoc.h"
 #include "platform/docviewgui/DocManager.h"
 #include "platform/dbus/BusNames.h"
@@ -11,6 +12,7 @@
 #include "platform/registry/AppProfile.h"
 #include "shell/ShellRegistration.h"
 #include "shell/TarvelinApp.h"
+#include "tests/automation/addinmanager/AddinTestRegistry.h"
 #include "tests/support/AppProfileReset.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestEnvironment.h"
@@ -128,6 +130,52 @@ TEST_F(AutomationServerTest, OutsideProgramDrivesAUserStartedProgram)
     EXPECT_TRUE(NameOwned());
     program.kill();
     program.waitForFinished(10000);
+}
+
+// The program as the bus starts it, with an add-in loaded: its client makes,
+// closes, opens, edits and runs documents, and lets go with two of them open;
+// the program closes them and ends by itself, cleanly (a sanitized build
+// reports any use of a freed document, and its leaks, as it ends).
+TEST_F(AutomationServerTest, ProgramOfAClientClosesItsDocumentsAndEndsCleanly)
+{
+    tvtest::EmptyAppProfile().WriteProfileInt(QStringLiteral("DefaultSettings"),
+                                              QStringLiteral("LoadBuiltinExperiments"), 1);
+    const QString addinKey = QStringLiteral("CLSID\\") + GuidToString(tvtest::TestAddinClass(1));
+    tvtest::RegisterAddinClass(tvtest::TestAddinClass(1), TV_TEST_ADDIN_PATH);
+    const QString document = m_Dir + QStringLiteral("/polygon.tvl");
+    {
+        CTarvelinDoc doc;
+        doc.OnNewDocument();
+        doc.SimulationSettings.ExperimentType = 1;
+        ASSERT_TRUE(doc.SaveTo(document));
+    }
+    // Its classes registered as an installation does; then started as the bus would.
+    Run(QStringLiteral(TV_PROGRAM), {QStringLiteral("-Register")});
+    QProcess program;
+    program.setProcessEnvironment(m_Bus.Environment());
+    program.setWorkingDirectory(m_Dir);
+    program.start(QStringLiteral(TV_PROGRAM), {QStringLiteral("-Embedding")});
+    ASSERT_TRUE(WaitFor([&] { return NameOwned(); })) << program.readAllStandardError().toStdString();
+
+    const QString out = Run(kPython, {QStringLiteral(TV_CLOSING_SCENARIO), document});
+    const bool scenarioRan = out.startsWith(QStringLiteral("closing ok"));
+    EXPECT_TRUE(scenarioRan) << out.toStdString();
+
+    const bool ended = scenarioRan && program.waitForFinished(60000);
+    if (!ended)
+        program.kill();
+    program.waitForFinished(5000);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, addinKey);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("AddressSanitizer")) || err.contains(QStringLiteral("runtime error")))
+        << err.toStdString();
+    // The run's log beside the document.
+    QFile csv(m_Dir + QStringLiteral("/polygon.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_GT(csv.readAll().count("\r\n"), 2);
 }
 
 // A new client holds the documentation to its word against a program the
