@@ -321,7 +321,7 @@ TEST_F(SimulationRunTest, KilledRunLosesAtMostItsLastSecondOfLog)
         if (at >= killedAt - 1000)
             ++stepsInLastSecond;
     // The step reported last may not have written its line yet.
-    const int loggedSteps = int(ReadFile(dir + "/exp.csv").count("\r\n")) - 1;
+    const int loggedSteps = int(tvtest::ReadFileBytes(dir + "/exp.csv").count("\r\n")) - 1;
     const int lost = reports.back().second - 1 - loggedSteps;
     EXPECT_LE(lost, stepsInLastSecond) << reports.back().second << " steps, " << loggedSteps << " logged";
     EXPECT_GT(loggedSteps, 0);
