@@ -69,6 +69,8 @@ void COutputList::ResetContent()
     m_nLongest = 0;
     m_nColumnWidth = 0;
     m_Lines->Clear();
+    // The bars go with the lines now rather than at the view's next layout.
+    updateGeometries();
 }
 
 int COutputList::GetCount() const
@@ -154,9 +156,15 @@ void COutputList::updateGeometries()
 {
     const int rows = m_Lines->rowCount();
     const int visible = VisibleRowCount();
-    verticalScrollBar()->setSingleStep(1);
-    verticalScrollBar()->setPageStep(visible);
-    verticalScrollBar()->setRange(0, std::max(0, rows - visible));
+    QScrollBar* bar = verticalScrollBar();
+    // A list showing its last line goes on showing it when fewer rows fit
+    // (the horizontal bar appearing under a long line, a smaller pane).
+    const bool atEnd = bar->value() == bar->maximum();
+    bar->setSingleStep(1);
+    bar->setPageStep(visible);
+    bar->setRange(0, std::max(0, rows - visible));
+    if (atEnd)
+        bar->setValue(bar->maximum());
     horizontalScrollBar()->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 2));
     horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
     horizontalScrollBar()->setRange(0, std::max(0, m_nColumnWidth - viewport()->width()));
