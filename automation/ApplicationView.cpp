@@ -13,11 +13,15 @@ namespace {
 using tvauto::ActiveView;
 
 // The active view for a member that needs it; a call from the bus gets it
-// only inside its own bracket, where the view's context is current.
+// only inside its own bracket, where the view's context is current. Called
+// from inside a frame (an add-in's drawing event), it is the view drawing
+// that frame: with a split window that may be a pane other than the active one.
 CTarvelinView* DrawingView()
 {
     if (tvcom::IsRemoteCall())
         return tvauto::RemoteGraphicsView();
+    if (auto* drawing = qobject_cast<CTarvelinView*>(CGLEnabledView::FrameView()))
+        return drawing;
     return ActiveView();
 }
 

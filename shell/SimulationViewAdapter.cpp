@@ -38,6 +38,18 @@ void CSimulationViewAdapter::OnInitialUpdate()
     m_pView->OnInitialUpdate();
 }
 
+void CSimulationViewAdapter::OnInitialUpdateAsPane(CView* pSource)
+{
+    CTarvelinView* source = SimulationViewOf(pSource);
+    if (!source) {
+        OnInitialUpdate();
+        return;
+    }
+    if (auto* doc = dynamic_cast<CTarvelinDoc*>(GetDocument()); doc && m_pView->GetDocument() != doc)
+        m_pView->SetDocument(doc);
+    m_pView->OnInitialUpdateAsPane(*source);
+}
+
 void CSimulationViewAdapter::OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView)
 {
     m_pView->OnActivateView(bActivate, SimulationViewOf(pActivateView), SimulationViewOf(pDeactiveView));

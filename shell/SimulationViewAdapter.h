@@ -27,6 +27,7 @@ public:
     QWidget* GetViewWidget() override;
     CCmdTarget* GetCommandTarget() override;
     void OnInitialUpdate() override;
+    void OnInitialUpdateAsPane(CView* pSource) override;
     void OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView) override;
     // A running simulation is stopped first; the close comes when it has ended.
     bool RequestClose(std::function<void()> retry) override;

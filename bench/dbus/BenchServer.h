@@ -1,9 +1,12 @@
 #pragma once
 // What the bus benchmarks share: a private session bus, temporary XDG
-// folders, the program registered there and started as a client's server.
+// folders, the program registered there and started as a client's server,
+// the echo service as the bare reference, and creating objects by ProgID.
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -74,6 +77,33 @@ public:
         }
         return false;
     }
+    // Start(), then the trivial echo service (the bare reference) as `echo`
+    // on the bus, waiting for its name; says on stderr what did not start.
+    bool StartWithEcho(QProcess& echo, const QString& echoProgram)
+    {
+        if (!Start()) {
+            std::fprintf(stderr, "the program did not start as a server\n");
+            return false;
+        }
+        echo.setProcessEnvironment(m_Env);
+        echo.start(echoProgram, {});
+        if (!WaitForName(QStringLiteral("org.tarvelin.BenchEcho"))) {
+            std::fprintf(stderr, "the echo service did not start\n");
+            return false;
+        }
+        return true;
+    }
+    // A new object of the program's class by its ProgID; its object path.
+    static QString CreateObject(const QDBusConnection& c, const QString& progId, int timeoutMs = -1)
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.tarvelin.Tarvelin"),
+                                                        QStringLiteral("/ClassObjects"),
+                                                        QStringLiteral("org.tarvelin.ClassFactory"),
+                                                        QStringLiteral("CreateInstance"));
+        m << progId;
+        return c.call(m, QDBus::Block, timeoutMs).arguments().value(0).value<QDBusObjectPath>().path();
+    }
+
     QProcessEnvironment Environment() const { return m_Env; }
     qint64 ProgramPid() const { return m_Program.processId(); }
     bool ProgramRunning() const { return m_Program.state() == QProcess::Running; }

@@ -31,15 +31,6 @@ namespace {
 const QString kName = QStringLiteral("org.tarvelin.Tarvelin");
 const QString kExperiment = QStringLiteral("org.tarvelin.IExperiment");
 
-QString Create(const QDBusConnection& c, const QString& progId)
-{
-    QDBusMessage m = QDBusMessage::createMethodCall(kName, QStringLiteral("/ClassObjects"),
-                                                    QStringLiteral("org.tarvelin.ClassFactory"),
-                                                    QStringLiteral("CreateInstance"));
-    m << progId;
-    return c.call(m, QDBus::Block, 20000).arguments().value(0).value<QDBusObjectPath>().path();
-}
-
 struct Latencies {
     std::vector<double> ms;
     int failed = 0;
@@ -65,7 +56,7 @@ QDBusMessage CallOf(const QDBusConnection& c, bool echo, bool flood)
     if (echo)
         return QDBusMessage::createMethodCall(QStringLiteral("org.tarvelin.BenchEcho"), QStringLiteral("/Echo"),
                                               QStringLiteral("org.tarvelin.Echo"), QStringLiteral("Ping"));
-    const QString exp = Create(c, QStringLiteral("Tarvelin.Experiment"));
+    const QString exp = CBenchServer::CreateObject(c, QStringLiteral("Tarvelin.Experiment"), 20000);
     return QDBusMessage::createMethodCall(kName, exp, kExperiment,
                                           flood ? QStringLiteral("WriteToCSVLogFile")
                                                 : QStringLiteral("get_SimulationState"));
@@ -161,20 +152,12 @@ int main(int argc, char** argv)
     const int clients = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     const int inFlight = argc > 3 ? std::max(1, atoi(argv[3])) : 1;
     CBenchServer server;
-    if (!server.Start()) {
-        std::fprintf(stderr, "the program did not start as a server\n");
-        return 1;
-    }
     QProcess echo;
-    echo.setProcessEnvironment(server.Environment());
-    echo.start(QStringLiteral(TV_ECHO), {});
-    if (!server.WaitForName(QStringLiteral("org.tarvelin.BenchEcho"))) {
-        std::fprintf(stderr, "the echo service did not start\n");
+    if (!server.StartWithEcho(echo, QStringLiteral(TV_ECHO)))
         return 1;
-    }
     // One object kept for the whole run, so the server stays.
     QDBusConnection keeper = server.Connect(QStringLiteral("bench-keeper"));
-    Create(keeper, QStringLiteral("Tarvelin.Experiment"));
+    CBenchServer::CreateObject(keeper, QStringLiteral("Tarvelin.Experiment"), 20000);
     const QString address = server.Environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     const QString self = QCoreApplication::applicationFilePath();
     const double rssStart = CBenchServer::ResidentMiB(server.ProgramPid());

@@ -54,24 +54,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int calls = argc > 1 ? std::max(100, atoi(argv[1])) : 20000;
     CBenchServer server;
-    if (!server.Start()) {
-        std::fprintf(stderr, "the program did not start as a server\n");
-        return 1;
-    }
     QProcess echo;
-    echo.setProcessEnvironment(server.Environment());
-    echo.start(QStringLiteral(TV_ECHO), {});
-    if (!server.WaitForName(QStringLiteral("org.tarvelin.BenchEcho"))) {
-        std::fprintf(stderr, "the echo service did not start\n");
+    if (!server.StartWithEcho(echo, QStringLiteral(TV_ECHO)))
         return 1;
-    }
 
     QDBusConnection c = server.Connect(QStringLiteral("bench-client"));
-    QDBusMessage create = QDBusMessage::createMethodCall(
-        QStringLiteral("org.tarvelin.Tarvelin"), QStringLiteral("/ClassObjects"),
-        QStringLiteral("org.tarvelin.ClassFactory"), QStringLiteral("CreateInstance"));
-    create << QStringLiteral("Tarvelin.ApplicationDocument");
-    const QString path = c.call(create).arguments().value(0).value<QDBusObjectPath>().path();
+    const QString path = CBenchServer::CreateObject(c, QStringLiteral("Tarvelin.ApplicationDocument"));
     const QDBusMessage member = QDBusMessage::createMethodCall(
         QStringLiteral("org.tarvelin.Tarvelin"), path, QStringLiteral("org.tarvelin.IApplicationDocument"),
         QStringLiteral("get_LogToCSVFileStatus"));

@@ -91,6 +91,15 @@ public:
     }
     void OnSimulationEnded() override { Ended = true; }
 
+    // Starts the run (and the clock) and lets its reports through until it has ended.
+    void RunToEnd()
+    {
+        Clock.start();
+        Run->OnButtonStartSimulation();
+        while (!Ended.load())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
     QString Path;
     std::atomic<long> Steps{0};
     long StopAfter = 0;
@@ -134,10 +143,7 @@ void BM_RunWithAllOutputs(benchmark::State& state)
         view.StopAfter = 1000;
         CSimulationRun run(settings, view);
         view.Run = &run;
-        view.Clock.start();
-        run.OnButtonStartSimulation();
-        while (!view.Ended.load())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        view.RunToEnd();
     }
     for (auto _ : state) {
         CSimulationManager settings;
@@ -148,10 +154,7 @@ void BM_RunWithAllOutputs(benchmark::State& state)
         CSimulationRun run(settings, view);
         view.Run = &run;
         const long before = ResidentBytes();
-        view.Clock.start();
-        run.OnButtonStartSimulation();
-        while (!view.Ended.load())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        view.RunToEnd();
         bytesPerStep = double(view.ResidentAtStop.load() - before) / double(steps);
         lastOverFirst = double(view.LastTenthEnd - view.LastTenthStart) / double(std::max<qint64>(1, view.FirstTenthEnd));
         firstTenthUs = double(view.FirstTenthEnd) / 1000.0 / double(steps / 10);
@@ -240,10 +243,7 @@ void BM_RunWithNoOutputs(benchmark::State& state)
         view.StopAfter = steps;
         CSimulationRun run(settings, view);
         view.Run = &run;
-        view.Clock.start();
-        run.OnButtonStartSimulation();
-        while (!view.Ended.load())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        view.RunToEnd();
     }
     SetSimulationOutputHost(nullptr);
     state.counters["steps_per_second"] =

@@ -22,6 +22,7 @@
 
 int CGLEnabledView::s_bDrawing = 0;
 int CGLEnabledView::s_nInFrame = 0;
+CGLEnabledView* CGLEnabledView::s_pFrameView = nullptr;
 
 namespace {
 std::function<void(QPrinter&)>& PrinterSetup()
@@ -193,8 +194,11 @@ void CGLEnabledView::paintGL()
     s_bDrawing = 1;
     ++s_nInFrame;
     m_bInFrame = true;
+    CGLEnabledView* outer = s_pFrameView;
+    s_pFrameView = this;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     OnDrawGL();
+    s_pFrameView = outer;
     m_nLastGLError = glGetError();
     if (m_nLastGLError != GL_NO_ERROR) {
         ShowViewMessage(QStringLiteral("GLEnabledView:\n\tAn OpenGL error occurred: %1\n")

@@ -101,6 +101,9 @@ public:
     // The guard shared by all views: set while a frame is drawn, and left
     // set after an OpenGL error was reported so that no view draws again.
     static bool IsDrawingBlocked();
+    // The view whose frame is being drawn now (null between frames): drawing
+    // code called from inside a frame draws into that view's context.
+    static CGLEnabledView* FrameView() { return s_pFrameView; }
     static void ResetDrawingGuard();
 
     // Shows a message box; inside a frame the box is shown once the frame
@@ -151,4 +154,5 @@ private:
     QSize m_FramebufferSize;
     static int s_bDrawing;
     static int s_nInFrame;
+    static CGLEnabledView* s_pFrameView;
 };

@@ -9,6 +9,7 @@
 #include "core/SimulationRun.h"
 #include "core/TarvelinDoc.h"
 #include "core/view/QuadricDrawing.h"
+#include "core/view/ViewPaneGroup.h"
 #include "core/view/ViewHost.h"
 #include "core/view/VirtualKeys.h"
 #include "platform/ribbon/CommandIds.h"
@@ -97,7 +98,7 @@ CTarvelinView::CTarvelinView(CTarvelinDoc* document, QWidget* parent)
     // Every move reaches the trackball, so that a constraint axis follows the
     // pointer before a drag starts.
     setMouseTracking(true);
-    m_pRun = std::make_unique<CSimulationRun>(Settings(), *this);
+    m_pGroup = std::make_shared<CViewPaneGroup>(Settings(), *this);
     MapCommands();
 }
 
@@ -105,17 +106,52 @@ void CTarvelinView::SetDocument(CTarvelinDoc* document)
 {
     if (document == m_pDocument || IsSimulationRunning())
         return;
-    m_pRun.reset();
+    LeaveGroup();
     if (m_pDocument && m_pDocument->m_pViewTrackball == &m_Trackball)
         m_pDocument->m_pViewTrackball = nullptr;
     m_pDocument = document;
-    m_pRun = std::make_unique<CSimulationRun>(Settings(), *this);
+    m_pGroup = std::make_shared<CViewPaneGroup>(Settings(), *this);
+}
+
+void CTarvelinView::LeaveGroup()
+{
+    if (!m_pGroup)
+        return;
+    m_pGroup->Remove(*this);
+    // The last view of the group ends the run.
+    m_pGroup.reset();
+}
+
+void CTarvelinView::DetachFromDocument()
+{
+    LeaveGroup();
+    ForgetDocument();
+}
+
+void CTarvelinView::ForgetDocument()
+{
+    if (m_pDocument && m_pDocument->m_pViewTrackball == &m_Trackball)
+        m_pDocument->m_pViewTrackball = nullptr;
+    m_pDocument = nullptr;
+}
+
+CSimulationRun& CTarvelinView::SimulationRun() const { return m_pGroup->Run(); }
+
+std::vector<CTarvelinView*> CTarvelinView::PaneViews() const
+{
+    std::vector<CTarvelinView*> views;
+    if (m_pGroup)
+        for (CTarvelinView* view : m_pGroup->Views())
+            if (view != this)
+                views.push_back(view);
+    return views;
 }
 
 CTarvelinView::~CTarvelinView()
 {
-    // The run's worker uses this view and its document: it ends first.
-    m_pRun.reset();
+    // The run's worker uses this view and its document: it lets go first
+    // (and ends when no other pane shares it).
+    LeaveGroup();
     if (m_pDocument && m_pDocument->m_pViewTrackball == &m_Trackball)
         m_pDocument->m_pViewTrackball = nullptr;
     // The lists and the texture below go with this context.
@@ -188,6 +224,16 @@ void CTarvelinView::GetPixelFormatOptions(int& colourChoice, int& depthChoice, i
 
 void CTarvelinView::OnDrawGL()
 {
+    // Scene lists another pane asked for are built here, in this context.
+    if (m_bBuiltinListsPending)
+        BuildBuiltinLists();
+    if (m_bEmptySceneListPending) {
+        m_bEmptySceneListPending = false;
+        if (m_SceneList.m_nListId != 0) {
+            glNewList(m_SceneList.m_nListId, GL_COMPILE);
+            glEndList();
+        }
+    }
     if (m_bOwnerDraw == 0)
         DrawScene();
     else if (m_nAddinSessionID >= 0)
@@ -254,8 +300,8 @@ void CTarvelinView::DrawLightPath()
     glLineWidth(3.0f);
     glColor3f(1.0f, 1.0f, 1.0f);
     // No run while the view is being destroyed (its run waits for the worker).
-    if (m_pRun)
-        m_PathBuffer.Draw(m_pRun->Path());
+    if (m_pGroup)
+        m_PathBuffer.Draw(m_pGroup->Run().Path());
     glLineWidth(1.0f);
     glPopMatrix();
 }
@@ -401,6 +447,42 @@ void CTarvelinView::RebuildScene()
     if (m_pDocument)
         m_pDocument->m_pViewTrackball = &m_Trackball;
     update();
+    for (CTarvelinView* pane : PaneViews())
+        pane->TakeSceneFrom(*this);
+}
+
+void CTarvelinView::TakeSceneFrom(const CTarvelinView& source)
+{
+    m_strExperimentName = source.m_strExperimentName;
+    m_nAddinSessionID = source.m_nAddinSessionID;
+    m_nQuadricNormals = source.m_nQuadricNormals;
+    m_nQuadricDrawStyle = source.m_nQuadricDrawStyle;
+    m_nQuadricOrientation = source.m_nQuadricOrientation;
+    m_nStackFactor = source.m_nStackFactor;
+    // Owner drawing is the active pane's; the others show the scene.
+    m_bOwnerDraw = 0;
+    // Built at the next frame, when this view's context is current anyway:
+    // the caller may be drawing in a context of its own.
+    const bool builtin = m_nAddinSessionID == -1 && CSimulationManager::LoadBuiltinExperiments();
+    m_bBuiltinListsPending = builtin;
+    m_bEmptySceneListPending = !builtin;
+    update();
+}
+
+void CTarvelinView::OnInitialUpdateAsPane(CTarvelinView& source)
+{
+    if (source.m_pGroup && source.m_pGroup != m_pGroup && !IsSimulationRunning()) {
+        LeaveGroup();
+        m_pGroup = source.m_pGroup;
+        m_pGroup->Add(*this);
+    }
+    // The partial copy: rotation, radius and rim colour.
+    m_Trackball = source.m_Trackball;
+    m_Trackball.m_bShowGuides = 1;
+    m_Trackball.MouseUp();
+    // The properties pane already shows this document.
+    m_bPropertiesShown = source.m_bPropertiesShown;
+    TakeSceneFrom(source);
 }
 
 void CTarvelinView::BuildBuiltinLists()
@@ -616,23 +698,25 @@ void CTarvelinView::ReadExperimentCombo()
 
 // ---- the run ----
 
-bool CTarvelinView::IsSimulationRunning() const { return m_pRun && m_pRun->IsSimulationRunning(); }
+bool CTarvelinView::IsSimulationRunning() const { return m_pGroup && m_pGroup->Run().IsSimulationRunning(); }
 
 void CTarvelinView::OnButtonStartSimulation()
 {
-    if (m_pRun)
-        m_pRun->OnButtonStartSimulation();
+    if (!m_pGroup)
+        return;
+    m_pGroup->SetStartingView(this);
+    m_pGroup->Run().OnButtonStartSimulation();
 }
 
 void CTarvelinView::OnButtonStopSimulation() { StopSimulation(); }
 
 void CTarvelinView::StopSimulation()
 {
-    if (m_pRun)
-        m_pRun->StopSimulation();
+    if (m_pGroup)
+        m_pGroup->Run().StopSimulation();
 }
 
-bool CTarvelinView::RequestClose() { return !m_pRun || m_pRun->RequestClose(); }
+bool CTarvelinView::RequestClose() { return !m_pGroup || m_pGroup->Run().RequestClose(); }
 
 void CTarvelinView::ReadExperimentCombo(QString& experimentName, int32_t& sessionId)
 {

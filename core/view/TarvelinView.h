@@ -33,6 +33,7 @@
 
 class CSimulationManager;
 class CSimulationRun;
+class CViewPaneGroup;
 class CTarvelinDoc;
 class QMenu;
 
@@ -52,6 +53,22 @@ public:
 
     // Document/view lifecycle.
     void OnInitialUpdate();
+    // The first update of a view made for a new pane split from source: it
+    // joins the source's run, shows the same scene and starts from the
+    // source's rotation (its trackball is its own from then on). The
+    // document is left as it is.
+    void OnInitialUpdateAsPane(CTarvelinView& source);
+    // The view's pane is closing: it lets go of the run and the document at
+    // once (it is destroyed later), so that nothing of it outlives either.
+    void DetachFromDocument();
+    // The view's window has closed and the document may go before the view
+    // does: the view keeps no pointer to it (its run, idle by then, stays).
+    void ForgetDocument();
+    // The other views that share this view's run (the window's other panes).
+    std::vector<CTarvelinView*> PaneViews() const;
+    // Shows the scene of another pane of the same document: the experiment,
+    // the draw style and the built-in scene lists.
+    void TakeSceneFrom(const CTarvelinView& source);
     void OnActivateView(bool activate, CTarvelinView* activatedView, CTarvelinView* deactivatedView);
 
     // OpenGL hooks.
@@ -120,7 +137,7 @@ public:
     void StopSimulation();
     bool IsSimulationRunning() const;
     // The view's run (its path, its log for the experiment object).
-    CSimulationRun& SimulationRun() const { return *m_pRun; }
+    CSimulationRun& SimulationRun() const;
     // True when the window may close now; otherwise the run is asked to stop
     // and simulationEnded() tells when the window may close.
     bool RequestClose();
@@ -176,6 +193,7 @@ private:
     void MapCommands();
     void Rebuild();
     void Sync();
+    void LeaveGroup();
     void ToggleGraphSeries(int index);
     void BuildSphereScene();
     void BuildCylinderScene();
@@ -183,9 +201,13 @@ private:
     void BuildBuiltinLists();
 
     CTarvelinDoc* m_pDocument = nullptr;
-    std::unique_ptr<CSimulationRun> m_pRun;
+    // The panes of this view's window that share its run (this view among them).
+    std::shared_ptr<CViewPaneGroup> m_pGroup;
     mutable std::unique_ptr<CSimulationManager> m_pOwnSettings;
     bool m_bCaptured = false;
     bool m_bBuiltinListsPending = false;
+    // Another pane changed to a scene this view does not build: its list is
+    // emptied at its next frame.
+    bool m_bEmptySceneListPending = false;
     QPointer<QMenu> m_pContextMenu;
 };

@@ -59,9 +59,24 @@ CMDIChildWnd* CDocManager::CreateFrameWithView(CDocument* pDocument)
         pView->SetDocument(pDocument);
         pFrame->SetView(pView);
     }
+    pFrame->SetViewFactory([t, pDocument] {
+        CView* pPane = t->CreateView(pDocument);
+        if (pPane)
+            pPane->SetDocument(pDocument);
+        return pPane;
+    });
     if (m_pArea)
         m_pArea->addSubWindow(pFrame);
     m_Frames.append(pFrame);
+    // A view that goes is forgotten before it is destroyed.
+    connect(pFrame, &CMDIChildWnd::viewClosing, this, [this](CView* pGoing) {
+        if (m_pLastActiveView == pGoing)
+            m_pLastActiveView = nullptr;
+    });
+    connect(pFrame, &CMDIChildWnd::activeViewChanged, this, [this, pFrame](CView* pNow, CView*) {
+        if (GetActiveFrame() == pFrame)
+            ActivateView(pNow);
+    });
     return pFrame;
 }
 
@@ -225,12 +240,13 @@ bool CDocManager::CloseDocument(CDocument* pDocument)
     // Busy views first: the document closes once they have wound down.
     QPointer<CDocManager> self(this);
     for (CMDIChildWnd* f : FramesOf(pDocument)) {
-        CView* pView = f->GetActiveView();
-        if (pView && !pView->RequestClose([self, pDocument] {
-                if (self && self->m_Documents.contains(pDocument))
-                    self->CloseDocument(pDocument);
-            }))
-            return false;
+        for (CView* pView : f->GetViews()) {
+            if (!pView->RequestClose([self, pDocument] {
+                    if (self && self->m_Documents.contains(pDocument))
+                        self->CloseDocument(pDocument);
+                }))
+                return false;
+        }
     }
     if (!SaveModified(pDocument))
         return false;
@@ -398,6 +414,11 @@ void CDocManager::OnSubWindowActivated(QMdiSubWindow* pWindow)
     CView* pNew = pFrame ? pFrame->GetActiveView() : nullptr;
     if (!pWindow) // the main window lost focus: the current window stays active
         return;
+    ActivateView(pNew);
+}
+
+void CDocManager::ActivateView(CView* pNew)
+{
     CView* pOld = m_pLastActiveView;
     if (pNew == pOld)
         return;

@@ -111,6 +111,8 @@ private:
     void ShowNewFrame(CMDIChildWnd* pFrame);
     void DestroyDocument(CDocument* pDocument);
     void OnSubWindowActivated(QMdiSubWindow* pWindow);
+    // Tells the view that was active and the new one of the change.
+    void ActivateView(CView* pNew);
 
     QMdiArea* m_pArea = nullptr;
     std::vector<std::unique_ptr<CMultiDocTemplate>> m_Templates;

@@ -19,6 +19,12 @@ CMDIChildWnd::CMDIChildWnd(CDocManager& manager, CDocument* pDocument, QWidget* 
 
 CMDIChildWnd::~CMDIChildWnd()
 {
+    // The views go with the widgets below this one; whoever remembers one
+    // hears of it while this window is still whole.
+    const QList<CView*> views = m_Views;
+    m_Views.clear();
+    for (CView* pView : views)
+        emit viewClosing(pView);
     // The manager forgets this window while it is still whole; the view goes
     // afterwards, with the widgets.
     if (m_pManager)
@@ -28,8 +34,39 @@ CMDIChildWnd::~CMDIChildWnd()
 void CMDIChildWnd::SetView(CView* pView)
 {
     m_pView = pView;
+    m_Views.clear();
+    if (pView) {
+        m_Views.append(pView);
+        // A derived window may hold the view inside a widget of its own.
+        if (!widget())
+            setWidget(pView->GetViewWidget());
+    }
+}
+
+CView* CMDIChildWnd::CreatePaneView()
+{
+    CView* pView = m_MakeView ? m_MakeView() : nullptr;
     if (pView)
-        setWidget(pView->GetViewWidget());
+        m_Views.append(pView);
+    return pView;
+}
+
+void CMDIChildWnd::RemovePaneView(CView* pView)
+{
+    if (!m_Views.removeOne(pView))
+        return;
+    if (m_pView == pView)
+        m_pView = nullptr; // the next active view follows
+    emit viewClosing(pView);
+}
+
+void CMDIChildWnd::SetActiveView(CView* pView)
+{
+    if (pView == m_pView)
+        return;
+    CView* pBefore = m_pView;
+    m_pView = pView;
+    emit activeViewChanged(pView, pBefore);
 }
 
 void CMDIChildWnd::UpdateTitle()
@@ -53,12 +90,14 @@ void CMDIChildWnd::closeEvent(QCloseEvent* event)
     }
     // A busy view keeps its window until it has wound down, then closes it.
     QPointer<CMDIChildWnd> self(this);
-    if (m_pView && !m_pView->RequestClose([self] {
-            if (self)
-                self->close();
-        })) {
-        event->ignore();
-        return;
+    for (CView* pView : GetViews()) {
+        if (!pView->RequestClose([self] {
+                if (self)
+                    self->close();
+            })) {
+            event->ignore();
+            return;
+        }
     }
     // The save prompt comes now, so whoever closes the window (its tab, the
     // main window closing all of them) learns at once whether it closed.

@@ -29,6 +29,9 @@ public:
 
     // After the document was made or loaded and the window created.
     virtual void OnInitialUpdate() {}
+    // The first update of a view made for a new pane of a window that
+    // already shows the document, split from the view of pSource.
+    virtual void OnInitialUpdateAsPane(CView* /*pSource*/) { OnInitialUpdate(); }
     // bActivate: this view gained (true) or lost (false) activation.
     virtual void OnActivateView(bool /*bActivate*/, CView* /*pActivateView*/, CView* /*pDeactiveView*/) {}
     // Whether the view may go now. A view that is still busy (a running

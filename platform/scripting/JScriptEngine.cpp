@@ -8,7 +8,6 @@
 #include <QObject>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -155,19 +154,10 @@ void AllElements(SAFEARRAY* array, std::vector<CComVariant>& out, std::vector<st
     const UINT size = SafeArrayGetElemsize(array);
     for (size_t n = 0; n < total; ++n) {
         void* element = nullptr;
-        CComVariant value;
-        if (SUCCEEDED(SafeArrayPtrOfIndex(array, index.data(), &element)) && element) {
-            if (vt == VT_VARIANT) {
-                VariantCopy(&value, static_cast<const VARIANT*>(element));
-            } else {
-                VARIANT raw;
-                VariantInit(&raw);
-                raw.vt = vt;
-                std::memcpy(&raw.llVal, element, std::min<size_t>(size, 16));
-                VariantCopy(&value, &raw);
-            }
-        }
-        out.push_back(value);
+        if (SUCCEEDED(SafeArrayPtrOfIndex(array, index.data(), &element)) && element)
+            out.push_back(ArrayElementValue(vt, size, element));
+        else
+            out.emplace_back();
         for (UINT d = 0; d < dims; ++d) {
             if (++index[d] <= bounds[d].second)
                 break;

@@ -73,6 +73,17 @@ void Serve(Item* item)
     g_Done.notify_all();
 }
 
+// Serves the first call handed over; the lock is let go while it runs.
+void ServeNext(std::unique_lock<std::mutex>& lock)
+{
+    Item* item = g_Queue.front();
+    g_Queue.pop_front();
+    --g_Pending;
+    lock.unlock();
+    Serve(item);
+    lock.lock();
+}
+
 // Asks the question when it is due; true when the answer is to stop.
 bool AskWhenDue()
 {
@@ -110,14 +121,8 @@ Scope::~Scope()
     if (--g_Nesting > 0)
         return;
     // Calls handed over while the last run ended are carried out still.
-    while (!g_Queue.empty()) {
-        Item* item = g_Queue.front();
-        g_Queue.pop_front();
-        --g_Pending;
-        lock.unlock();
-        Serve(item);
-        lock.lock();
-    }
+    while (!g_Queue.empty())
+        ServeNext(lock);
 }
 
 int Nesting()
@@ -169,12 +174,7 @@ void RunOnScriptThread(const std::function<void()>& work, const std::function<vo
     bool served = false;
     while (!finished) {
         if (!g_Queue.empty()) {
-            Item* item = g_Queue.front();
-            g_Queue.pop_front();
-            --g_Pending;
-            lock.unlock();
-            Serve(item);
-            lock.lock();
+            ServeNext(lock);
             served = true;
             continue;
         }

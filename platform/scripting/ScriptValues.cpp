@@ -6,6 +6,21 @@
 #include <cstring>
 #include <memory>
 
+CComVariant ArrayElementValue(VARTYPE vt, UINT size, const void* element)
+{
+    CComVariant value;
+    if (vt == VT_VARIANT) {
+        VariantCopy(&value, static_cast<const VARIANT*>(element));
+    } else {
+        VARIANT raw;
+        VariantInit(&raw);
+        raw.vt = vt;
+        std::memcpy(&raw.llVal, element, std::min<size_t>(size, 16));
+        VariantCopy(&value, &raw);
+    }
+    return value;
+}
+
 bool ArrayElements(SAFEARRAY* array, std::vector<CComVariant>& out)
 {
     out.clear();
@@ -23,17 +38,7 @@ bool ArrayElements(SAFEARRAY* array, std::vector<CComVariant>& out)
         void* element = nullptr;
         if (FAILED(SafeArrayPtrOfIndex(array, &i, &element)))
             return false;
-        CComVariant value;
-        if (vt == VT_VARIANT) {
-            VariantCopy(&value, static_cast<const VARIANT*>(element));
-        } else {
-            VARIANT raw;
-            VariantInit(&raw);
-            raw.vt = vt;
-            std::memcpy(&raw.llVal, element, std::min<size_t>(size, 16));
-            VariantCopy(&value, &raw);
-        }
-        out.push_back(std::move(value));
+        out.push_back(ArrayElementValue(vt, size, element));
     }
     return true;
 }

@@ -13,6 +13,9 @@
 // The elements of a one-dimensional array as VARIANTs (copies), in index
 // order; false for arrays of more dimensions.
 bool ArrayElements(SAFEARRAY* array, std::vector<CComVariant>& out);
+// A copy of one element of an array whose elements are of type vt (the
+// array's own, VT_VARIANT included) and take size bytes each.
+CComVariant ArrayElementValue(VARTYPE vt, UINT size, const void* element);
 // A new one-dimensional VT_VARIANT array with lower bound 0 holding copies of values.
 SAFEARRAY* ArrayFromValues(const std::vector<CComVariant>& values);
 
@@ -66,6 +69,7 @@ struct IEnumVARIANT : IUnknown {
     STDMETHOD(Reset)() = 0;
     STDMETHOD(Clone)(IEnumVARIANT** ppEnum) = 0;
 };
+TV_COM_DECLARE_IID(IEnumVARIANT, IID_IEnumVARIANT)
 // The items of a collection through its enumerator; false when it has none.
 bool CollectionItems(IDispatch* collection, std::vector<CComVariant>& out);
 

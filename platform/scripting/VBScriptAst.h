@@ -4,6 +4,7 @@
 // built-in functions and constants before anything runs, and the
 // interpreter state they run against.
 
+#include "platform/scripting/ScriptObject.h"
 #include "platform/scripting/ScriptValues.h"
 #include "platform/scripting/VBScriptValue.h"
 
@@ -395,15 +396,17 @@ struct INamedObject : IUnknown {
     virtual QString TypeName() = 0;
 };
 
+} // namespace vbs
+
+TV_COM_DECLARE_IID(vbs::INamedObject, vbs::IID_INamedObject)
+
+namespace vbs {
+
 // An instance of a class of the program.
-class ClassInstance final : public IDispatch, public INamedObject {
+class ClassInstance final : public CScriptDispatch<INamedObject> {
 public:
     ClassInstance(Interp& in, ClassDef& cls);
-    STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override;
-    STDMETHOD_(ULONG, AddRef)() override;
     STDMETHOD_(ULONG, Release)() override;
-    STDMETHOD(GetTypeInfoCount)(UINT* p) override;
-    STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo** pp) override;
     STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
     STDMETHOD(Invoke)(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* info,
                       UINT*) override;
@@ -415,7 +418,6 @@ public:
     std::shared_ptr<Interp*> interp;
 
 private:
-    ULONG m_Ref = 1;
     bool m_Terminated = false;
 };
 

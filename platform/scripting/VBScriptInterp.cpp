@@ -80,42 +80,10 @@ std::vector<LONG> Indices(Interp& in, ExprList& args)
 }
 
 // The Err object of one interpreter.
-class ErrObjectImpl final : public IDispatch {
+class ErrObjectImpl final : public CScriptDispatch<> {
 public:
     explicit ErrObjectImpl(Interp& in) : m_In(in) {}
 
-    STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return ++m_Ref; }
-    STDMETHOD_(ULONG, Release)() override
-    {
-        const ULONG r = --m_Ref;
-        if (r == 0)
-            delete this;
-        return r;
-    }
-    STDMETHOD(GetTypeInfoCount)(UINT* p) override
-    {
-        if (p)
-            *p = 0;
-        return S_OK;
-    }
-    STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo** pp) override
-    {
-        if (pp)
-            *pp = nullptr;
-        return E_NOTIMPL;
-    }
     STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {
         static const char16_t* const members[] = {u"number", u"description", u"source", u"clear", u"raise",
@@ -197,7 +165,6 @@ public:
 
 private:
     Interp& m_In;
-    ULONG m_Ref = 1;
 };
 
 } // namespace

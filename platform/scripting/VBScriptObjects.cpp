@@ -53,111 +53,15 @@ struct Arguments {
     }
 };
 
-class Enumerator final : public IEnumVARIANT {
-public:
-    explicit Enumerator(std::vector<Value> items) : m_Items(std::move(items)) {}
-    STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumVARIANT) {
-            *ppv = static_cast<IEnumVARIANT*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return ++m_Ref; }
-    STDMETHOD_(ULONG, Release)() override
-    {
-        const ULONG r = --m_Ref;
-        if (r == 0)
-            delete this;
-        return r;
-    }
-    STDMETHOD(Next)(ULONG celt, VARIANT* out, ULONG* fetched) override
-    {
-        ULONG n = 0;
-        for (; n < celt && m_At < m_Items.size(); ++n, ++m_At) {
-            VariantInit(&out[n]);
-            VariantCopy(&out[n], &m_Items[m_At]);
-        }
-        if (fetched)
-            *fetched = n;
-        return n == celt ? S_OK : S_FALSE;
-    }
-    STDMETHOD(Skip)(ULONG celt) override
-    {
-        m_At = std::min(m_Items.size(), m_At + celt);
-        return m_At < m_Items.size() ? S_OK : S_FALSE;
-    }
-    STDMETHOD(Reset)() override
-    {
-        m_At = 0;
-        return S_OK;
-    }
-    STDMETHOD(Clone)(IEnumVARIANT** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        auto* copy = new Enumerator(m_Items);
-        copy->m_At = m_At;
-        *out = copy;
-        return S_OK;
-    }
-
-private:
-    std::vector<Value> m_Items;
-    size_t m_At = 0;
-    ULONG m_Ref = 1;
-};
-
 // IDispatch over a fixed table of member names (DISPID = index + 1, the
 // first name also answering DISPID_VALUE when valueMember is set).
-class SimpleDispatch : public IDispatch, public INamedObject {
+class SimpleDispatch : public CScriptDispatch<INamedObject> {
 public:
     SimpleDispatch(std::initializer_list<const char16_t*> names, QString typeName, int valueMember)
         : m_Names(names), m_TypeName(std::move(typeName)), m_ValueMember(valueMember)
     {
     }
-    virtual ~SimpleDispatch() = default;
 
-    STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            *ppv = static_cast<IDispatch*>(this);
-        } else if (riid == IID_INamedObject) {
-            *ppv = static_cast<INamedObject*>(this);
-        } else {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return ++m_Ref; }
-    STDMETHOD_(ULONG, Release)() override
-    {
-        const ULONG r = --m_Ref;
-        if (r == 0)
-            delete this;
-        return r;
-    }
-    STDMETHOD(GetTypeInfoCount)(UINT* p) override
-    {
-        if (p)
-            *p = 0;
-        return S_OK;
-    }
-    STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo** pp) override
-    {
-        if (pp)
-            *pp = nullptr;
-        return E_NOTIMPL;
-    }
     STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {
         HRESULT hr = S_OK;
@@ -210,7 +114,6 @@ private:
     std::vector<const char16_t*> m_Names;
     QString m_TypeName;
     int m_ValueMember;
-    ULONG m_Ref = 1;
 };
 
 void MakeCollectionItem(const std::vector<Value>& items, std::vector<Value>& args, Value& out)
@@ -551,7 +454,7 @@ private:
 
 IEnumVARIANT* NewEnumerator(std::vector<Value> items)
 {
-    return new Enumerator(std::move(items));
+    return new CVariantEnum<Value>(std::move(items));
 }
 
 IDispatch* NewProcRef(Interp& in, Proc& proc)
@@ -580,27 +483,6 @@ Value* ArgExpr::Ref(Interp&)
 
 ClassInstance::ClassInstance(Interp& in, ClassDef& c) : cls(c), fields(size_t(c.fieldCount)), interp(in.alive) {}
 
-STDMETHODIMP ClassInstance::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch) {
-        *ppv = static_cast<IDispatch*>(this);
-    } else if (riid == IID_INamedObject) {
-        *ppv = static_cast<INamedObject*>(this);
-    } else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) ClassInstance::AddRef()
-{
-    return ++m_Ref;
-}
-
 STDMETHODIMP_(ULONG) ClassInstance::Release()
 {
     if (m_Ref > 1)
@@ -622,20 +504,6 @@ STDMETHODIMP_(ULONG) ClassInstance::Release()
     m_Ref = 0;
     delete this;
     return 0;
-}
-
-STDMETHODIMP ClassInstance::GetTypeInfoCount(UINT* p)
-{
-    if (p)
-        *p = 0;
-    return S_OK;
-}
-
-STDMETHODIMP ClassInstance::GetTypeInfo(UINT, LCID, ITypeInfo** pp)
-{
-    if (pp)
-        *pp = nullptr;
-    return E_NOTIMPL;
 }
 
 STDMETHODIMP ClassInstance::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids)

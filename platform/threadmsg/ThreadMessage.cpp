@@ -15,6 +15,24 @@
 
 namespace {
 
+// Watches for done() on this processor, without sleeping, until it holds or
+// the time is up; on a busy machine the other side may be waiting for this
+// very processor, so the watch yields now and then.
+template <class Done>
+void SpinUntil(std::chrono::steady_clock::time_point until, Done done)
+{
+    for (int i = 0; !done(); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if ((i & 63) == 63) {
+            if (std::chrono::steady_clock::now() >= until)
+                break;
+            std::this_thread::yield();
+        }
+    }
+}
+
 // Completion of a sent message: the sender waits until the window has handled
 // it or the message was discarded unhandled.
 struct SendState {
@@ -40,19 +58,8 @@ struct SendState {
     // moment before it sleeps.
     void Wait()
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-        for (int i = 0; !Answered.load(std::memory_order_acquire); ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-            if ((i & 63) == 63) {
-                if (std::chrono::steady_clock::now() >= until)
-                    break;
-                // On a busy machine the other side may be waiting for
-                // this very processor.
-                std::this_thread::yield();
-            }
-        }
+        SpinUntil(std::chrono::steady_clock::now() + std::chrono::microseconds(50),
+                  [&] { return Answered.load(std::memory_order_acquire); });
         std::unique_lock wait(Lock);
         Done.wait(wait, [&] { return Finished; });
     }
@@ -268,17 +275,8 @@ bool CThreadMessageWindow::event(QEvent* e)
             // watch for that a moment rather than sleep and be woken.
             answered = false;
             const uint64_t seen = shared->Pushes.load(std::memory_order_acquire);
-            const auto until = std::chrono::steady_clock::now() + kLinger;
-            for (int i = 0; shared->Pushes.load(std::memory_order_acquire) == seen; ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
-                if ((i & 63) == 63) {
-                    if (std::chrono::steady_clock::now() >= until)
-                        break;
-                    std::this_thread::yield();
-                }
-            }
+            SpinUntil(std::chrono::steady_clock::now() + kLinger,
+                      [&] { return shared->Pushes.load(std::memory_order_acquire) != seen; });
         }
         if (shared->Taken.empty()) {
             std::lock_guard guard(shared->Lock);

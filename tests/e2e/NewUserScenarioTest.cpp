@@ -23,6 +23,7 @@
 #include "shell/SimulationViewAdapter.h"
 #include "shell/TarvelinApp.h"
 #include "tests/support/AppProfileReset.h"
+#include "tests/support/PropertyGridInput.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UserApp.h"
 
@@ -169,35 +170,14 @@ protected:
 
     CMFCPropertyGridCtrlEx& Grid() const { return m_Frame->GetPropertiesPane()->GetPropList(); }
 
-    CMFCPropertyGridProperty* GridItem(const QString& name) const
-    {
-        for (int i = 0; i < Grid().GetPropertyCount(); ++i) {
-            CMFCPropertyGridProperty* g = Grid().GetProperty(i);
-            for (int j = 0; j < g->GetSubItemsCount(); ++j)
-                if (g->GetSubItem(j)->GetName() == name)
-                    return g->GetSubItem(j);
-        }
-        return nullptr;
-    }
+    CMFCPropertyGridProperty* GridItem(const QString& name) const { return tvtest::FindGridItem(Grid(), name); }
 
     // Clicks into the value cell of the item, types the text and presses Enter.
     void TypeInto(const QString& name, const QString& text)
     {
         CMFCPropertyGridProperty* item = GridItem(name);
         ASSERT_NE(item, nullptr) << name.toStdString();
-        QTreeWidget* tree = Grid().GetTree();
-        tree->scrollToItem(Grid().FindTreeItem(item));
-        QApplication::processEvents();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, Grid().GetValueRect(item).center());
-        QLineEdit* edit = nullptr;
-        for (QLineEdit* e : tree->findChildren<QLineEdit*>())
-            if (e->isVisible())
-                edit = e;
-        ASSERT_NE(edit, nullptr) << name.toStdString();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(tvtest::TypeIntoGridItem(Grid(), item, text)) << name.toStdString();
     }
 
     // Keyboard shortcuts go to the active window.

@@ -16,6 +16,28 @@
 
 namespace tvtest {
 
+// Points the ProgID at the class in the classes hive.
+inline void RegisterProgID(const QString& progId, const CLSID& clsid)
+{
+    CRegKey key;
+    key.Create(HKEY_CLASSES_ROOT, progId + QStringLiteral("\\CLSID"));
+    key.SetStringValue(QString(), GuidToString(clsid));
+}
+
+// Puts the class T into the class table (once for the process) and its
+// ProgID into the classes hive.
+template <class T>
+void RegisterTestClass(const QString& progId, const CLSID& clsid)
+{
+    static bool done = false;
+    if (!done) {
+        DWORD cookie = 0;
+        ComRegisterClass<T>(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+        done = true;
+    }
+    RegisterProgID(progId, clsid);
+}
+
 inline constexpr CLSID CLSID_ScriptTestDocument = GuidLiteral("5B0C9C1E-6F2A-4B7D-9E43-2D8A51C0F7A1");
 
 class ScriptTestDocument : public CComObjectRootEx<CComSingleThreadModel>,
@@ -42,15 +64,7 @@ public:
 
     static void Register()
     {
-        static bool done = false;
-        if (!done) {
-            DWORD cookie = 0;
-            ComRegisterClass<ScriptTestDocument>(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-            done = true;
-        }
-        CRegKey key;
-        key.Create(HKEY_CLASSES_ROOT, QStringLiteral("TarvelinTest.Document\\CLSID"));
-        key.SetStringValue(QString(), GuidToString(CLSID_ScriptTestDocument));
+        RegisterTestClass<ScriptTestDocument>(QStringLiteral("TarvelinTest.Document"), CLSID_ScriptTestDocument);
     }
 
     STDMETHOD(SetAddinSettingsAsString)(BSTR PluginName, BSTR Key, BSTR Value) override

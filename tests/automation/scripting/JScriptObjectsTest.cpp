@@ -2,8 +2,8 @@
 // for failed calls, VBArray for arrays and Enumerator for collections.
 
 #include "automation/ScriptHost.h"
-#include "platform/registry/RegKey.h"
 #include "platform/scripting/ScriptEngines.h"
+#include "platform/scripting/ScriptObject.h"
 #include "platform/scripting/ScriptValues.h"
 #include "tests/support/ScriptTestObject.h"
 
@@ -14,53 +14,6 @@
 namespace {
 
 inline constexpr CLSID CLSID_FakeCollection = GuidLiteral("3E8A1D27-5C4B-4F90-A6E2-7B19C0D4E583");
-
-// Enumerates copies of its items.
-class ItemEnum final : public IEnumVARIANT {
-public:
-    explicit ItemEnum(std::vector<CComVariant> items) : m_Items(std::move(items)) {}
-    STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_IEnumVARIANT) {
-            *ppv = static_cast<IEnumVARIANT*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return ++m_Ref; }
-    STDMETHOD_(ULONG, Release)() override
-    {
-        const ULONG r = --m_Ref;
-        if (r == 0)
-            delete this;
-        return r;
-    }
-    STDMETHOD(Next)(ULONG celt, VARIANT* out, ULONG* fetched) override
-    {
-        ULONG n = 0;
-        for (; n < celt && m_At < m_Items.size(); ++n, ++m_At) {
-            VariantInit(&out[n]);
-            VariantCopy(&out[n], &m_Items[m_At]);
-        }
-        if (fetched)
-            *fetched = n;
-        return n == celt ? S_OK : S_FALSE;
-    }
-    STDMETHOD(Skip)(ULONG) override { return E_NOTIMPL; }
-    STDMETHOD(Reset)() override
-    {
-        m_At = 0;
-        return S_OK;
-    }
-    STDMETHOD(Clone)(IEnumVARIANT**) override { return E_NOTIMPL; }
-
-private:
-    std::vector<CComVariant> m_Items;
-    size_t m_At = 0;
-    ULONG m_Ref = 1;
-};
 
 // A collection of "a", 2 and a document, with no type information; Matrix()
 // gives a 2 x 3 array whose first dimension starts at 1.
@@ -94,7 +47,7 @@ public:
             tvtest::ScriptTestDocument::CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&document));
             items[2] = CComVariant(document.p);
             result->vt = VT_UNKNOWN;
-            result->punkVal = new ItemEnum(std::move(items));
+            result->punkVal = new CVariantEnum<CComVariant>(std::move(items));
             return S_OK;
         }
         if (dispid == 1) {
@@ -121,15 +74,7 @@ protected:
     {
         ASSERT_EQ(UpdateScriptEngineRegistry(true), S_OK);
         tvtest::ScriptTestDocument::Register();
-        static bool registered = false;
-        if (!registered) {
-            DWORD cookie = 0;
-            ComRegisterClass<FakeCollection>(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-            registered = true;
-        }
-        CRegKey key;
-        key.Create(HKEY_CLASSES_ROOT, QStringLiteral("TarvelinTest.Collection\\CLSID"));
-        key.SetStringValue(QString(), GuidToString(CLSID_FakeCollection));
+        tvtest::RegisterTestClass<FakeCollection>(QStringLiteral("TarvelinTest.Collection"), CLSID_FakeCollection);
     }
 };
 

@@ -3,7 +3,6 @@
 
 #include "automation/Experiment.h"
 #include "automation/ScriptHost.h"
-#include "platform/registry/RegKey.h"
 #include "platform/scripting/ScriptEngines.h"
 #include "resources/typelib/DispatchTable.h"
 #include "tests/support/ScriptTestObject.h"
@@ -63,13 +62,6 @@ public:
     }
 };
 
-void RegisterProgID(const QString& progId, const CLSID& clsid)
-{
-    CRegKey key;
-    key.Create(HKEY_CLASSES_ROOT, progId + QStringLiteral("\\CLSID"));
-    key.SetStringValue(QString(), GuidToString(clsid));
-}
-
 class PointerParamsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -78,15 +70,8 @@ protected:
         tvtest::ScriptTestDocument::Register();
         tvtest::ScriptTestDocument::Shared() = {};
         tvtest::ScriptTestDocument::Shared().settings[QStringLiteral("p/k")] = QStringLiteral("stored");
-        static bool registered = false;
-        if (!registered) {
-            DWORD cookie = 0;
-            ComRegisterClass<FakeGL>(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-            ComRegisterClass<CExperiment>(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-            registered = true;
-        }
-        RegisterProgID(QStringLiteral("TarvelinTest.GL"), CLSID_FakeGL);
-        RegisterProgID(QStringLiteral("TarvelinTest.Experiment"), CLSID_Experiment);
+        tvtest::RegisterTestClass<FakeGL>(QStringLiteral("TarvelinTest.GL"), CLSID_FakeGL);
+        tvtest::RegisterTestClass<CExperiment>(QStringLiteral("TarvelinTest.Experiment"), CLSID_Experiment);
     }
 };
 

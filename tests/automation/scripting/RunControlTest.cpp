@@ -6,7 +6,6 @@
 #include "automation/ApplicationView.h"
 #include "automation/ScriptHost.h"
 #include "platform/msgbox/MessageBoxService.h"
-#include "platform/registry/RegKey.h"
 #include "platform/scripting/ScriptEngines.h"
 #include "platform/scripting/ScriptRun.h"
 #include "tests/support/ScriptTestObject.h"
@@ -45,15 +44,7 @@ protected:
         ASSERT_EQ(UpdateScriptEngineRegistry(true), S_OK);
         ScriptTestDocument::Register();
         ScriptTestDocument::Shared() = {};
-        static bool registered = false;
-        if (!registered) {
-            DWORD cookie = 0;
-            ComRegisterClass<CApplicationView>(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-            registered = true;
-        }
-        CRegKey key;
-        key.Create(HKEY_CLASSES_ROOT, QStringLiteral("Tarvelin.ApplicationView\\CLSID"));
-        key.SetStringValue(QString(), GuidToString(CLSID_ApplicationView));
+        tvtest::RegisterTestClass<CApplicationView>(QStringLiteral("Tarvelin.ApplicationView"), CLSID_ApplicationView);
         m_pOldService = GetMessageBoxService();
         SetMessageBoxService(&m_Answers);
         m_OldDelay = scriptrun::QuestionDelay();

@@ -3,6 +3,9 @@
 // view's own display list and the stock lists, read back from real OpenGL.
 #include "automation/ApplicationView.h"
 #include "automation/OpenGLView.h"
+#include "core/AddinEventSink.h"
+#include "platform/splitter/SplitterWnd.h"
+#include "shell/ChildFrame.h"
 #include "tests/automation/viewauto/AppFixture.h"
 
 #include <QApplication>
@@ -229,6 +232,49 @@ TEST_F(ApplicationViewTest, SizeOwnerDrawAndTrackball)
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(m[i], expected.m[i]) << i;
     av->EndGraphicsCommands();
+}
+
+// With a split window an add-in's drawing event comes with every pane's
+// frame: the drawing members called then act for the pane being drawn, not
+// for the active one.
+TEST_F(ApplicationViewTest, DrawingInsideAPanesFrameActsForThatPane)
+{
+    auto* window = qobject_cast<CChildFrame*>(frame->ActiveDocumentWindow());
+    ASSERT_TRUE(window && window->Splitter());
+    ASSERT_TRUE(window->Splitter()->SplitRow(window->Splitter()->height() / 2));
+    auto* pane = qobject_cast<CTarvelinView*>(window->Splitter()->GetPane(1, 0));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(frame->ActiveSimulationView(), view);
+    pane->m_Trackball.Key(37); // turned apart from the active pane
+
+    struct Sink : IAddinEventSink {
+        std::function<void()> onDraw;
+        void FireOnDrawSimulation(int32_t) override { onDraw(); }
+    } sink;
+    float m[16] = {};
+    int calls = 0;
+    sink.onDraw = [&] {
+        gl->glMatrixMode(GL_MODELVIEW);
+        gl->glPushMatrix();
+        gl->glLoadIdentity();
+        av->IssueRotation();
+        gl->glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        gl->glPopMatrix();
+        ++calls;
+    };
+    SetAddinEventSink(&sink);
+    pane->m_nAddinSessionID = 3;
+    (void)pane->grabFramebuffer();
+    SetAddinEventSink(nullptr);
+    ASSERT_GE(calls, 1);
+    const tmatrix expected = pane->m_Trackball.m_qRotation.rotationMatrix();
+    const tmatrix active = view->m_Trackball.m_qRotation.rotationMatrix();
+    bool differs = false;
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_FLOAT_EQ(m[i], expected.m[i]) << i;
+        differs = differs || expected.m[i] != active.m[i];
+    }
+    EXPECT_TRUE(differs);
 }
 
 TEST_F(ApplicationViewTest, ScriptMembers)

@@ -4,6 +4,7 @@
 #include "core/GeometrySphere.h"
 #include "core/TarvelinDoc.h"
 #include "platform/savefile/SaveFile.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -112,19 +113,6 @@ private:
 
 QByteArray Hex(const char* hex) { return QByteArray::fromHex(QByteArray(hex).replace(' ', "")); }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 QByteArray BlockBytes(CSimulationManager& block)
 {
     QByteArray out;
@@ -183,7 +171,7 @@ protected:
         script->ScriptType = 1;
         doc.MacroScripts.push_back(std::move(script));
         EXPECT_TRUE(doc.SaveTo(PathOf(name)));
-        return ReadAll(PathOf(name));
+        return tvtest::ReadFileBytes(PathOf(name));
     }
 
     CFakeHost Host;
@@ -213,7 +201,7 @@ TEST_F(TarvelinDocTest, NewDocumentSavedAndReadBack)
     EXPECT_EQ(Sink.Events, QStringList({QStringLiteral("new:"), QStringLiteral("before:") + path,
                                         QStringLiteral("after:") + path, QStringLiteral("close:") + path}));
 
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = tvtest::ReadFileBytes(path);
     EXPECT_EQ(bytes.left(4).toHex(' '), Hex("0000803f").toHex(' '));
     EXPECT_EQ(bytes.right(22).toHex(' '),
               Hex("0000 0000 0000 00000000 00000000 fffeff00 ffffffff").toHex(' '));
@@ -241,7 +229,7 @@ constexpr int kCountWords[] = {61, 133, 155, 163, 179, 187, 240, 256, 272, 288, 
 
 TEST_F(TarvelinDocTest, NewDocumentMatchesTheHandWrittenFile)
 {
-    const QByteArray golden = ReadAll(QStringLiteral(TV_DOCUMENT_DATA "/expected/new-document.tvl"));
+    const QByteArray golden = tvtest::ReadFileBytes(QStringLiteral(TV_DOCUMENT_DATA "/expected/new-document.tvl"));
     ASSERT_EQ(golden.size(), 670);
 
     const QString path = PathOf(QStringLiteral("new.tvl"));
@@ -250,7 +238,7 @@ TEST_F(TarvelinDocTest, NewDocumentMatchesTheHandWrittenFile)
         ASSERT_TRUE(doc.OnNewDocument());
         ASSERT_TRUE(doc.SaveTo(path));
     }
-    QByteArray written = ReadAll(path);
+    QByteArray written = tvtest::ReadFileBytes(path);
     ASSERT_EQ(written.size(), golden.size());
     for (int at : kCountWords)
         written.replace(at, 4, golden.mid(at, 4));
@@ -259,7 +247,7 @@ TEST_F(TarvelinDocTest, NewDocumentMatchesTheHandWrittenFile)
 
     // Reading it back takes every value; each count word read replaces its class's count.
     const QString goldenCopy = PathOf(QStringLiteral("golden.tvl"));
-    WriteAll(goldenCopy, golden);
+    tvtest::WriteFileBytes(goldenCopy, golden);
     CTarvelinDoc back;
     ASSERT_TRUE(back.OpenFrom(goldenCopy));
     EXPECT_EQ(tmatrix::s_nInstanceCount.load(), 3);
@@ -313,13 +301,13 @@ TEST_F(TarvelinDocTest, RichDocumentRoundTripAndObjectTags)
 
     // Writing it again gives the same bytes.
     ASSERT_TRUE(doc.SaveTo(PathOf(QStringLiteral("again.tvl"))));
-    EXPECT_EQ(ReadAll(PathOf(QStringLiteral("again.tvl"))), bytes);
+    EXPECT_EQ(tvtest::ReadFileBytes(PathOf(QStringLiteral("again.tvl"))), bytes);
 }
 
 TEST_F(TarvelinDocTest, EmptyFileOpensWithoutMaterialRecord)
 {
     const QString path = PathOf(QStringLiteral("empty.tvl"));
-    WriteAll(path, QByteArray());
+    tvtest::WriteFileBytes(path, QByteArray());
     CTarvelinDoc doc;
     ASSERT_TRUE(doc.OpenFrom(path));
     EXPECT_EQ(tvtest::MessageBoxes().Count(), 0);
@@ -384,7 +372,7 @@ TEST_F(TarvelinDocTest, DamagedFilesFailWithTheirTextAndKeepWhatWasRead)
         SCOPED_TRACE(c.what);
         tvtest::MessageBoxes().Clear();
         const QString path = PathOf(QStringLiteral("bad.tvl"));
-        WriteAll(path, c.damage(good));
+        tvtest::WriteFileBytes(path, c.damage(good));
         CTarvelinDoc doc;
         EXPECT_TRUE(doc.OpenFrom(path)); // the document stays open with what was read
         EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList(QString::fromLatin1(c.text).arg(path)));
@@ -486,7 +474,7 @@ TEST_F(TarvelinDocTest, FailedSaveLeavesTheOldFile)
     EXPECT_FALSE(doc.OnSaveDocument(path));
     EXPECT_EQ(tvtest::MessageBoxes().Texts(),
               QStringList(QStringLiteral("An unknown error occurred while accessing %1.").arg(path)));
-    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_EQ(tvtest::ReadFileBytes(path), old);
     EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::Hidden),
               QStringList({QStringLiteral("keep.tvl")}));
     EXPECT_TRUE(doc.IsModified());
@@ -529,7 +517,7 @@ TEST_F(TarvelinDocTest, SaveOnAFailingDiskKeepsTheOldFileAndSaysSo)
         c.fault(disk);
         EXPECT_FALSE(doc.OnSaveDocument(path));
         EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList(QStringLiteral("Failed to save document.")));
-        EXPECT_EQ(ReadAll(path), old);
+        EXPECT_EQ(tvtest::ReadFileBytes(path), old);
         EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("keep.tvl")));
         EXPECT_TRUE(doc.IsModified());
         EXPECT_EQ(Sink.Events, QStringList(QStringLiteral("before:") + path));
@@ -543,7 +531,7 @@ TEST_F(TarvelinDocTest, SaveOnAFailingDiskKeepsTheOldFileAndSaysSo)
     CFaultyDisk disk;
     disk.chunk = 5;
     ASSERT_TRUE(doc.OnSaveDocument(path));
-    EXPECT_EQ(ReadAll(path), ReadAll(fresh));
+    EXPECT_EQ(tvtest::ReadFileBytes(path), tvtest::ReadFileBytes(fresh));
 }
 
 TEST_F(TarvelinDocTest, SaveRemovesCopiesLeftByASaveThatDied)
@@ -555,9 +543,9 @@ TEST_F(TarvelinDocTest, SaveRemovesCopiesLeftByASaveThatDied)
     const QStringList unrelated = {QStringLiteral(".keep.tvl.save-toolong7"), QStringLiteral(".other.tvl.save-abcdef"),
                                    QStringLiteral("keep.tvl.save-abcdef")};
     for (const QString& name : QStringList{died, running})
-        WriteAll(name, "complete copy");
+        tvtest::WriteFileBytes(name, "complete copy");
     for (const QString& name : unrelated)
-        WriteAll(PathOf(name), "not ours to remove");
+        tvtest::WriteFileBytes(PathOf(name), "not ours to remove");
     const int fd = ::open(QFile::encodeName(running).constData(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);

@@ -8,6 +8,7 @@
 #include "core/FerroElectroFluidProperty.h"
 #include "platform/archive/Archive.h"
 #include "platform/threadmsg/ThreadMessage.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,6 @@
 #include <thread>
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class SimulationRunTest : public ::testing::Test {
 protected:
@@ -235,14 +230,14 @@ TEST_F(SimulationRunTest, CsvLogOfTheDefaultDocument)
     view.StopAfter = 20;
     RunToEnd();
     EXPECT_FALSE(run->IsLogOpen());
-    const QByteArray actual = ReadFile(dir + "/exp.csv");
+    const QByteArray actual = tvtest::ReadFileBytes(dir + "/exp.csv");
     const QString golden = tvtest::SourceDir() + "/tests/core/run/data/expected/default_run.csv";
     if (qEnvironmentVariableIsSet("TV_UPDATE_GOLDEN")) {
         QFile f(golden);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(actual);
     }
-    EXPECT_EQ(actual, ReadFile(golden));
+    EXPECT_EQ(actual, tvtest::ReadFileBytes(golden));
     // Header, then the trial point of the first step with the zeros of the
     // freshly set-up step record.
     EXPECT_TRUE(actual.startsWith("X,Y,Z,OrgDist,CondDist,XYAngle,XYZPlAngle,Permitiviy,Permeability,RIndex\r\n"
@@ -258,7 +253,7 @@ TEST_F(SimulationRunTest, LogWrittenInBatchesIsCompleteAndItsLastWriteChecked)
     // Lines from an add-in's writes and the run's go through the same buffer.
     view.StopAfter = 2000;
     RunToEnd();
-    EXPECT_EQ(ReadFile(dir + "/exp.csv").count("\r\n"), 2001);
+    EXPECT_EQ(tvtest::ReadFileBytes(dir + "/exp.csv").count("\r\n"), 2001);
     EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty());
 
     // A file that takes nothing: the lines still waiting when the run is
@@ -326,7 +321,7 @@ TEST_F(SimulationRunTest, KilledRunLosesAtMostItsLastSecondOfLog)
         if (at >= killedAt - 1000)
             ++stepsInLastSecond;
     // The step reported last may not have written its line yet.
-    const int loggedSteps = int(ReadFile(dir + "/exp.csv").count("\r\n")) - 1;
+    const int loggedSteps = int(tvtest::ReadFileBytes(dir + "/exp.csv").count("\r\n")) - 1;
     const int lost = reports.back().second - 1 - loggedSteps;
     EXPECT_LE(lost, stepsInLastSecond) << reports.back().second << " steps, " << loggedSteps << " logged";
     EXPECT_GT(loggedSteps, 0);
@@ -342,7 +337,7 @@ TEST_F(SimulationRunTest, StopDuringThePause)
     EXPECT_TRUE(run->IsSimulationRunning());
     run->StopSimulation();
     ASSERT_TRUE(PumpUntil([&] { return !run->IsSimulationRunning(); }));
-    EXPECT_EQ(ReadFile(dir + "/exp.csv").count("\r\n"), 2); // header and the one completed step
+    EXPECT_EQ(tvtest::ReadFileBytes(dir + "/exp.csv").count("\r\n"), 2); // header and the one completed step
 }
 
 TEST_F(SimulationRunTest, IntervalMinusOneWaitsForStopAndZeroDoesNotPause)
@@ -411,8 +406,8 @@ TEST_F(SimulationRunTest, PreparationFailures)
         EXPECT_FALSE(run->IsLogOpen()) << "a log opened by the failed preparation is closed again";
         EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{c.Text});
     }
-    EXPECT_FALSE(QFile::exists(dir + "/exp.csv") && ReadFile(dir + "/exp.csv").size() > 0 &&
-                 !ReadFile(dir + "/exp.csv").startsWith("X,Y,Z"));
+    EXPECT_FALSE(QFile::exists(dir + "/exp.csv") && tvtest::ReadFileBytes(dir + "/exp.csv").size() > 0 &&
+                 !tvtest::ReadFileBytes(dir + "/exp.csv").startsWith("X,Y,Z"));
     EXPECT_FALSE(QFile::exists(dir + "/no"));
     EXPECT_EQ(view.ComboReads, 6); // not read when no experiment is chosen
 }
@@ -463,7 +458,7 @@ TEST_F(SimulationRunTest, RunFailuresAndSilentEnds)
         if (!c.Stepped) {
             // The log was opened and finished: the header only, or nothing at
             // all for a run that is not the polygon-crystal experiment.
-            const QByteArray log = ReadFile(dir + "/exp.csv");
+            const QByteArray log = tvtest::ReadFileBytes(dir + "/exp.csv");
             EXPECT_EQ(log, settings.ExperimentType == 1 ? QByteArray("X,Y,Z,OrgDist,CondDist,XYAngle,XYZPlAngle,"
                                                                      "Permitiviy,Permeability,RIndex\r\n")
                                                         : QByteArray());
@@ -542,7 +537,7 @@ TEST_F(SimulationRunTest, LoggingSwitchedDuringTheRun)
         const QString line = CSimulationRun::FormatCsvLine(steps[i].Step, Material().ScreenMappingFactor);
         expected += line.toLatin1().replace("\n", "\r\n");
     }
-    EXPECT_EQ(ReadFile(dir + "/exp.csv"), expected);
+    EXPECT_EQ(tvtest::ReadFileBytes(dir + "/exp.csv"), expected);
 }
 
 namespace {
@@ -611,7 +606,7 @@ TEST_F(SimulationRunTest, AddinExperiment)
     EXPECT_EQ(addin.Snapshot(),
               QStringList({"log 3 Lens", "graph 3 Lens", "video 3 Lens", "start 3 Lens", "stop 3 Lens"}));
     EXPECT_TRUE(addin.OnWorker.load());
-    EXPECT_EQ(ReadFile(dir + "/exp.csv"), "A,B\r\n1,2\r\n"); // no header of ours
+    EXPECT_EQ(tvtest::ReadFileBytes(dir + "/exp.csv"), "A,B\r\n1,2\r\n"); // no header of ours
     EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{"Couldn't create stream with these parameters"});
     // The recorder that could not be started is still stopped: its two texts.
     ASSERT_TRUE(PumpUntil([&] { return frame.Pane1.contains("Done..."); }));
@@ -689,8 +684,8 @@ TEST_F(SimulationRunTest, RecorderStartedAndStoppedWithTheRun)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     RunToEnd();
-    EXPECT_EQ(ReadFile(dir + "/args.txt"), ("-v\ntrue\n-f\n15\n-c\n25\n-o\n" + dir + "/exp.mp4\n").toUtf8());
-    EXPECT_EQ(ReadFile(dir + "/int.txt"), "INT\n");
+    EXPECT_EQ(tvtest::ReadFileBytes(dir + "/args.txt"), ("-v\ntrue\n-f\n15\n-c\n25\n-o\n" + dir + "/exp.mp4\n").toUtf8());
+    EXPECT_EQ(tvtest::ReadFileBytes(dir + "/int.txt"), "INT\n");
     EXPECT_TRUE(frame.Pane1.contains("Initializing the Video Recording..."));
     EXPECT_TRUE(frame.Pane1.contains("Stoping the Video Recording App Framorix ..."));
     EXPECT_EQ(frame.Pane1.last(), "Done...");

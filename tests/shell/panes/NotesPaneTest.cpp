@@ -11,6 +11,7 @@
 #include "shell/PropertiesWnd.h"
 #include "shell/OutputWnd.h"
 #include "shell/SettingsView.h"
+#include "tests/support/PropertyGridInput.h"
 
 #include "AppFixture.h"
 
@@ -307,25 +308,8 @@ TEST_F(NotesPaneTest, ExitAfterAPropertyEditAsksToSave)
     CCommandRouter::Instance().Execute(ID_BUTTON_CRYSTAL_MODE_PROPERTIES);
     RaisePane(ID_VIEW_PROPERTIESWND);
     CMFCPropertyGridCtrlEx& grid = m_Frame->GetPropertiesPane()->GetPropList();
-    CMFCPropertyGridProperty* item = nullptr;
-    for (int i = 0; i < grid.GetPropertyCount() && !item; ++i)
-        for (int j = 0; j < grid.GetProperty(i)->GetSubItemsCount(); ++j)
-            if (grid.GetProperty(i)->GetSubItem(j)->GetName() == QStringLiteral("Temperature"))
-                item = grid.GetProperty(i)->GetSubItem(j);
-    ASSERT_NE(item, nullptr);
-    QTreeWidget* tree = grid.GetTree();
-    tree->scrollToItem(grid.FindTreeItem(item));
-    QApplication::processEvents();
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, grid.GetValueRect(item).center());
-    QLineEdit* edit = nullptr;
-    for (QLineEdit* e : tree->findChildren<QLineEdit*>())
-        if (e->isVisible())
-            edit = e;
-    ASSERT_NE(edit, nullptr);
-    edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("310.5"));
-    QTest::keyClick(edit, Qt::Key_Return);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(
+        tvtest::TypeIntoGridItem(grid, tvtest::FindGridItem(grid, QStringLiteral("Temperature")), QStringLiteral("310.5")));
     EXPECT_TRUE(doc->IsModified());
 
     tvtest::MessageBoxes().Clear();

@@ -9,6 +9,7 @@
 #include "shell/CustomDlgProp.h"
 #include "shell/PropertiesWnd.h"
 
+#include "tests/support/PropertyGridInput.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -83,15 +84,7 @@ protected:
 
     CMFCPropertyGridProperty* Item(const QString& group, const QString& name)
     {
-        for (int i = 0; i < Grid().GetPropertyCount(); ++i) {
-            CMFCPropertyGridProperty* g = Grid().GetProperty(i);
-            if (g->GetName() != group)
-                continue;
-            for (int j = 0; j < g->GetSubItemsCount(); ++j)
-                if (g->GetSubItem(j)->GetName() == name)
-                    return g->GetSubItem(j);
-        }
-        return nullptr;
+        return tvtest::FindGridItem(Grid(), name, group);
     }
 
     // Clicks into the value cell, types the text and presses Enter.
@@ -99,17 +92,7 @@ protected:
     {
         ASSERT_NE(item, nullptr);
         Grid().SetCurSel(item);
-        Grid().GetTree()->scrollToItem(Grid().FindTreeItem(item));
-        QTest::mouseClick(Grid().GetTree()->viewport(), Qt::LeftButton, {}, Grid().GetValueRect(item).center());
-        QLineEdit* edit = nullptr;
-        for (QLineEdit* e : Grid().GetTree()->findChildren<QLineEdit*>())
-            if (e->isVisible())
-                edit = e;
-        ASSERT_NE(edit, nullptr);
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QApplication::processEvents();
+        tvtest::TypeIntoGridItem(Grid(), item, text);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -16,6 +16,8 @@
 #include "shell/RecoveryManager.h"
 #include "shell/TarvelinApp.h"
 #include "tests/support/AppProfileReset.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/PropertyGridInput.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UserApp.h"
 
@@ -40,19 +42,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // The document as its file holds it, from what the document holds now.
 QByteArray Archive(CTarvelinDoc* doc)
@@ -103,25 +92,7 @@ void EditTemperature(CMainFrame* frame, const QString& value)
     CCommandRouter::Instance().Execute(ID_BUTTON_CRYSTAL_MODE_PROPERTIES);
     RaisePane(frame, ID_VIEW_PROPERTIESWND);
     CMFCPropertyGridCtrlEx& grid = frame->GetPropertiesPane()->GetPropList();
-    CMFCPropertyGridProperty* item = nullptr;
-    for (int i = 0; i < grid.GetPropertyCount() && !item; ++i)
-        for (int j = 0; j < grid.GetProperty(i)->GetSubItemsCount(); ++j)
-            if (grid.GetProperty(i)->GetSubItem(j)->GetName() == QStringLiteral("Temperature"))
-                item = grid.GetProperty(i)->GetSubItem(j);
-    ASSERT_NE(item, nullptr);
-    QTreeWidget* tree = grid.GetTree();
-    tree->scrollToItem(grid.FindTreeItem(item));
-    QApplication::processEvents();
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, grid.GetValueRect(item).center());
-    QLineEdit* edit = nullptr;
-    for (QLineEdit* e : tree->findChildren<QLineEdit*>())
-        if (e->isVisible())
-            edit = e;
-    ASSERT_NE(edit, nullptr);
-    edit->selectAll();
-    QTest::keyClicks(edit, value);
-    QTest::keyClick(edit, Qt::Key_Return);
-    QApplication::processEvents();
+    tvtest::TypeIntoGridItem(grid, tvtest::FindGridItem(grid, QStringLiteral("Temperature")), value);
 }
 
 CTarvelinDoc* SaveAs(CDocManager& docs, CDocument* doc, const QString& path)
@@ -162,7 +133,7 @@ TEST(RecoveryChild, DISABLED_Run)
         ASSERT_TRUE(doc->IsModified());
         app.Recovery()->AutoSave();
         app.Recovery()->Flush();
-        WriteFile(dir + QStringLiteral("/expected.bin"), Archive(doc));
+        tvtest::WriteFileBytes(dir + QStringLiteral("/expected.bin"), Archive(doc));
     } else if (scenario == QStringLiteral("two")) {
         TypeNotes(frame, QStringLiteral("untitled notes"));
         CDocument* a = docs.OnFileNew();
@@ -274,8 +245,8 @@ TEST_F(RecoveryTest, KilledAfterAnEditOffersTheDocumentOnceAndOnlyWhenItsProgram
         m_Dir = tvtest::NewTempDir(QStringLiteral("rec"));
         const QString path = m_Dir + QStringLiteral("/edited.tvl");
         StartChild(QStringLiteral("edit"));
-        const QByteArray saved = ReadFile(path);
-        const QByteArray expected = ReadFile(m_Dir + QStringLiteral("/expected.bin"));
+        const QByteArray saved = tvtest::ReadFileBytes(path);
+        const QByteArray expected = tvtest::ReadFileBytes(m_Dir + QStringLiteral("/expected.bin"));
         ASSERT_FALSE(expected.isEmpty());
         ASSERT_NE(saved, expected);
 
@@ -299,12 +270,12 @@ TEST_F(RecoveryTest, KilledAfterAnEditOffersTheDocumentOnceAndOnlyWhenItsProgram
             EXPECT_EQ(doc->GetTitle(), QStringLiteral("edited.tvl"));
             EXPECT_EQ(NotesText(doc), QStringLiteral("typed before the crash"));
             EXPECT_EQ(Archive(doc), expected);
-            EXPECT_EQ(ReadFile(path), saved) << "the user's file is never written by an automatic save";
+            EXPECT_EQ(tvtest::ReadFileBytes(path), saved) << "the user's file is never written by an automatic save";
             EXPECT_TRUE(Docs().DoFileSave(doc));
-            EXPECT_EQ(ReadFile(path), expected);
+            EXPECT_EQ(tvtest::ReadFileBytes(path), expected);
         } else {
             EXPECT_EQ(doc, nullptr);
-            EXPECT_EQ(ReadFile(path), saved);
+            EXPECT_EQ(tvtest::ReadFileBytes(path), saved);
         }
         m_App->Recovery()->Flush();
         EXPECT_TRUE(Copies().isEmpty()) << Copies().join(u' ').toStdString();
@@ -406,13 +377,13 @@ TEST_F(RecoveryTest, FullDiskKeepsTheEarlierCopyAndTheUsersFileAndSaysSoOnce)
     ASSERT_NE(Start(IDNO), nullptr);
     const QString path = m_Dir + QStringLiteral("/user.tvl");
     CTarvelinDoc* doc = SaveAs(Docs(), Docs().GetActiveDocument(), path);
-    const QByteArray user = ReadFile(path);
+    const QByteArray user = tvtest::ReadFileBytes(path);
     TypeNotes(m_Frame, QStringLiteral("first"));
     m_App->Recovery()->AutoSave();
     m_App->Recovery()->Flush();
     ASSERT_EQ(Copies().size(), 1);
     const QString copy = RecoveryFolder() + u'/' + Copies().first();
-    const QByteArray earlier = ReadFile(copy);
+    const QByteArray earlier = tvtest::ReadFileBytes(copy);
 
     TypeNotes(m_Frame, QStringLiteral(" second"));
     tvtest::MessageBoxes().Clear();
@@ -430,13 +401,13 @@ TEST_F(RecoveryTest, FullDiskKeepsTheEarlierCopyAndTheUsersFileAndSaysSoOnce)
     }
     SetSaveFileCalls(nullptr);
     EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty());
-    EXPECT_EQ(ReadFile(copy), earlier);
-    EXPECT_EQ(ReadFile(path), user);
+    EXPECT_EQ(tvtest::ReadFileBytes(copy), earlier);
+    EXPECT_EQ(tvtest::ReadFileBytes(path), user);
     EXPECT_TRUE(doc->IsModified());
 
     m_App->Recovery()->AutoSave();
     m_App->Recovery()->Flush();
-    EXPECT_NE(ReadFile(copy), earlier) << "the next automatic save goes through";
+    EXPECT_NE(tvtest::ReadFileBytes(copy), earlier) << "the next automatic save goes through";
 }
 
 TEST_F(RecoveryTest, DamagedCopyGetsTheDamagedDocumentMessageAndTheOthersOpen)
