@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
@@ -58,7 +59,7 @@ void COutputList::FlushPending() const
     if (!m_Lines->Publish())
         return;
     auto* self = const_cast<COutputList*>(this);
-    self->updateGeometries();
+    self->GrowRange();
     self->scrollToBottom();
     viewport()->update();
 }
@@ -68,6 +69,8 @@ void COutputList::ResetContent()
     m_nLongest = 0;
     m_nColumnWidth = 0;
     m_Lines->Clear();
+    // The bars go with the lines now rather than at the view's next layout.
+    updateGeometries();
 }
 
 int COutputList::GetCount() const
@@ -153,13 +156,37 @@ void COutputList::updateGeometries()
 {
     const int rows = m_Lines->rowCount();
     const int visible = VisibleRowCount();
-    verticalScrollBar()->setSingleStep(1);
-    verticalScrollBar()->setPageStep(visible);
-    verticalScrollBar()->setRange(0, std::max(0, rows - visible));
+    QScrollBar* bar = verticalScrollBar();
+    // A list showing its last line goes on showing it when fewer rows fit
+    // (the horizontal bar appearing under a long line, a smaller pane).
+    const bool atEnd = bar->value() == bar->maximum();
+    bar->setSingleStep(1);
+    bar->setPageStep(visible);
+    bar->setRange(0, std::max(0, rows - visible));
+    if (atEnd)
+        bar->setValue(bar->maximum());
     horizontalScrollBar()->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 2));
     horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
     horizontalScrollBar()->setRange(0, std::max(0, m_nColumnWidth - viewport()->width()));
     QAbstractItemView::updateGeometries();
+}
+
+void COutputList::GrowRange()
+{
+    // The scroll area hears of every change of a bar's range through a queued
+    // call that lays its children out again and so repaints the whole list
+    // once more, outside the frame. Lines only ever make the range longer,
+    // which changes what the area shows only when the bar appears: the area
+    // is told of that one change alone.
+    QScrollBar* bar = verticalScrollBar();
+    const int last = std::max(0, m_Lines->rowCount() - VisibleRowCount());
+    if (last != bar->maximum()) {
+        const bool shown = bar->maximum() > bar->minimum();
+        const QSignalBlocker quiet(shown && last > bar->maximum() ? bar : nullptr);
+        bar->setRange(0, last);
+    }
+    // A longer line than any before widens the column (seldom).
+    horizontalScrollBar()->setRange(0, std::max(0, m_nColumnWidth - viewport()->width()));
 }
 
 int COutputList::horizontalOffset() const { return horizontalScrollBar()->value(); }

@@ -65,6 +65,8 @@ protected:
 
 private:
     int RowAtY(int y) const;
+    // The bars' ranges after lines were added.
+    void GrowRange();
     int ColumnWidth() const;
 
     COutputWnd* m_Pane;

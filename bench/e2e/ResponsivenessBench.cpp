@@ -68,6 +68,7 @@ double ResidentMiB()
 
 struct Lateness {
     std::vector<double> late; // ms
+    std::vector<qint64> at;   // when each was taken, ms on the monotonic clock (pings only)
     double At(double q) const
     {
         std::vector<double> s = late;
@@ -126,6 +127,7 @@ public:
         std::lock_guard guard(m_Lock);
         Lateness out;
         out.late.swap(m_Trips.late);
+        out.at.swap(m_Trips.at);
         return out;
     }
 
@@ -177,6 +179,7 @@ private:
             {
                 std::lock_guard guard(m_Lock);
                 m_Trips.late.push_back(ms);
+                m_Trips.at.push_back(clock.msecsSinceReference() + sent / 1'000'000);
             }
             const qint64 next = sent + 10'000'000;
             const qint64 wait = next - clock.nsecsElapsed();
@@ -311,8 +314,10 @@ int main(int argc, char** argv)
         wholeRun.emplace_back(t, late);
         if (t >= qint64(nextReport) * 1000) {
             const Lateness pings = pinger.Take();
-            for (double ms : pings.late)
-                pingRun.emplace_back(t, ms);
+            // Each ping counts at the time it was sent, so that the first
+            // and the last 10 s hold their own.
+            for (size_t i = 0; i < pings.late.size(); ++i)
+                pingRun.emplace_back(pings.at[i] - (clock.msecsSinceReference() + runStart), pings.late[i]);
             const size_t n = steps();
             const double rss = ResidentMiB();
             std::printf("%6.1f s  steps %9zu (%7.0f/s)  timer", t / 1000.0, n,
@@ -361,6 +366,11 @@ int main(int argc, char** argv)
     const double rssAtEnd = ResidentMiB();
     tick.stop();
     pinger.Stop();
+    {
+        const Lateness pings = pinger.Take();
+        for (size_t i = 0; i < pings.late.size(); ++i)
+            pingRun.emplace_back(pings.at[i] - (clock.msecsSinceReference() + runStart), pings.late[i]);
+    }
 
     // The other page brought to the front with the run still going: the
     // graphs drawn with every point so far, or the Status list.

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -176,6 +177,55 @@ TEST_F(OutputWndTest, ListViewShowsTheLastLinesAndSelectsByClickAndKeys)
     const QByteArray dir = qgetenv("TV_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         pane.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/output_list.png"));
+}
+
+// Lines reach the view a frame's worth at a time: after every batch the list
+// still ends at its last line, the bars fit what it holds, and the column is
+// as wide as the widest line, whichever batch brought it.
+TEST_F(OutputWndTest, ManyBatchesKeepTheLastRowTheBarsAndTheWidestLine)
+{
+    COutputWnd pane;
+    pane.resize(600, 300);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    COutputList* list = pane.GetStatusList();
+    QScrollBar* vbar = list->verticalScrollBar();
+    QScrollBar* hbar = list->horizontalScrollBar();
+    const QString widest = QStringLiteral("a line far wider than the pane, brought by one early batch among many short ones, "
+                                          "that needs the horizontal scroll bar to be read to its end");
+    for (int round = 0; round < 2; ++round) {
+        list->ResetContent();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(vbar->isVisible()) << "round " << round;
+        int total = 0;
+        for (int batch = 0; batch < 60; ++batch) {
+            // A few lines first, so that the bar has to appear on the way.
+            const int lines = batch < 3 ? 2 : 37;
+            for (int i = 0; i < lines; ++i)
+                list->AddString(batch == 5 && i == 11 ? widest : QStringLiteral("step %1").arg(total + i));
+            total += lines;
+            list->FlushPending();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(list->GetCount(), total) << round << '/' << batch;
+            const int visible = list->VisibleRowCount();
+            const int top = std::max(0, total - visible);
+            EXPECT_EQ(vbar->maximum(), top) << round << '/' << batch;
+            EXPECT_EQ(list->FirstVisibleRow(), top) << round << '/' << batch;
+            EXPECT_EQ(vbar->isVisible(), total > visible) << round << '/' << batch;
+            const QModelIndex last = list->model()->index(total - 1, 0);
+            EXPECT_GE(list->visualRect(last).top(), 0) << round << '/' << batch;
+            EXPECT_LE(list->visualRect(last).bottom(), list->viewport()->rect().bottom()) << round << '/' << batch;
+            EXPECT_EQ(list->indexAt(list->visualRect(last).center()), last) << round << '/' << batch;
+            if (batch >= 5) {
+                const int needed = list->fontMetrics().horizontalAdvance(widest);
+                ASSERT_GT(needed, list->viewport()->width());
+                EXPECT_GE(list->visualRect(last).width(), needed) << round << '/' << batch;
+                EXPECT_GE(hbar->maximum(), needed - list->viewport()->width()) << round << '/' << batch;
+                EXPECT_TRUE(hbar->isVisible()) << round << '/' << batch;
+            }
+        }
+        EXPECT_EQ(list->GetText(3 * 2 + 2 * 37 + 11), widest);
+    }
 }
 
 TEST_F(OutputWndTest, FourGraphsOnAThousandPixelPage)
