@@ -161,7 +161,14 @@ struct ThreadBatch {
 };
 thread_local ThreadBatch t_Batch;
 constexpr size_t kBatchMessages = 256;
-constexpr auto kBatchAge = std::chrono::milliseconds(1);
+// How long a post may wait in a batch (CThreadMessageBatch::SetMaxAge).
+std::atomic<std::chrono::steady_clock::duration::rep> g_BatchAge{
+    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(1)).count()};
+
+std::chrono::steady_clock::duration BatchAge()
+{
+    return std::chrono::steady_clock::duration(g_BatchAge.load(std::memory_order_relaxed));
+}
 
 // Moves the calling thread's batch to out as posts to the window, each taking
 // its place in the bounded queue; those that find it full are dropped (and
@@ -315,7 +322,7 @@ bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
         if (t_Batch.Messages.empty())
             t_Batch.Oldest = now;
         t_Batch.Messages.push_back(Message{code, std::move(data), false, nullptr});
-        if (t_Batch.Messages.size() >= kBatchMessages || now - t_Batch.Oldest >= kBatchAge)
+        if (t_Batch.Messages.size() >= kBatchMessages || now - t_Batch.Oldest >= BatchAge())
             CThreadMessageBatch::Flush();
         return true;
     }
@@ -426,9 +433,14 @@ void CThreadMessageBatch::Flush()
     t_Batch.Messages.clear();
 }
 
+std::chrono::steady_clock::duration CThreadMessageBatch::SetMaxAge(std::chrono::steady_clock::duration age)
+{
+    return std::chrono::steady_clock::duration(g_BatchAge.exchange(age.count()));
+}
+
 void CThreadMessageBatch::FlushIfDue()
 {
-    if (!t_Batch.Messages.empty() && std::chrono::steady_clock::now() - t_Batch.Oldest >= kBatchAge)
+    if (!t_Batch.Messages.empty() && std::chrono::steady_clock::now() - t_Batch.Oldest >= BatchAge())
         Flush();
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,10 @@ public:
     // Hands them over when the oldest has waited a millisecond: a thread that
     // may stop posting for a while calls this now and then.
     static void FlushIfDue();
+    // How long a post may wait before its batch is handed over (a millisecond
+    // unless changed, e.g. by a test that must not depend on the machine's
+    // speed); answers the age it replaces.
+    static std::chrono::steady_clock::duration SetMaxAge(std::chrono::steady_clock::duration age);
 };
 
 // Posts to the main window refused because its queue was full (0 without one).

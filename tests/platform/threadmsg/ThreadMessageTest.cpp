@@ -223,6 +223,11 @@ TEST_F(ThreadMessageTest, SenderIsReleasedWhenTheWindowGoesAway)
 
 TEST_F(ThreadMessageTest, ABatchHoldsPostsUntilItIsHandedOverAndKeepsTheOrder)
 {
+    // An age no slow machine reaches here: only the hand-overs named below count.
+    struct AgeScope {
+        std::chrono::steady_clock::duration age = CThreadMessageBatch::SetMaxAge(std::chrono::seconds(30));
+        ~AgeScope() { CThreadMessageBatch::SetMaxAge(age); }
+    } ageScope;
     // Posted while a batch is open: nothing reaches the window until the
     // batch is handed over, then everything in order.
     {
@@ -268,18 +273,22 @@ TEST_F(ThreadMessageTest, ABatchHoldsPostsUntilItIsHandedOverAndKeepsTheOrder)
 TEST_F(ThreadMessageTest, ABatchHandsOverWhenFullOrOldAndMeetsAFullQueueOrNoWindowThen)
 {
     {
+        // An age no slow machine reaches while posting: only the count and the
+        // check after the wait below hand over.
+        const auto age = CThreadMessageBatch::SetMaxAge(std::chrono::milliseconds(300));
         CThreadMessageBatch batch;
         // 256 messages make a hand-over by themselves.
         for (int i = 0; i < 256; ++i)
             PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(i));
         EXPECT_EQ(window->PendingCount(), 256);
-        // One that has waited a millisecond goes with the next check.
+        // One that has waited its time goes with the next check.
         PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(256));
         CThreadMessageBatch::FlushIfDue();
         EXPECT_EQ(window->PendingCount(), 256);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(350));
         CThreadMessageBatch::FlushIfDue();
         EXPECT_EQ(window->PendingCount(), 257);
+        CThreadMessageBatch::SetMaxAge(age);
     }
     while (window->PendingCount() > 0)
         Pump();
