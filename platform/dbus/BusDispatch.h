@@ -2,14 +2,16 @@
 // The client side, for outside C++ programs: an IDispatch of an object that
 // the program serves on the bus. Names and DISPIDs come from the type
 // library's tables (the generated Tarvelin.h that add-ins compile against),
-// so GetIDsOfNames never leaves the process; Invoke calls the member through
+// which the client hands to the bus layer once (tvtypelib::InstallBusTypes,
+// resources/typelib/BusTypes.h), so GetIDsOfNames never leaves the process; Invoke calls the member through
 // its typed interface on the bus, and the values of by-reference arguments
 // (one element each, or the elements of a SAFEARRAY given by reference) come
 // back into the caller's variables. Interface pointers that a member hands
 // back are proxies of new objects of this client. The last Release releases
 // the object in the program.
 //
-//     InstallBusActivator();      // once: CoCreateInstance reaches the program
+//     tvtypelib::InstallBusTypes(); // once: the interfaces the proxy speaks
+//     InstallBusActivator();        // once: CoCreateInstance reaches the program
 //     CComPtr<IDispatch> doc;
 //     CoCreateInstance(CLSID_ApplicationDocument, nullptr, CLSCTX_LOCAL_SERVER,
 //                      IID_IDispatch, reinterpret_cast<void**>(&doc));
