@@ -876,7 +876,7 @@ void Parser::ParseClassBody(ClassDef& cls)
             else
                 SyntaxError(Line(), QStringLiteral("Expected 'Get', 'Let' or 'Set'"), 1046);
             if (isDefault && kind != ProcKind::Get)
-                SyntaxError(line, QStringLiteral("'Default' specification can only be on Property Get"), 1052);
+                SyntaxError(line, QStringLiteral("'Default' can only be on Property Get"), 1052);
             ParseProc(kind, isPublic, isDefault);
         } else if (isDefault) {
             SyntaxError(line, QStringLiteral("Syntax error"));
