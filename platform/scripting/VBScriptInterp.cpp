@@ -986,6 +986,8 @@ Flow Interp::ExecBlock(const Block& block)
         throw scriptrun::Stopped{};
     }
     for (const StmtPtr& s : block) {
+        if (stopPending)
+            throw scriptrun::Stopped{};
         if (!frame->resumeNext) {
             const Flow f = s->Exec(*this);
             if (f != Flow::Normal)
