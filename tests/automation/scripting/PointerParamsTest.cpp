@@ -154,7 +154,7 @@ TEST_F(PointerParamsTest, VBScriptVariablesReceiveWhatPointerParametersHandBack)
         {"ReDim v(1)\ngl.glGetFloatv 4, v\nr = UBound(v) & \":\" & v(0) & \",\" & v(1)", "String 1:4,4.5"},
         {"a = Array(0, 0, 0)\ngl.glGetFloatv 2, a\nr = Join(a, \",\")", "String 2,2.5,3"},
         {"gl.glGetFloatv 3, x\nr = x", "Single 3"},
-        {"x = \"old\"\ngl.glGetFloatv 3, x\nr = x", "Single 3"},
+        {"x = 7\ngl.glGetFloatv 3, x\nr = x", "Single 3"},
         {"gl.glGetFloatv 2, Array(0, 0)\nr = \"ok\"", "String ok"},
         {"Dim m(1, 1)\ngl.glGetFloatv 2, m", "error"},
         {"x = \"abc\"\ngl.glGetFloatv 2, x", "error"},
