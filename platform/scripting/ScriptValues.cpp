@@ -383,7 +383,7 @@ MemberSignature DispatchMemberSignature(IDispatch* object, DISPID dispid)
 
 HRESULT InvokeWithPointers(IDispatch* object, DISPID dispid, const MemberSignature& signature,
                            std::vector<CComVariant>& args, VARIANT* result, std::vector<CComVariant>* handedBack,
-                           QString* error)
+                           QString* error, HRESULT* code)
 {
     const size_t n = signature.params.size();
     bool trailingPointers = args.size() < n;
@@ -410,7 +410,7 @@ HRESULT InvokeWithPointers(IDispatch* object, DISPID dispid, const MemberSignatu
             passed.push_back(args[k]);
         }
     }
-    const HRESULT hr = InvokeMember(object, dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, passed, result, error);
+    const HRESULT hr = InvokeMember(object, dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, passed, result, error, code);
     if (SUCCEEDED(hr) && handedBack) {
         handedBack->clear();
         for (const auto& slot : storage)

@@ -47,9 +47,10 @@ MemberSignature DispatchMemberSignature(IDispatch* object, DISPID dispid);
 // member that fails without describing why gives as *error the first text it
 // wrote into a string pointer parameter. Object calls here and below are
 // carried to the host's thread when made on another (scriptrun::OnHost).
+// *code (when given) as InvokeMember gives it.
 HRESULT InvokeWithPointers(IDispatch* object, DISPID dispid, const MemberSignature& signature,
                            std::vector<CComVariant>& args, VARIANT* result, std::vector<CComVariant>* handedBack,
-                           QString* error);
+                           QString* error, HRESULT* code = nullptr);
 
 // CLSIDFromProgID (or a braced CLSID) and CoCreateInstance for IDispatch.
 HRESULT CreateObjectByProgID(const QString& progId, IDispatch** out);

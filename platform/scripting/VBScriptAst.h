@@ -125,9 +125,15 @@ struct MemberExpr : Expr {
     // The last object's member id, with a reference so the address stays that object's.
     CComPtr<IDispatch> cachedObject;
     DISPID cachedId = DISPID_UNKNOWN;
+    // Whether that member hands values back through pointer parameters (-1: not asked yet).
+    int cachedPointers = -1;
+    MemberSignature cachedSignature;
 
     void Eval(Interp& in, Value& out) override;
     DISPID Resolve(IDispatch* object);
+    // The member's signature when it has pointer parameters, else null (also
+    // for objects whose member ids are not cached: the program's own classes).
+    const MemberSignature* PointerSignature(IDispatch* object, DISPID id);
 };
 
 // ---- statements -------------------------------------------------------------------
@@ -335,7 +341,8 @@ struct Interp {
     explicit Interp(Program& p);
     ~Interp();
 
-    // Runs the program's top level; errors not handled by On Error propagate.
+    // Runs the program's top level; errors not handled by On Error propagate,
+    // a stop ends it with scriptrun::Stopped.
     void Run();
 
     Flow ExecBlock(const Block& block);
@@ -355,6 +362,12 @@ struct Interp {
     // Invokes a member; args in call order, variables passed by reference.
     void Invoke(IDispatch* object, DISPID id, const QString& name, WORD flags, ExprList& args, Value* value,
                 Value* result);
+    // Invokes a member that hands values back through pointer parameters
+    // (the OpenGL queries, GetAddinSettingsAsString): a variable given for
+    // one receives what the member left there; an array variable receives
+    // as many values as it has elements.
+    void InvokeWithPointerArgs(IDispatch* object, DISPID id, const QString& name, const MemberSignature& signature,
+                               ExprList& args, Value* result);
     IDispatch* ErrObject();
 
     Program& program;
@@ -371,6 +384,12 @@ struct Interp {
     Frame* topFrame = nullptr;
     int depth = 0;
     int currentLine = 0;
+    // The user chose to stop the run while a Class_Terminate ran, where no
+    // exception may leave (it is reached from destructors): the run stops at
+    // its next safe point (ExecBlock, or the end of the run).
+    bool stopPending = false;
+    // Releases the global variables (their objects' Class_Terminate run).
+    void ReleaseGlobals();
     int errNumber = 0;
     QString errDescription;
     QString errSource;

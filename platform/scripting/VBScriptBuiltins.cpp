@@ -567,7 +567,7 @@ double DateArg(const Value& v)
 QDateTime Parts(const Value& v)
 {
     const double d = DateArg(v);
-    const double days = std::floor(d);
+    const double days = std::trunc(d);  // the time of day counts away from 12/30/1899 on both sides
     const qint64 seconds = qint64(std::llround(std::fabs(d - days) * 86400.0));
     return QDateTime(QDate(1899, 12, 30).addDays(qint64(days)), QTime(0, 0).addSecs(int(std::min<qint64>(seconds, 86399))));
 }
@@ -585,7 +585,10 @@ void FnWeekday(Interp&, Args a, int n, Value& out)
 }
 void FnDateSerial(Interp&, Args a, int, Value& out)
 {
-    out.SetDate(DateFromParts(ToLong(a[0]), ToLong(a[1]), ToLong(a[2])));
+    LONG year = ToLong(a[0]);
+    if (year >= 0 && year <= 99)
+        year += 1900;  // the years 0 to 99 are 1900 to 1999
+    out.SetDate(DateFromParts(year, ToLong(a[1]), ToLong(a[2])));
 }
 void FnTimeSerial(Interp&, Args a, int, Value& out)
 {
@@ -638,7 +641,7 @@ void FnMsgBox(Interp&, Args a, int n, Value& out)
 
 void FnCCur(Interp&, Args a, int, Value& out)
 {
-    SetCurrency(ToDouble(a[0]), out);
+    SetCurrencyUnits(ToCurrencyUnits(a[0]), out);
 }
 // Byte strings: the text's UTF-16 code units as little-endian bytes.
 QByteArray Bytes(const QString& s)

@@ -300,8 +300,20 @@ DISPID MemberExpr::Resolve(IDispatch* target)
     if (!dynamic_cast<ClassInstance*>(target)) {
         cachedObject = target;
         cachedId = id;
+        cachedPointers = -1;
     }
     return id;
+}
+
+const MemberSignature* MemberExpr::PointerSignature(IDispatch* target, DISPID id)
+{
+    if (cachedObject.p != target || cachedId != id)
+        return nullptr;
+    if (cachedPointers < 0) {
+        cachedSignature = DispatchMemberSignature(target, id);
+        cachedPointers = cachedSignature.HasPointers() ? 1 : 0;
+    }
+    return cachedPointers ? &cachedSignature : nullptr;
 }
 
 void MemberExpr::Eval(Interp& in, Value& out)
@@ -321,7 +333,10 @@ void MemberExpr::Eval(Interp& in, Value& out)
     CComPtr<IDispatch> keep(target.pdispVal);  // the target may be a temporary that a call replaces
     const DISPID id = Resolve(keep);
     Value result;
-    in.Invoke(keep, id, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, nullptr, &result);
+    if (const MemberSignature* signature = args.empty() ? nullptr : PointerSignature(keep, id))
+        in.InvokeWithPointerArgs(keep, id, name, *signature, args, &result);
+    else
+        in.Invoke(keep, id, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, nullptr, &result);
     out = std::move(result);
 }
 
@@ -761,9 +776,14 @@ Interp::~Interp()
 {
     // Objects held by variables are released (their Class_Terminate run)
     // before the error object and the compiled texts go.
+    ReleaseGlobals();
+    *alive = nullptr;
+}
+
+void Interp::ReleaseGlobals()
+{
     for (Value* v : globals)
         v->Clear();
-    *alive = nullptr;
 }
 
 void Interp::GrowGlobals()
@@ -961,9 +981,13 @@ void Interp::ClearError()
 
 Flow Interp::ExecBlock(const Block& block)
 {
-    if (scriptrun::StopRequested())
+    if (stopPending || scriptrun::StopRequested()) {
+        stopPending = true;  // a Class_Terminate running while the run ends is stopped at once
         throw scriptrun::Stopped{};
+    }
     for (const StmtPtr& s : block) {
+        if (stopPending)
+            throw scriptrun::Stopped{};
         if (!frame->resumeNext) {
             const Flow f = s->Exec(*this);
             if (f != Flow::Normal)
@@ -991,6 +1015,8 @@ void Interp::Run()
         ~Restore() { in.frame = in.topFrame = nullptr; }
     } restore{*this};
     ExecBlock(program.body);
+    if (stopPending)
+        throw scriptrun::Stopped{};
 }
 
 void Interp::CallProc(Proc& proc, ExprList& args, Value* result, int line, ClassInstance* me)
@@ -1128,6 +1154,63 @@ void Interp::Invoke(IDispatch* object, DISPID id, const QString& name, WORD flag
         else
             *result = std::move(out);
     }
+}
+
+void Interp::InvokeWithPointerArgs(IDispatch* object, DISPID id, const QString& name, const MemberSignature& signature,
+                                   ExprList& args, Value* result)
+{
+    std::vector<CComVariant> values(args.size());
+    std::vector<Value*> variables(args.size(), nullptr);
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (dynamic_cast<MissingExpr*>(args[i].get()))
+            continue;  // a placeholder: the member's storage starts empty
+        const bool pointer = i < signature.params.size() && (signature.params[i] & VT_BYREF);
+        Value* variable = pointer ? args[i]->Ref(*this) : nullptr;
+        Value value;
+        if (variable) {
+            variables[i] = variable;
+            value = Deref(*variable);
+        } else {
+            args[i]->Eval(*this, value);
+        }
+        VariantCopy(&values[i], &value);
+    }
+    CComVariant out;
+    std::vector<CComVariant> handedBack;
+    QString error;
+    HRESULT code = S_OK;
+    const HRESULT hr = InvokeWithPointers(object, id, signature, values, result ? &out : nullptr, &handedBack, &error,
+                                          &code);
+    if (FAILED(hr))
+        RaiseInvoke(FAILED(code) ? code : hr, name, error);
+    size_t slot = 0;  // handedBack holds one value per pointer parameter
+    for (size_t i = 0; i < signature.params.size() && slot < handedBack.size(); ++i) {
+        if (!(signature.params[i] & VT_BYREF))
+            continue;
+        const CComVariant& back = handedBack[slot++];
+        Value* variable = i < variables.size() ? variables[i] : nullptr;
+        if (!variable)
+            continue;
+        SAFEARRAY* array = ArrayOf(*variable);
+        std::vector<CComVariant> elements;
+        VARTYPE type = VT_EMPTY;
+        if (array && SUCCEEDED(SafeArrayGetVartype(array, &type)) && type == VT_VARIANT && SafeArrayGetDim(array) == 1
+            && (back.vt & VT_ARRAY) && ArrayElements(back.parray, elements)) {
+            // The array keeps its bounds (a fixed array stays fixed): its elements take the values.
+            LONG lower = 0;
+            SafeArrayGetLBound(array, 1, &lower);
+            for (size_t k = 0; k < elements.size(); ++k) {
+                LONG index = lower + LONG(k);
+                void* element = nullptr;
+                if (SUCCEEDED(SafeArrayPtrOfIndex(array, &index, &element)) && element)
+                    static_cast<Value*>(element)->Assign(elements[k]);
+            }
+        } else {
+            variable->Assign(back);
+        }
+    }
+    if (result)
+        *result = Deref(out);
 }
 
 } // namespace vbs

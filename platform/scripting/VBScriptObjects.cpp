@@ -4,6 +4,8 @@
 
 #include "platform/scripting/VBScriptAst.h"
 
+#include "platform/scripting/ScriptRun.h"
+
 #include <QRegularExpression>
 
 namespace vbs {
@@ -491,11 +493,15 @@ STDMETHODIMP_(ULONG) ClassInstance::Release()
         m_Terminated = true;
         Interp* in = *interp;
         if (in && cls.terminate) {
-            // Class_Terminate runs with the instance still whole; its errors go nowhere.
+            // Class_Terminate runs with the instance still whole; its errors go
+            // nowhere, and a stop waits for the run's next safe point: this is
+            // reached from destructors, which nothing may leave by an exception.
             try {
                 ExprList none;
                 in->CallProc(*cls.terminate, none, nullptr, in->currentLine, this);
             } catch (const VbError&) {
+            } catch (const scriptrun::Stopped&) {
+                in->stopPending = true;
             }
             if (m_Ref > 1)
                 return --m_Ref;  // the procedure kept a reference

@@ -94,6 +94,91 @@ double RoundHalfEven(double v)
     return std::nearbyint(v); // the default rounding mode rounds halves to even
 }
 
+namespace {
+
+bool AsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// A number as English (United States) formatting writes it, reduced to
+// "[-]digits[.digits][e[+|-]digits]": blanks around, a sign before or after
+// it, the currency symbol before it, parentheses for a negative amount and
+// thousands separators between the whole number's digits.
+bool PlainNumber(const QString& t, QString& plain)
+{
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    bool negative = false, sign = false, currency = false, parens = false;
+    auto blanks = [&] {
+        while (i < n && t[i].isSpace())
+            ++i;
+    };
+    for (blanks(); i < n; blanks()) {
+        if (!sign && (t[i] == u'+' || t[i] == u'-')) {
+            sign = true;
+            negative = t[i] == u'-';
+        } else if (!currency && t[i] == u'$') {
+            currency = true;
+        } else if (!parens && !sign && t[i] == u'(') {
+            parens = true;
+        } else {
+            break;
+        }
+        ++i;
+    }
+    plain.clear();
+    bool digits = false;
+    while (i < n && (AsciiDigit(t[i]) || (t[i] == u',' && digits))) {
+        if (t[i] != u',')
+            plain += t[i];
+        digits = true;
+        ++i;
+    }
+    if (i < n && t[i] == u'.') {
+        plain += u'.';
+        ++i;
+        while (i < n && AsciiDigit(t[i])) {
+            plain += t[i++];
+            digits = true;
+        }
+    }
+    if (!digits)
+        return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        plain += u'e';
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            plain += t[i++];
+        bool expDigits = false;
+        while (i < n && AsciiDigit(t[i])) {
+            plain += t[i++];
+            expDigits = true;
+        }
+        if (!expDigits)
+            return false;
+    }
+    for (blanks(); i < n; blanks()) {
+        if (!sign && !parens && (t[i] == u'+' || t[i] == u'-')) {
+            sign = true;
+            negative = t[i] == u'-';
+        } else if (parens && t[i] == u')') {
+            parens = false;
+            negative = true;
+        } else {
+            return false;
+        }
+        ++i;
+    }
+    if (parens)
+        return false;  // "(" without ")"
+    if (negative)
+        plain.prepend(u'-');
+    return true;
+}
+
+} // namespace
+
 bool ParseNumber(const QString& text, double& out)
 {
     const QString t = text.trimmed();
@@ -107,41 +192,54 @@ bool ParseNumber(const QString& text, double& out)
         out = v <= 0xFFFF ? double(SHORT(v)) : double(LONG(quint32(v)));
         return true;
     }
-    // Digits with an optional sign, decimals and exponent; nothing else.
-    qsizetype i = 0;
-    if (t[i] == u'+' || t[i] == u'-')
-        ++i;
-    bool digits = false;
-    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128) {
-        ++i;
-        digits = true;
-    }
-    if (i < t.size() && t[i] == u'.') {
-        ++i;
-        while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128) {
-            ++i;
-            digits = true;
-        }
-    }
-    if (!digits)
-        return false;
-    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
-            ++i;
-        bool expDigits = false;
-        while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128) {
-            ++i;
-            expDigits = true;
-        }
-        if (!expDigits)
-            return false;
-    }
-    if (i != t.size())
+    QString plain;
+    if (!PlainNumber(t, plain))
         return false;
     bool ok = false;
-    out = t.toDouble(&ok);
+    out = plain.toDouble(&ok);
     return ok && std::isfinite(out);
+}
+
+bool ParseCurrency(const QString& text, LONGLONG& out)
+{
+    QString plain;
+    if (!PlainNumber(text.trimmed(), plain) || plain.contains(u'e')) {
+        // Hexadecimal, octal and exponent forms go through the number they give.
+        double d = 0;
+        if (!ParseNumber(text, d))
+            return false;
+        Value cy;
+        SetCurrency(d, cy);
+        out = cy.cyVal.int64;
+        return true;
+    }
+    const bool negative = plain.startsWith(u'-');
+    const qsizetype point = plain.indexOf(u'.');
+    const QString whole = plain.mid(negative ? 1 : 0, point < 0 ? -1 : point - (negative ? 1 : 0));
+    const QString fraction = point < 0 ? QString() : plain.mid(point + 1);
+    // Ten-thousandths, rounded half to even by the digits after the fourth.
+    __int128 units = 0;
+    for (QChar c : whole) {
+        units = units * 10 + (c.unicode() - u'0');
+        if (units > (__int128(1) << 64))
+            Raise(ErrOverflow);
+    }
+    for (int k = 0; k < 4; ++k)
+        units = units * 10 + (k < fraction.size() ? fraction[k].unicode() - u'0' : 0);
+    if (fraction.size() > 4) {
+        const int next = fraction[4].unicode() - u'0';
+        bool rest = false;
+        for (qsizetype k = 5; k < fraction.size() && !rest; ++k)
+            rest = fraction[k] != u'0';
+        if (next > 5 || (next == 5 && (rest || (units & 1))))
+            ++units;
+    }
+    if (negative)
+        units = -units;
+    if (units < std::numeric_limits<LONGLONG>::min() || units > std::numeric_limits<LONGLONG>::max())
+        Raise(ErrOverflow);
+    out = LONGLONG(units);
+    return true;
 }
 
 bool IsNumericValue(const VARIANT& v)
@@ -210,6 +308,31 @@ double ToDouble(const VARIANT& v)
     }
 }
 
+LONGLONG ToCurrencyUnits(const VARIANT& v)
+{
+    switch (v.vt) {
+    case VT_CY: return v.cyVal.int64;
+    case VT_I2: return LONGLONG(v.iVal) * 10000;
+    case VT_I4: return LONGLONG(v.lVal) * 10000;
+    case VT_UI1: return LONGLONG(v.bVal) * 10000;
+    case VT_BOOL: return v.boolVal ? -10000 : 0;
+    case VT_EMPTY: return 0;
+    case VT_BSTR: {
+        LONGLONG units = 0;
+        if (!ParseCurrency(QStringFromBstr(v.bstrVal), units))
+            Raise(ErrTypeMismatch);
+        return units;
+    }
+    default: {
+        if (v.vt == VT_DISPATCH || (v.vt & VT_BYREF))
+            return ToCurrencyUnits(v.vt == VT_DISPATCH ? DefaultValue(v) : Deref(v));
+        Value cy;
+        SetCurrency(ToDouble(v), cy);
+        return cy.cyVal.int64;
+    }
+    }
+}
+
 LONG ToLong(const VARIANT& v)
 {
     if (v.vt == VT_I4)
@@ -260,7 +383,10 @@ bool IsTrue(const VARIANT& v)
 
 QString DateToString(double value)
 {
-    const double days = std::floor(value);
+    // The whole days count from 12/30/1899 and the fraction is the time of
+    // day on both sides of it (-1.25 is 12/29/1899 6:00 AM). A value with no
+    // date part shows as a time, midnight included.
+    const double days = std::trunc(value);
     double fraction = std::fabs(value - days);
     const QDate date = QDate(1899, 12, 30).addDays(qint64(days));
     qint64 seconds = qint64(std::llround(fraction * 86400.0));
@@ -268,9 +394,9 @@ QString DateToString(double value)
         seconds = 86399;
     const QTime time = QTime(0, 0).addSecs(int(seconds));
     QString text;
-    if (days != 0 || seconds == 0)
+    if (days != 0)
         text = QStringLiteral("%1/%2/%3").arg(date.month()).arg(date.day()).arg(date.year());
-    if (seconds != 0) {
+    if (seconds != 0 || days == 0) {
         const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
         const QString part = QStringLiteral("%1:%2:%3 %4")
                                  .arg(hour)
@@ -402,6 +528,13 @@ namespace {
 
 } // namespace
 
+void SetCurrencyUnits(LONGLONG units, Value& out)
+{
+    out.Clear();
+    out.vt = VT_CY;
+    out.cyVal.int64 = units;
+}
+
 void SetCurrency(double v, Value& out)
 {
     const double scaled = RoundHalfEven(v * 10000.0);
@@ -442,6 +575,12 @@ Value Plain(const Value& v)
     return v;
 }
 
+// Currency with Currency or an integer: Currency arithmetic and comparison.
+bool CurrencyPair(const VARIANT& x, const VARIANT& y)
+{
+    return (x.vt == VT_CY || y.vt == VT_CY) && (x.vt == VT_CY || IsIntegral(x.vt)) && (y.vt == VT_CY || IsIntegral(y.vt));
+}
+
 void Arithmetic(BinOp op, const Value& x, const Value& y, Value& out)
 {
     if (x.IsNull() || y.IsNull()) {
@@ -459,16 +598,30 @@ void Arithmetic(BinOp op, const Value& x, const Value& y, Value& out)
         default: break;
         }
     }
+    // Currency with Currency or an integer stays Currency, exact to the ten-thousandth.
+    if (CurrencyPair(x, y) && (op == BinOp::Add || op == BinOp::Sub || op == BinOp::Mul)) {
+        const LONGLONG a = ToCurrencyUnits(x);
+        const LONGLONG b = ToCurrencyUnits(y);
+        LONGLONG r = 0;
+        if (op == BinOp::Mul) {
+            const __int128 product = __int128(a) * b;
+            __int128 q = product / 10000;
+            const __int128 rest = product % 10000;  // sign of the product
+            const __int128 twice = (rest < 0 ? -rest : rest) * 2;
+            if (twice > 10000 || (twice == 10000 && (q & 1)))
+                q += product < 0 ? -1 : 1;
+            if (q < std::numeric_limits<LONGLONG>::min() || q > std::numeric_limits<LONGLONG>::max())
+                Raise(ErrOverflow);
+            r = LONGLONG(q);
+        } else if (op == BinOp::Add ? __builtin_add_overflow(a, b, &r) : __builtin_sub_overflow(a, b, &r)) {
+            Raise(ErrOverflow);
+        }
+        SetCurrencyUnits(r, out);
+        return;
+    }
     const bool date = (x.vt == VT_DATE || y.vt == VT_DATE) && (op == BinOp::Add || op == BinOp::Sub);
     const double a = ToDouble(x);
     const double b = ToDouble(y);
-    // Currency with Currency or an integer stays Currency.
-    if ((x.vt == VT_CY || y.vt == VT_CY) && (x.vt == VT_CY || IsIntegral(x.vt)) && (y.vt == VT_CY || IsIntegral(y.vt))
-        && (op == BinOp::Add || op == BinOp::Sub || op == BinOp::Mul)) {
-        const double r = op == BinOp::Add ? a + b : op == BinOp::Sub ? a - b : a * b;
-        SetCurrency(r, out);
-        return;
-    }
     double r = 0;
     switch (op) {
     case BinOp::Add: r = a + b; break;
@@ -586,6 +739,12 @@ bool Compare(const Value& xIn, const Value& yIn, int& result)
             result = xs ? 1 : -1;
             return true;
         }
+    }
+    if (CurrencyPair(x, y)) {
+        const LONGLONG a = ToCurrencyUnits(x);
+        const LONGLONG b = ToCurrencyUnits(y);
+        result = a < b ? -1 : (a > b ? 1 : 0);
+        return true;
     }
     const double a = ToDouble(x);
     const double b = ToDouble(y);
@@ -718,7 +877,9 @@ void Unary(UnOp op, const Value& in, Value& out)
             return;
         }
         if (x.vt == VT_CY) {
-            SetCurrency(-ToDouble(x), out);
+            if (x.cyVal.int64 == std::numeric_limits<LONGLONG>::min())
+                Raise(ErrOverflow);
+            SetCurrencyUnits(-x.cyVal.int64, out);
             return;
         }
         out.SetR8(-ToDouble(x));

@@ -164,11 +164,21 @@ QString ToString(const VARIANT& v);
 // A condition of If, While, Do: Null and Empty are false.
 bool IsTrue(const VARIANT& v);
 // Parses a numeric text as the language reads it (blanks around, sign,
-// decimals, exponent, &H/&O). False when the text is not a number.
+// decimals, exponent, &H/&O) and as English (United States) formatting
+// writes it ("$1,234.50", "(5.00)", "5-"). False when the text is not a number.
 bool ParseNumber(const QString& text, double& out);
 double RoundHalfEven(double v);
 // v as Currency (four decimals, rounded half to even); Overflow out of its range.
 void SetCurrency(double v, Value& out);
+// Currency in ten-thousandths.
+void SetCurrencyUnits(LONGLONG units, Value& out);
+// A value as Currency in ten-thousandths, exact for Currency, integers and
+// texts (rounded half to even after the fourth decimal); errors as ToDouble,
+// Overflow out of range.
+LONGLONG ToCurrencyUnits(const VARIANT& v);
+// A numeric text (as ParseNumber reads it) as Currency; false when the text is
+// not a number, Overflow out of range.
+bool ParseCurrency(const QString& text, LONGLONG& out);
 
 // An OLE date as text ("12/14/2026 1:05:09 PM"; the date or the time alone when the other is 0).
 QString DateToString(double date);

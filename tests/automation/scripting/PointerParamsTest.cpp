@@ -1,9 +1,10 @@
-// Python and JScript calls of members that hand values back through pointer
-// parameters.
+// Python, JScript and VBScript calls of members that hand values back through
+// pointer parameters.
 
 #include "automation/Experiment.h"
 #include "automation/ScriptHost.h"
 #include "platform/scripting/ScriptEngines.h"
+#include "platform/scripting/VBScriptEngine.h"
 #include "resources/typelib/DispatchTable.h"
 #include "tests/support/ScriptTestObject.h"
 
@@ -50,8 +51,11 @@ public:
         if (params->cArgs == 0 || pointer.vt != (VT_BYREF | VT_R4))
             return DISP_E_TYPEMISMATCH;
         if (dispid == Info().DispidOfName(u"glGetFloatv") && params->cArgs == 2) {
+            CComVariant name;
+            if (FAILED(VariantChangeType(&name, &params->rgvarg[1], 0, VT_I4)))
+                return DISP_E_TYPEMISMATCH;
             for (int i = 0; i < 16; ++i)
-                pointer.pfltVal[i] = float(params->rgvarg[1].lVal) + float(i) / 2;
+                pointer.pfltVal[i] = float(name.lVal) + float(i) / 2;
             return S_OK;
         }
         if (dispid == Info().DispidOfName(u"glColor3fv")) {
@@ -136,6 +140,45 @@ TEST_F(PointerParamsTest, VectorsAndWrongValuesGoInAsTheMemberExpects)
         EXPECT_EQ(CScriptHost::CreateScriptEngine(QString::fromUtf8(c.text), QString::fromUtf8(c.progId), result, 1), E_FAIL)
             << c.text;
     }
+}
+
+// VBScript hands variables: an array variable receives as many values as it
+// has elements, a plain one the first; a variable of the member's type
+// receives it as it is (Single for a float vector).
+TEST_F(PointerParamsTest, VBScriptVariablesReceiveWhatPointerParametersHandBack)
+{
+    const char* const cases[][2] = {
+        {"Dim m(15)\ngl.glGetFloatv 2, m\nr = m(0) & \"/\" & m(15) & \"/\" & TypeName(m(15)) & \"/\" & UBound(m)",
+         "String 2/9.5/Single/15"},
+        {"Dim v(3)\ngl.glGetFloatv 2, v\nr = v(3)", "Single 3.5"},
+        {"ReDim v(1)\ngl.glGetFloatv 4, v\nr = UBound(v) & \":\" & v(0) & \",\" & v(1)", "String 1:4,4.5"},
+        {"a = Array(0, 0, 0)\ngl.glGetFloatv 2, a\nr = Join(a, \",\")", "String 2,2.5,3"},
+        {"gl.glGetFloatv 3, x\nr = x", "Single 3"},
+        {"x = 7\ngl.glGetFloatv 3, x\nr = x", "Single 3"},
+        {"gl.glGetFloatv 2, Array(0, 0)\nr = \"ok\"", "String ok"},
+        {"Dim m(1, 1)\ngl.glGetFloatv 2, m", "error"},
+        {"x = \"abc\"\ngl.glGetFloatv 2, x", "error"},
+        {"Set d = CreateObject(\"TarvelinTest.Document\")\nv = \"\"\nd.GetAddinSettingsAsString \"p\", \"k\", v\nr = v",
+         "String stored"},
+    };
+    for (const auto& c : cases) {
+        ScriptError error;
+        QString shown;
+        const QString text = QStringLiteral("Set gl = CreateObject(\"TarvelinTest.GL\")\n") + QString::fromUtf8(c[0]);
+        const HRESULT hr = RunVBScript(text, false, error, QStringLiteral("r"), &shown);
+        if (std::string(c[1]) == "error") {
+            EXPECT_EQ(hr, DISP_E_EXCEPTION) << c[0];
+            continue;
+        }
+        EXPECT_EQ(hr, S_OK) << c[0] << "\n" << error.description.toStdString();
+        EXPECT_EQ(shown.toStdString(), std::string(c[1])) << c[0];
+    }
+    FakeGL::Colour().clear();
+    ScriptError error;
+    EXPECT_EQ(RunVBScript(QStringLiteral("Set gl = CreateObject(\"TarvelinTest.GL\")\nc = Array(0.5, 1, 2)\ngl.glColor3fv c"),
+                          false, error),
+              S_OK) << error.description.toStdString();
+    EXPECT_EQ(FakeGL::Colour(), (std::vector<float>{0.5f, 1.0f, 2.0f}));
 }
 
 } // namespace

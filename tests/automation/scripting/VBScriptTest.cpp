@@ -1,4 +1,5 @@
 #include "platform/msgbox/MessageBoxService.h"
+#include "platform/scripting/ScriptRun.h"
 #include "platform/scripting/VBScriptEngine.h"
 #include "tests/support/ScriptTestObject.h"
 #include "tests/support/TestEnvironment.h"
@@ -339,6 +340,19 @@ TEST(VBScript, FormattingFunctions)
         {"d = #12/14/2026 1:05:09 PM# : r = FormatDateTime(d, vbLongTime)", "String 1:05:09 PM"},
         {"d = #12/14/2026 1:05:09 PM# : r = FormatDateTime(d, vbShortTime)", "String 13:05"},
         {"r = FormatDateTime(Now, 5)", "error: Runtime error 5: Invalid procedure call or argument"},
+        // what the formatting functions write reads back as the number it was
+        {"r = CDbl(FormatNumber(1234.5))", "Double 1234.5"},
+        {"r = CDbl(FormatNumber(-1234.5, 2, , -1))", "Double -1234.5"},
+        {"r = CDbl(FormatNumber(-0.25, 1, 0))", "Double -0.3"},
+        {"r = CCur(FormatCurrency(1234.5))", "Currency 1234.5"},
+        {"r = CCur(FormatCurrency(-5))", "Currency -5"},
+        {"r = CCur(FormatCurrency(-5, 0, , 0))", "Currency -5"},
+        {"r = CLng(FormatNumber(1234567, 0))", "Long 1234567"},
+        {"r = CInt(\" $12 \") & \"/\" & CDbl(\"5-\") & \"/\" & CDbl(\"+1,000.5\")", "String 12/-5/1000.5"},
+        {"r = IsNumeric(\"1,234.50\") & IsNumeric(\"$1,234.50\") & IsNumeric(\"($5.00)\") & IsNumeric(\"-$5\")", "String TrueTrueTrueTrue"},
+        {"r = IsNumeric(\"$\") & IsNumeric(\"(5\") & IsNumeric(\"5)\") & IsNumeric(\"1.2.3\")", "String FalseFalseFalseFalse"},
+        {"r = \"1,000\" + 1", "Double 1001"},
+        {"r = CDbl(\"$\")", "error: Runtime error 13: Type mismatch"},
     });
 }
 
@@ -385,6 +399,22 @@ TEST(VBScript, DateFunctions)
         {"r = WeekdayName(1) & \" \" & WeekdayName(7, True) & \" \" & WeekdayName(1, False, vbMonday)", "String Sunday Sat Monday"},
         {"r = MonthName(13)", "error: Runtime error 5: Invalid procedure call or argument"},
         {"r = Weekday(#12/14/2026#, vbMonday) & TimeSerial(13, 5, 9)", "String 11:05:09 PM"},
+        // a date with no date part shows as a time of day, midnight too
+        {"r = CStr(CDate(0))", "String 12:00:00 AM"},
+        {"r = TimeSerial(0, 0, 0)", "Date 12:00:00 AM"},
+        {"r = \"at \" & TimeValue(\"00:00\")", "String at 12:00:00 AM"},
+        {"r = #12/30/1899 6:00:00 PM#", "Date 6:00:00 PM"},
+        {"r = DateValue(\"1/1/2024 6:00 PM\") & \"|\" & CDate(\"1/1/2024\")", "String 1/1/2024|1/1/2024"},
+        // before 12/30/1899 the time of day still counts forward from midnight
+        {"r = #12/29/1899 6:00:00 AM#", "Date 12/29/1899 6:00:00 AM"},
+        {"r = CDate(-1.25)", "Date 12/29/1899 6:00:00 AM"},
+        {"d = #12/29/1899 6:00:00 AM# : r = Year(d) & \"/\" & Month(d) & \"/\" & Day(d) & \" \" & Hour(d)", "String 1899/12/29 6"},
+        // DateSerial: the years 0 to 99 are 1900 to 1999
+        {"r = DateSerial(99, 12, 31)", "Date 12/31/1999"},
+        {"r = DateSerial(0, 1, 1)", "Date 1/1/1900"},
+        {"r = DateSerial(5, 14, 1)", "Date 2/1/1906"},
+        {"r = DateSerial(100, 1, 1)", "Date 1/1/100"},
+        {"r = DateSerial(2024, 2, 30)", "Date 3/1/2024"},
     });
 }
 
@@ -401,6 +431,20 @@ TEST(VBScript, OtherBuiltInFunctions)
         {"r = CCur(1.23456)", "Currency 1.2346"},
         {"r = CCur(\"2.5\") * 2", "Currency 5"},
         {"r = CCur(1E+15)", "error: Runtime error 6: Overflow"},
+        // Currency: exact to the ten-thousandth over its whole range
+        {"r = CCur(\"922337203685477.5807\")", "Currency 922337203685477.5807"},
+        {"r = CCur(\"-922337203685477.5808\")", "Currency -922337203685477.5808"},
+        {"r = CCur(\"922337203685477.5808\")", "error: Runtime error 6: Overflow"},
+        {"r = CCur(\"100000000000000\") + CCur(\"0.0001\")", "Currency 100000000000000.0001"},
+        {"r = CCur(\"100000000000000.0001\") - CCur(\"0.0001\") - 1", "Currency 99999999999999"},
+        {"r = CCur(\"400000000000000.0001\") * 2", "Currency 800000000000000.0002"},
+        {"r = CCur(\"-300000000000000.0003\") * CCur(3)", "Currency -900000000000000.0009"},
+        {"r = CCur(\"1.2345\") * CCur(\"1.01\")", "Currency 1.2468"},
+        {"r = CCur(\"922337203685477.5807\") + CCur(\"0.0001\")", "error: Runtime error 6: Overflow"},
+        {"r = CCur(\"922337203685477.5807\") > CCur(\"922337203685477.5806\")", "Boolean True"},
+        {"r = -CCur(\"922337203685477.5807\")", "Currency -922337203685477.5807"},
+        {"r = CCur(\"1,234.56789\")", "Currency 1234.5679"},
+        {"r = CCur(\"0.00015\") & \" \" & CCur(\"0.00025\")", "String 0.0002 0.0002"},
         {"r = LenB(\"abc\") & \"/\" & AscB(\"A\") & \"/\" & AscB(ChrB(66))", "String 6/65/66"},
         {"r = LeftB(\"abc\", 2) & MidB(\"abc\", 3, 2) & RightB(\"abc\", 2) & InStrB(\"abc\", \"b\")", "String abc3"},
         {"r = Escape(\"a b+c/\" & ChrW(228) & ChrW(8364) & \"@*_-.\")", "String a%20b+c/%E4%u20AC@*_-."},
@@ -577,6 +621,51 @@ TEST(VBScript, InputBoxAndMsgBoxAskTheMessageBoxService)
     boxes.SetAnswer(IDNO);
     EXPECT_EQ(Result(QStringLiteral("r = MsgBox(\"Go on?\", vbYesNo + vbQuestion)")), QStringLiteral("Integer 7"));
     EXPECT_EQ(boxes.LastText(), QStringLiteral("Go on?"));
+    SetMessageBoxService(nullptr);
+}
+
+// A Class_Terminate that is still running when the user stops the macro:
+// the run fails as stopped, the program goes on, and nothing of the stopped
+// run goes on after it (a second loop would bring up the question again).
+TEST(VBScript, StopDuringClassTerminateEndsTheRun)
+{
+    const QString looping = QStringLiteral("Class C\n Sub Class_Terminate\n  Do\n  Loop\n End Sub\nEnd Class\n"
+                                           "Sub Spin\n Do\n Loop\nEnd Sub\n"
+                                           "Class D\n Sub Class_Terminate\n  Spin\n End Sub\nEnd Class\n");
+    const char* const releases[] = {
+        // a local of a procedure, released as the procedure returns
+        "Sub F\n Dim o\n Set o = New C\nEnd Sub\nF\nr = 1",
+        // the same, the procedure ending with an error
+        "Sub F\n Dim o\n Set o = New C\n Err.Raise 5\nEnd Sub\nF",
+        // a terminator that calls a looping procedure
+        "Sub F\n Dim o\n Set o = New D\nEnd Sub\nF\nr = 1",
+        // released by a statement, the program going on with a loop of its own
+        "Set o = New C\nSet o = Nothing\nDo\nLoop",
+        // a temporary object
+        "Function Make()\n Set Make = New C\nEnd Function\nr = TypeName(Make())",
+        // a global, released as the run ends
+        "Set o = New C\nr = 1",
+        // On Error Resume Next does not catch the stop
+        "On Error Resume Next\nSub F\n Dim o\n Set o = New C\nEnd Sub\nF\nDo\nLoop",
+    };
+    CMessageBoxRecorder boxes;
+    boxes.SetAnswer(IDYES);
+    SetMessageBoxService(&boxes);
+    const int oldDelay = scriptrun::QuestionDelay();
+    for (const char* release : releases) {
+        boxes.Clear();
+        scriptrun::SetQuestionDelay(50);
+        ScriptError error;
+        HRESULT hr = S_OK;
+        {
+            scriptrun::Scope run;
+            hr = RunVBScript(looping + QString::fromUtf8(release), false, error);
+        }
+        EXPECT_EQ(hr, DISP_E_EXCEPTION) << release;
+        EXPECT_EQ(error.description, scriptrun::StoppedText()) << release;
+        EXPECT_EQ(boxes.Texts(), QStringList{scriptrun::StopQuestion()}) << release;
+    }
+    scriptrun::SetQuestionDelay(oldDelay);
     SetMessageBoxService(nullptr);
 }
 

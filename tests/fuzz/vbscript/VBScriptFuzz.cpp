@@ -1,6 +1,6 @@
-// The VBScript reader over any text: compiled only (a text that compiles is
-// never run, so loops of the input can't hang the fuzzer). The bytes are read
-// as UTF-8 and, for the odd characters that gives no way to, as raw UTF-16.
+// The VBScript reader over any text: compiled only (tests/fuzz/vbscriptrun
+// runs texts, stopping each as the user would). The bytes are read as UTF-8
+// and, for the odd characters that gives no way to, as raw UTF-16.
 
 #include "platform/scripting/VBScriptEngine.h"
 #include "tests/fuzz/FuzzSupport.h"
