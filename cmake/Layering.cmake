@@ -1,8 +1,9 @@
 # The folders depend downwards only:
 #   platform <- core <- graphs <- shell <- automation <- app (main, the object model's registration)
 # platform/ knows nothing of the product, and the shell reaches the object model, add-ins and
-# macros only through interfaces of its own. Checked when the build is configured: a link or an
-# include that points upwards stops the configuration.
+# macros only through interfaces of its own. The headless model (core/ without core/view) links
+# Qt Core only and includes no view. Checked when the build is configured: a link or an include
+# that points upwards stops the configuration (tests/tools/layering holds a case for each floor).
 
 # Every target that `target` links, directly or through others (generator expressions read
 # as the target they name).
@@ -45,17 +46,23 @@ function(tv_forbid_links target)
   endforeach()
 endfunction()
 
-# Fails when a source file under `folder` includes a header of one of the folders named.
-function(tv_forbid_includes folder)
-  file(GLOB_RECURSE sources ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+# Fails when one of `sources` includes a header under one of the folders named (each may be a
+# path such as core/view).
+function(tv_forbid_includes_in what sources)
   string(JOIN "|" alternatives ${ARGN})
   foreach(source ${sources})
     file(STRINGS ${source} hits REGEX "^[ \t]*#[ \t]*include[ \t]+\"(${alternatives})/")
     if(hits)
       list(GET hits 0 first)
-      message(FATAL_ERROR "${source}: ${first}: ${folder}/ may not include ${ARGN} (cmake/Layering.cmake)")
+      message(FATAL_ERROR "${source}: ${first}: ${what} may not include ${ARGN} (cmake/Layering.cmake)")
     endif()
   endforeach()
+endfunction()
+
+# Fails when a source file under `folder` includes a header of one of the folders named.
+function(tv_forbid_includes folder)
+  file(GLOB_RECURSE sources ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  tv_forbid_includes_in("${folder}/" "${sources}" ${ARGN})
 endfunction()
 
 # All targets made in a folder and its subfolders.
@@ -69,14 +76,36 @@ function(tv_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# The modules that need a display; the headless core links none of them.
+set(TV_GUI_MODULES Qt6::Gui Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets Qt6::Charts Qt6::PrintSupport
+    Qt6::Multimedia Qt6::Qml Qt6::Test OpenGL::GL OpenGL::GLU)
+
+# Every target below `folder` links none of the targets named.
+function(tv_forbid_links_below folder)
+  tv_targets_below(${PROJECT_SOURCE_DIR}/${folder} targets)
+  foreach(t ${targets})
+    tv_forbid_links(${t} ${ARGN})
+  endforeach()
+endfunction()
+
 function(tv_check_layering)
+  # Includes, floor by floor.
   tv_forbid_includes(platform resources core graphs shell automation app)
+  tv_forbid_includes(core graphs shell automation app)
+  tv_forbid_includes(graphs shell automation app)
   tv_forbid_includes(shell automation app)
   tv_forbid_includes(automation app)
-  tv_targets_below(${PROJECT_SOURCE_DIR}/platform platform_targets)
-  foreach(t ${platform_targets})
-    tv_forbid_links(${t} tv_typelib tv_typelib_bus tv_resources tv_core tv_core_view tv_graphs tv_shell tv_automation tv_app)
-  endforeach()
-  tv_forbid_links(tv_shell tv_automation tv_app)
-  tv_forbid_links(tv_automation tv_app)
+  # The headless model (core/ without core/view) includes no view.
+  file(GLOB model_sources ${PROJECT_SOURCE_DIR}/core/*.h ${PROJECT_SOURCE_DIR}/core/*.cpp)
+  tv_forbid_includes_in("the headless core" "${model_sources}" core/view)
+
+  # Links, floor by floor.
+  tv_forbid_links_below(platform tv_typelib tv_typelib_bus tv_resources tv_core tv_core_view tv_graphs
+                        tv_shell tv_automation tv_app)
+  tv_forbid_links_below(core tv_graphs tv_shell tv_automation tv_app)
+  tv_forbid_links_below(graphs tv_shell tv_automation tv_app)
+  tv_forbid_links_below(shell tv_automation tv_app)
+  tv_forbid_links_below(automation tv_app)
+  # The headless model links Qt Core only.
+  tv_forbid_links(tv_core tv_core_view tv_platform_gui ${TV_GUI_MODULES})
 endfunction()

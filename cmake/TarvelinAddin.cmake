@@ -3,7 +3,8 @@
 # Builds an add-in: a shared library with one class derived from
 # CTarvelinAddin (automation/sdk/TarvelinAddin.h) and the TARVELIN_ADDIN
 # entry points, compiled as C++20 against the program's interface header, its
-# COM runtime, QtCore and OpenGL. The library is <target>.so in the build
+# COM runtime, QtCore and OpenGL; at run time it uses the COM runtime of the
+# program that loads it. The library is <target>.so in the build
 # folder of the calling CMakeLists.txt (lib/ of the program's build inside its
 # source tree); register it with tarvelin-regaddin.
 #
@@ -38,6 +39,9 @@ function(tarvelin_add_addin target)
   if(TARGET tv_typelib)
     add_dependencies(${target} tv_typelib)
   endif()
+  # No run path: the add-in binds to the COM runtime the program has loaded
+  # (one allocator, one class table), never to the copy of the SDK it was built
+  # against, which may be moved or gone.
   set_target_properties(${target} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
-                        VISIBILITY_INLINES_HIDDEN ON)
+                        VISIBILITY_INLINES_HIDDEN ON SKIP_BUILD_RPATH ON INSTALL_RPATH "")
 endfunction()

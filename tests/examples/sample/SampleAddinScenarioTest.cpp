@@ -58,10 +58,10 @@ QStringList Journal()
     return out;
 }
 
-int RunRegAddin(const QStringList& args)
+int RunRegAddin(const QStringList& args, const QString& tool = QStringLiteral(TV_REGADDIN_PATH))
 {
     QProcess p;
-    p.start(QStringLiteral(TV_REGADDIN_PATH), args);
+    p.start(tool, args);
     if (!p.waitForFinished(30000))
         return -1;
     return p.exitCode();
@@ -306,7 +306,9 @@ TEST_F(SampleAddinScenario, EveryTabFitsTheTabRowOnEveryStart)
 
 // An add-in author outside the source tree builds the sample exactly as
 // docs/addins.md says, against the program's build folder and against an
-// install prefix, registers the library and the program loads it.
+// install prefix, registers the library and the program loads it. The library
+// carries no run path: it uses the program's own COM runtime, so it still
+// loads once the prefix it was built against is gone.
 TEST_F(SampleAddinScenario, BuildsOutsideTheSourceTreeAgainstTheBuildFolderOrAnInstallPrefix)
 {
     const auto run = [](const QStringList& args) {
@@ -327,7 +329,19 @@ TEST_F(SampleAddinScenario, BuildsOutsideTheSourceTreeAgainstTheBuildFolderOrAnI
         ASSERT_EQ(run({"--build", build}), QString());
         const QString library = build + QStringLiteral("/tarvelin_sample_addin.so");
         ASSERT_TRUE(QFileInfo::exists(library));
-        ASSERT_EQ(RunRegAddin({library}), 0);
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), library});
+        ASSERT_TRUE(readelf.waitForFinished(30000));
+        const QString dynamic = QString::fromLocal8Bit(readelf.readAllStandardOutput());
+        ASSERT_TRUE(dynamic.contains(QStringLiteral("libtv_platform_com.so")));
+        EXPECT_FALSE(dynamic.contains(QStringLiteral("RPATH")) || dynamic.contains(QStringLiteral("RUNPATH")))
+            << dynamic.toStdString();
+        if (packageRoot == prefix) {
+            ASSERT_EQ(RunRegAddin({library}, prefix + QStringLiteral("/bin/tarvelin-regaddin")), 0);
+            ASSERT_TRUE(QDir(prefix).removeRecursively());
+        } else {
+            ASSERT_EQ(RunRegAddin({library}), 0);
+        }
 
         Start();
         ASSERT_EQ(theAddinManager.GetAddinCount(), 1);
