@@ -157,7 +157,15 @@ bool CRibbonKeyTips::HandleKey(QEvent* e)
     if (m_Level == Level::Off || IsModifierKey(key->key()))
         return false;
     if (key->key() == Qt::Key_Escape) {
-        Back();
+        if (m_strTyped.isEmpty()) {
+            Back();
+            return true;
+        }
+        // Half a two-character tip typed: the level's tips show again.
+        m_strTyped.clear();
+        for (const Badge& badge : std::as_const(m_Badges))
+            if (badge.label)
+                badge.label->show();
         return true;
     }
     const QString ch = TipCharacter(key);

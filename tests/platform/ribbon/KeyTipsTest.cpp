@@ -316,6 +316,39 @@ TEST_F(KeyTipsTest, UnknownAndDisabledLettersDoNothingAndAddedControlsTakePart)
     EXPECT_EQ(tips().GetLevel(), Level::Off);
 }
 
+TEST_F(KeyTipsTest, CrowdedTabsTakeTwoCharacterTipsTypedOneAfterTheOther)
+{
+    CMFCRibbonCategory* addin = bar.AddCategory(QStringLiteral("Many"));
+    QList<int> ran;
+    for (int i = 0; i < 40; ++i) {
+        CMFCRibbonPanel* panel = addin->AddPanel(QString());
+        panel->Add(new CMFCRibbonButton(3000 + i, QStringLiteral("Go")));
+        MapCommand(3000 + i, [&ran, i] { ran.append(i); });
+    }
+    bar.RecalcLayout();
+    bar.SetActiveCategory(addin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.ElementWidget(3039) && bar.ElementWidget(3039)->isVisible(); }));
+
+    PressAlt();
+    Press(Qt::Key_M);
+    ASSERT_EQ(tips().GetLevel(), Level::Controls);
+    const QList<CRibbonKeyTips::Badge>& badges = tips().Badges();
+    ASSERT_EQ(badges.size(), 40);
+    const QString last = badges.last().keys;
+    ASSERT_EQ(last.size(), 2);
+    Press(Qt::Key(last[0].unicode()));
+    EXPECT_EQ(tips().GetLevel(), Level::Controls);
+    for (const QString& shown : tips().ShownKeys())
+        EXPECT_TRUE(shown.startsWith(last[0]));
+    Press(Qt::Key_Escape); // the whole level again
+    EXPECT_EQ(tips().ShownKeys().size(), 40);
+    EXPECT_EQ(tips().GetLevel(), Level::Controls);
+    Press(Qt::Key(last[0].unicode()));
+    Press(Qt::Key(last[1].unicode()));
+    EXPECT_EQ(ran, (QList<int>{39}));
+    EXPECT_EQ(tips().GetLevel(), Level::Off);
+}
+
 TEST_F(KeyTipsTest, AMinimisedRibbonShowsTheTabsPageUntilEscape)
 {
     bar.ToggleMinimizeState();
