@@ -72,10 +72,12 @@ QStringList CKeyTipAssigner::Assign(const QList<Source>& sources)
         }
     }
     // Then the first free character of each remaining item's text.
+    // Letters before digits ("3D View" takes D, not 3).
     const auto firstFree = [&](const QString& text) {
-        for (const QChar c : text)
-            if (Usable(c) && !clashes(QString(c.toUpper())))
-                return QString(c.toUpper());
+        for (const bool letters : {true, false})
+            for (const QChar c : text)
+                if (Usable(c) && c.isLetter() == letters && !clashes(QString(c.toUpper())))
+                    return QString(c.toUpper());
         return QString();
     };
     for (qsizetype i = 0; i < n; ++i) {

@@ -461,7 +461,8 @@ void CRibbonKeyTips::Present(QList<Badge> badges)
         label->adjustSize();
         label->resize(qMax(label->width(), label->height()), label->height());
         const QRect& a = badge.anchor;
-        QPoint at = badge.centred ? QPoint(a.center().x() - label->width() / 2, a.bottom() - label->height() / 2)
+        // Centred tips hang from the target's lower edge, clear of its text.
+        QPoint at = badge.centred ? QPoint(a.center().x() - label->width() / 2, a.bottom() - 2)
                                   : QPoint(a.left() + 2, a.center().y() - label->height() / 2 + 2);
         // Kept inside the owner, so that a tip at an edge stays whole.
         const QSize room = badge.owner->size() - label->size();

@@ -60,6 +60,7 @@ TEST(KeyTipAssignerTest, MnemonicsFirstThenFirstFreeLetterUniquePerLevel)
          {{QString(), QString(), "Experiment"}, {QString(), "", QString()}, {QString(), "12", QString()}},
          {"E", "A", "1"}},
         {"all letters of the text taken", Texts({"Ab", "Ba", "Ab"}), {"A", "B", "C"}},
+        {"letters before digits", Texts({"2D View", "3D View", "42"}), {"D", "V", "4"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Assign(c.sources), c.expected) << c.name;
@@ -218,7 +219,7 @@ TEST_F(KeyTipsTest, DropDownsOpenWithBadgesOnTheirEntriesAndEscapeGoesBackOneLev
     ASSERT_EQ(selectView.size(), 1);
     Press(Qt::Key(selectView[0].unicode()));
     ASSERT_TRUE(OpenMenu());
-    EXPECT_EQ(tips().ShownKeys(), (QStringList{"2", "3"}));
+    EXPECT_EQ(tips().ShownKeys(), (QStringList{"D", "V"}));
     Press(Qt::Key_Escape);
     EXPECT_EQ(tips().GetLevel(), Level::Controls);
     Press(Qt::Key_Escape);
