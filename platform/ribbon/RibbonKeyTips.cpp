@@ -340,6 +340,9 @@ bool CRibbonKeyTips::ElementBadge(CMFCRibbonBaseElement* element, Badge& badge)
     badge.text = element->GetText();
     badge.given = element->GetKeys();
     badge.fallback = element->GetToolTipText().isEmpty() ? element->GetDescription() : element->GetToolTipText();
+    // A combo box without a label of its own goes by what it shows.
+    if (auto* combo = qobject_cast<QComboBox*>(view); combo && badge.fallback.isEmpty())
+        badge.fallback = combo->currentText().isEmpty() ? combo->placeholderText() : combo->currentText();
     badge.owner = m_pBar;
     badge.anchor = QRect(area->mapTo(m_pBar, QPoint()), area->size());
     badge.enabled = view->isEnabled() && !element->IsDisabled();
