@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -96,7 +97,7 @@ protected:
             << error.toStdString();
         CCommandRouter::Instance().SetFrameTarget(this);
         for (int id : {ID_FILE_NEW, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_APP_EXIT, 32783, 32863, 57648, 216, 57664, 32806,
-                       32807, 32808})
+                       32807, 32808, ID_COMBO_SELECT_EXPERIMENT})
             MapCommand(id, [this, id] { executed.append(id); });
         bar.resize(1400, 140);
         bar.show();
@@ -165,6 +166,23 @@ TEST_F(KeyTipsTest, AltShowsTheTabRowATabsLetterItsControlsAndAControlsLetterRun
     EXPECT_EQ(executed, (QList<int>{32783}));
     EXPECT_EQ(tips().GetLevel(), Level::Off);
     EXPECT_TRUE(bar.findChildren<QLabel*>(QStringLiteral("RibbonKeyTip")).isEmpty());
+
+    // A combo box's letter opens its list.
+    auto* combo = qobject_cast<QComboBox*>(bar.ElementWidget(ID_COMBO_SELECT_EXPERIMENT));
+    ASSERT_TRUE(combo);
+    combo->addItem(QStringLiteral("Sphere"));
+    PressAlt();
+    Press(Qt::Key_S);
+    QString comboKey;
+    for (const CRibbonKeyTips::Badge& badge : tips().Badges())
+        if (badge.text.isEmpty())
+            comboKey = badge.keys;
+    ASSERT_EQ(comboKey.size(), 1);
+    Press(Qt::Key(comboKey[0].unicode()));
+    EXPECT_EQ(tips().GetLevel(), Level::Off);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, 2000));
+    combo->hidePopup();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return combo->hasFocus(); }, 2000)); // the list closed, the box keeps the keys
 }
 
 TEST_F(KeyTipsTest, DropDownsOpenWithBadgesOnTheirEntriesAndEscapeGoesBackOneLevel)
