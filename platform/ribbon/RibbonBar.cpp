@@ -1,6 +1,7 @@
 #include "platform/ribbon/RibbonBar.h"
 
 #include "platform/ribbon/CommandRouter.h"
+#include "platform/ribbon/RibbonKeyTips.h"
 
 #include <QAction>
 #include <QMenu>
@@ -88,10 +89,13 @@ CMFCRibbonBar::CMFCRibbonBar(QWidget* parent)
     });
     connect(m_pTabs, &QTabBar::tabBarDoubleClicked, this, [this](int) { ToggleMinimizeState(); });
     connect(m_pRouter, &CCommandRouter::idleUpdate, this, &CMFCRibbonBar::UpdateCommandStates);
+    m_pKeyTips = new CRibbonKeyTips(this);
 }
 
 CMFCRibbonBar::~CMFCRibbonBar()
 {
+    delete m_pKeyTips;
+    m_pKeyTips = nullptr;
     disconnect(m_pRouter, nullptr, this, nullptr);
     m_bBuilding = true;
     ForgetViews();
@@ -305,6 +309,13 @@ void CMFCRibbonBar::SetWindows7Look(bool on, bool bRecalc)
     setProperty("windows7Look", on);
     if (bRecalc)
         RecalcLayout();
+}
+
+void CMFCRibbonBar::EnableKeyTips(bool enable)
+{
+    m_bKeyTips = enable;
+    if (!enable && m_pKeyTips)
+        m_pKeyTips->End();
 }
 
 void CMFCRibbonBar::EnableToolTips(bool enable, bool descriptions)

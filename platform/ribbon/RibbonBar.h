@@ -16,6 +16,7 @@
 #include <optional>
 
 class CCommandRouter;
+class CRibbonKeyTips;
 class QAction;
 class QBoxLayout;
 class QMenu;
@@ -82,7 +83,10 @@ public:
     bool IsWindows7Look() const { return m_bWindows7Look; }
     void SetWindows7Look(bool on, bool bRecalc = true);
     void EnableToolTips(bool enable, bool descriptions);
-    void EnableKeyTips(bool enable) { m_bKeyTips = enable; }
+    void EnableKeyTips(bool enable);
+    bool IsKeyTipsEnabled() const { return m_bKeyTips; }
+    // Key tips (Alt pressed and released in the bar's window).
+    CRibbonKeyTips* KeyTips() const { return m_pKeyTips; }
 
     // Asks the update handlers for every element shown (idle time, before a menu opens).
     void UpdateCommandStates();
@@ -121,6 +125,9 @@ public:
     // Runs the element's command.
     void ExecuteElement(CMFCRibbonBaseElement* element);
 
+    // The element a widget or menu entry of the bar stands for; null for any other.
+    static CMFCRibbonBaseElement* ElementOfView(const QObject* view);
+
 signals:
     void activeCategoryChanged(int index);
     void minimizeStateChanged(bool minimized);
@@ -130,6 +137,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    friend class CRibbonKeyTips;
+
     void BuildTabRow();
     QWidget* BuildCategoryPage(CMFCRibbonCategory* category);
     QWidget* BuildPanel(CMFCRibbonPanel* panel);
@@ -173,4 +182,5 @@ private:
     ToolTipProvider m_ToolTipProvider;
     ToolTipShownHandler m_ToolTipShown;
     EventObserver m_EventObserver;
+    CRibbonKeyTips* m_pKeyTips = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "platform/ribbon/RibbonBar.h"
 
 #include "platform/ribbon/CommandRouter.h"
+#include "platform/ribbon/RibbonKeyTips.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -119,6 +120,9 @@ void CMFCRibbonBar::ForgetViews()
 
 void CMFCRibbonBar::RecalcLayout()
 {
+    // The tips stand on widgets about to go.
+    if (m_pKeyTips)
+        m_pKeyTips->End();
     m_bBuilding = true;
     ForgetViews();
 
@@ -535,6 +539,12 @@ void CMFCRibbonBar::ElementDestroyed(CMFCRibbonBaseElement* element)
         widget->setEnabled(false);
     else if (auto* action = qobject_cast<QAction*>(view))
         action->setEnabled(false);
+}
+
+CMFCRibbonBaseElement* CMFCRibbonBar::ElementOfView(const QObject* view)
+{
+    const QVariant v = view ? view->property(kElementProperty) : QVariant();
+    return v.isValid() ? reinterpret_cast<CMFCRibbonBaseElement*>(v.value<quintptr>()) : nullptr;
 }
 
 QWidget* CMFCRibbonBar::ElementWidget(int id) const
