@@ -426,7 +426,9 @@ void CTarvelinView::RebuildScene()
         AddinEvents().FireOnDrawPredefinedScene(m_nAddinSessionID, m_strExperimentName);
     }
 
-    if (m_pDocument && !m_pDocument->GetPathName().isEmpty()) {
+    // A document read from a file, an untitled one restored from its automatic copy included,
+    // turns as it was stored.
+    if (m_pDocument && (!m_pDocument->GetPathName().isEmpty() || m_pDocument->IsReadFromFile())) {
         // The copy forgets the rim list; drop it here rather than leak it.
         if (m_Trackball.m_nRimList != 0 && HasContext()) {
             const bool wasCurrent = IsContextCurrent();
@@ -687,7 +689,7 @@ void CTarvelinView::ReadExperimentCombo()
     // A document read from a file before the ribbon's experiments are listed
     // (one given on the command line) keeps its stored experiment: the empty
     // box says nothing about it.
-    if (combo->GetCount() == 0 && m_pDocument && !m_pDocument->GetPathName().isEmpty())
+    if (combo->GetCount() == 0 && m_pDocument && (!m_pDocument->GetPathName().isEmpty() || m_pDocument->IsReadFromFile()))
         return;
     const int sel = combo->GetCurSel();
     Settings().ExperimentType = sel;
