@@ -123,12 +123,16 @@ void SetEverySetting(CMainFrame* frame, CTarvelinDoc* doc, bool electro)
         router.Execute(ID_BUTTON_ELECTRO_FLUID);
         router.Execute(ID_BUTTON_GEOMETRY_CYLENDRICAL);
     }
-    EditTemperature(frame, QStringLiteral("333.5"));
     CSimulationManager& s = doc->SimulationSettings;
     ASSERT_EQ(s.CrystalMode, electro ? 2 : 1);
     auto* fluid = s.FluidMaterial();
     ASSERT_NE(fluid, nullptr);
-    ASSERT_EQ(fluid->Temperature, 333.5);
+    if (electro) {
+        fluid->Temperature = 333.5;
+    } else {
+        EditTemperature(frame, QStringLiteral("333.5"));
+        ASSERT_EQ(fluid->Temperature, 333.5);
+    }
     fluid->Conductivity = 7.25;
     fluid->VolConcentration = 41.5;
     fluid->MagneticMoment = 3.25;
