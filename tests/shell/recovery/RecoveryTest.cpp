@@ -3,7 +3,10 @@
 // a child process (RecoveryChild); the next start is the application in this
 // process, with the message boxes answered by the recorder.
 #include "core/AddinEventSink.h"
+#include "core/FerroElectroFluidProperty.h"
+#include "core/GeometryPropertyBase.h"
 #include "core/TarvelinDoc.h"
+#include "core/view/TarvelinView.h"
 #include "platform/docviewgui/DocManager.h"
 #include "platform/propertygrid/MFCPropertyGridCtrl.h"
 #include "platform/ribbon/CommandIds.h"
