@@ -192,8 +192,8 @@ TEST_F(SplitPanesTest, PaneSplitOffTheStartUpDocumentDrawsItsScene)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->m_nAddinSessionID, first->m_nAddinSessionID);
     EXPECT_EQ(second->m_strExperimentName, first->m_strExperimentName);
-    // Both panes show the same things: the sphere of the scene (blue), the X axis (pink), and
-    // the idle scene's yellow sphere where the first shows it. Shares of the pane's pixels.
+    // Both panes show the same things: the scene's blue sphere, the X axis's pink and the
+    // yellow of the layer cylinders, as shares of the pane's pixels.
     auto counts = [](CTarvelinView* pane) {
         const QPoint origin = pane->mapToGlobal(QPoint(0, 0));
         const QImage shown =
