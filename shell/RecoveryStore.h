@@ -7,6 +7,7 @@
 //   <session>.index      what to restore: per document its copy, its path and its title, and
 //                        the documents to reopen from their own files (written atomically)
 //   <session>-<n>.tvl    the automatic copy of one document, in the ordinary document format
+//   damaged/             copies that could not be read back, set aside for the user
 //
 // A session whose lock nobody holds belongs to a program that ended without removing it (a crash,
 // a kill, a power loss, or the end of the desktop session): the next program claims it by taking
