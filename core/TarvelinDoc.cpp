@@ -77,6 +77,7 @@ bool CTarvelinDoc::OnOpenDocument(const QString& pathName)
 {
     if (!CDocument::OnOpenDocument(pathName))
         return false;
+    m_bReadFromFile = true;
     ShowNotes(SimulationSettings.ExperimentNotes);
     DocumentHost().LoadSnapshotPane(this);
     if (!PluginDataList.empty()) {

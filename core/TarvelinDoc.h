@@ -52,6 +52,10 @@ public:
     int32_t ActivateSnapshot(const QString& groupName, const QString& snapshotName);
     int32_t DeleteAllSnapshots();                                     // 1, or 0 on a failure
 
+    // The contents came from a file (the user's own, or an automatic copy restored after a crash)
+    // rather than from the new-document set-up: a restored document without a path is no new one.
+    bool IsReadFromFile() const { return m_bReadFromFile; }
+
     // Gives the text to the notes pane.
     void ShowNotes(const QString& text);
 
@@ -67,4 +71,7 @@ public:
     std::vector<std::unique_ptr<CSnapshotGroupInfo>> SnapshotGroups;
     std::vector<std::unique_ptr<CMacroScriptInfo>> MacroScripts;
     CNewFileAdvancedOptions NewFileOptions;
+
+private:
+    bool m_bReadFromFile = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/archive/Archive.h"
 #include "platform/docviewgui/DocManager.h"
 #include "platform/msgbox/MessageBoxService.h"
+#include "platform/scripting/ScriptRun.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -155,6 +156,9 @@ struct sigaction g_OldTerm {};
 void OnTerminateSignal(int)
 {
     const int saved = errno;
+    // A macro that runs holds the user-interface thread: it is stopped first (as if the user had
+    // answered Yes), so that the thread comes back to read the pipe.
+    scriptrun::EndSession();
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_SignalPipe[1], &byte, 1);
     errno = saved;
@@ -207,6 +211,11 @@ QString CRecoveryManager::RecoveryQuestion(const QStringList& documents)
         .arg(documents.join(QLatin1Char('\n')));
 }
 
+QString CRecoveryManager::AutoSaveOffText(const QString& reason)
+{
+    return QStringLiteral("Automatic saves are off (%1): work not saved can't be recovered after a crash.").arg(reason);
+}
+
 QString CRecoveryManager::AutoSaveFailedText(const QString& document, const QString& reason)
 {
     return QStringLiteral("Automatic save of %1 failed (%2); the earlier automatic copy is kept.").arg(document, reason);
@@ -217,8 +226,13 @@ bool CRecoveryManager::Start()
     if (m_bStarted)
         return true;
     auto store = std::make_shared<CRecoveryStore>(m_Folder);
-    if (!store->Open())
+    QString error;
+    if (!store->Open(&error)) {
+        // The user learns that the safety net is missing, once, where a failed save is told.
+        if (m_Report)
+            m_Report(AutoSaveOffText(error));
         return false;
+    }
     m_pStore = store;
     m_pWriter = std::make_unique<CRecoveryWriter>(m_pStore.get());
     m_bStarted = true;
@@ -426,6 +440,8 @@ void CRecoveryManager::EndSession()
         }
     }
     m_bSessionEnding = true;
+    // A macro that runs now is stopped as if the user had answered Yes; none asks any more.
+    scriptrun::EndSession();
     m_Timer.stop();
     m_pBoxesBefore = GetMessageBoxService();
     SetMessageBoxService(&g_NoPrompt);
@@ -436,16 +452,18 @@ void CRecoveryManager::EndSession()
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
 }
 
-bool CRecoveryManager::IsReadable(const QString& copyPath) const
+bool CRecoveryManager::IsReadable(const QString& copyPath, const QString& documentName) const
 {
+    // Read once aside, never waiting on the file and never more than a document can be: a copy
+    // that can't be read shows the message a damaged document gets and opens no window.
     QByteArray bytes;
-    QFile file(copyPath);
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    // Read once aside: a damaged copy shows the message a damaged document gets and opens no
-    // window.
+    if (!CRecoveryStore::ReadRegularFile(copyPath, kMaxCopyBytes, &bytes)) {
+        AfxMessageBox(CArchiveException(CArchiveException::genericException, documentName).GetErrorMessage(),
+                      MB_ICONEXCLAMATION);
+        return false;
+    }
     CTarvelinDoc scratch;
-    CArchive ar(&bytes, CArchive::load, copyPath);
+    CArchive ar(&bytes, CArchive::load, documentName);
     scratch.Serialize(ar);
     return !ar.IsFailed();
 }
@@ -488,7 +506,11 @@ void CRecoveryManager::OfferRecovery()
         if (!recover)
             continue;
         const QString copyPath = m_pStore->FilePath(e.CopyName);
-        if (IsReadable(copyPath) && m_OpenCopy)
+        if (!IsReadable(copyPath, e.Title)) {
+            m_pStore->SetAside(e.CopyName);
+            continue;
+        }
+        if (m_OpenCopy)
             m_OpenCopy(copyPath, e.PathName, e.Title);
     }
     if (replaceStart && m_Documents.Documents().isEmpty())

@@ -9,9 +9,14 @@
 //
 // At start it offers, in one question, the documents that programs which ended without closing
 // them left behind; Yes opens each with its own path and title (marked modified), No removes
-// the copies. When the desktop session ends or the program receives SIGTERM, the modified
-// documents are saved automatically, the open unmodified ones are noted to be reopened, and the
-// program quits without prompts.
+// the copies. A copy that can't be read (anything but a regular file, larger than any document,
+// or damaged) gets the damaged-document message under the document's title and is set aside
+// in the folder's "damaged" folder; nothing at start waits on a file. When the desktop session
+// ends or the program receives SIGTERM, a macro that runs is stopped as if the user had answered
+// Yes, the modified documents are saved automatically, the open unmodified ones are noted to be
+// reopened, and the program quits without prompts. A recovery folder that can't be used (a link,
+// another user's folder) is told once in the status bar; the program then runs without
+// automatic saves.
 //
 // Threads: the documents are written into memory on the user-interface thread; the files are
 // written, synced and renamed on a writer thread of the manager's own, in the order the saves
@@ -54,7 +59,7 @@ public:
     using CopyOpener = std::function<CDocument*(const QString& copyPath, const QString& pathName, const QString& title)>;
     using FileOpener = std::function<CDocument*(const QString& pathName)>;
     void SetOpeners(CopyOpener openCopy, FileOpener openFile);
-    // Where a failed automatic save is reported (the status bar).
+    // Where a failed automatic save, or automatic saves being off, is reported (the status bar).
     void SetStatusReporter(std::function<void(const QString&)> report) { m_Report = std::move(report); }
 
     // Opens this program's session, offers what earlier programs left, starts the interval timer
@@ -85,6 +90,11 @@ public:
     // The texts shown to the user.
     static QString RecoveryQuestion(const QStringList& documents);
     static QString AutoSaveFailedText(const QString& document, const QString& reason);
+    // The recovery folder can't be used (a link, another user's folder): no automatic saves.
+    static QString AutoSaveOffText(const QString& reason);
+
+    // The largest automatic copy read back; no document comes near it.
+    static constexpr qint64 kMaxCopyBytes = qint64(256) << 20;
 
     // IDocumentObserver
     void OnDocumentSaved(CDocument* document, const QString& pathName) override;
@@ -100,8 +110,9 @@ private:
     void WriteCopies(QList<CPendingCopy> copies, QList<CRecoveryEntry> reopen, QList<int> order, bool ordered);
     void ForgetCopy(CDocument* document);
     void ReportFailure(const QString& document, const QString& reason);
-    // A copy that can't be read is shown the damaged-document message and skipped.
-    bool IsReadable(const QString& copyPath) const;
+    // A copy that can't be read (not a regular file, too large, damaged) is shown the
+    // damaged-document message under the document's name and skipped.
+    bool IsReadable(const QString& copyPath, const QString& documentName) const;
     void InstallSignalHandling();
     void RemoveSignalHandling();
 

@@ -25,6 +25,9 @@ namespace {
 const QString kLockSuffix = QStringLiteral(".lock");
 const QString kIndexSuffix = QStringLiteral(".index");
 const QString kCopySuffix = QStringLiteral(".tvl");
+const QString kDamagedFolder = QStringLiteral("damaged");
+// An index lists a few documents; anything larger was not written by this program.
+constexpr qint64 kMaxIndexBytes = 1 << 20;
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
@@ -281,9 +284,10 @@ QList<CRecoverySession> CRecoveryStore::ClaimAbandoned()
         }
         m_Claimed.insert(id, fd);
         CRecoverySession session{id, {}};
-        QFile index(FilePath(id + kIndexSuffix));
-        if (index.open(QIODevice::ReadOnly))
-            session.Entries = ParseIndex(index.read(1 << 20), id);
+        const QString index = FilePath(id + kIndexSuffix);
+        QByteArray data;
+        if (ReadRegularFile(index, kMaxIndexBytes, &data))
+            session.Entries = ParseIndex(data, id);
         if (session.Entries.isEmpty()) {
             RemoveSession(id);
             continue;
@@ -294,6 +298,53 @@ QList<CRecoverySession> CRecoveryStore::ClaimAbandoned()
     for (const auto& f : std::as_const(found))
         sessions.append(f.second);
     return sessions;
+}
+
+bool CRecoveryStore::ReadRegularFile(const QString& path, qint64 limit, QByteArray* bytes)
+{
+    bytes->clear();
+    // Non-blocking: a FIFO would otherwise hold the caller in open() until a writer comes.
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && st.st_size <= limit;
+    if (ok) {
+        bytes->resize(qsizetype(st.st_size));
+        qsizetype done = 0;
+        while (done < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + done, size_t(bytes->size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        // A file cut short meanwhile is read as far as it goes; one that grew, to its old size.
+        bytes->truncate(done);
+        ok = done == qsizetype(st.st_size);
+    }
+    ::close(fd);
+    if (!ok)
+        bytes->clear();
+    return ok;
+}
+
+QString CRecoveryStore::DamagedFolder() const { return FilePath(kDamagedFolder); }
+
+void CRecoveryStore::SetAside(const QString& copyName) const
+{
+    const QString id = SessionOf(copyName);
+    if (id.isEmpty() || !m_Claimed.contains(id) || !IsCopyNameOf(copyName, id))
+        return;
+    const QByteArray folder = Native(DamagedFolder());
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return;
+    struct stat st {};
+    if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return;
+    // rename() moves the entry itself: a link stays a link, a FIFO is never opened.
+    ::rename(Native(FilePath(copyName)).constData(), Native(DamagedFolder() + QLatin1Char('/') + copyName).constData());
 }
 
 void CRecoveryStore::RemoveSession(const QString& id)

@@ -7,6 +7,7 @@
 //   <session>.index      what to restore: per document its copy, its path and its title, and
 //                        the documents to reopen from their own files (written atomically)
 //   <session>-<n>.tvl    the automatic copy of one document, in the ordinary document format
+//   damaged/             copies that could not be read back, set aside for the user
 //
 // A session whose lock nobody holds belongs to a program that ended without removing it (a crash,
 // a kill, a power loss, or the end of the desktop session): the next program claims it by taking
@@ -65,6 +66,16 @@ public:
     // in the order they were written; their locks stay held until they are removed or released.
     // Sessions left with nothing to restore are removed on the way.
     QList<CRecoverySession> ClaimAbandoned();
+    // Moves a copy of a claimed session that can't be read into the folder's "damaged" folder,
+    // where no program looks for copies to offer; the user may still salvage it from there. A
+    // copy that can't be moved stays and goes with its session.
+    void SetAside(const QString& copyName) const;
+    QString DamagedFolder() const;
+
+    // Reads a file of the folder whole, without waiting and without following a link: only a
+    // regular file of at most limit bytes. False (and bytes empty) for anything else.
+    static bool ReadRegularFile(const QString& path, qint64 limit, QByteArray* bytes);
+
     // Removes a claimed session's files and lets go of it.
     void RemoveSession(const QString& id);
     // Lets go of a claimed session, its files staying for a later program.

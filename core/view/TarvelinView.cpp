@@ -227,8 +227,13 @@ void CTarvelinView::OnDrawGL()
     // Scene lists another pane asked for are built here, in this context.
     if (m_bBuiltinListsPending)
         BuildBuiltinLists();
+    if (m_bAxesPending) {
+        m_bAxesPending = false;
+        BuildAxesList(1);
+    }
     if (m_bEmptySceneListPending) {
         m_bEmptySceneListPending = false;
+        m_bShowsBuiltinScene = false;
         if (m_SceneList.m_nListId != 0) {
             glNewList(m_SceneList.m_nListId, GL_COMPILE);
             glEndList();
@@ -395,6 +400,7 @@ void CTarvelinView::NewDisplayList()
     EnsureSceneListId();
     glNewList(m_SceneList.m_nListId, GL_COMPILE);
     glEndList();
+    m_bShowsBuiltinScene = false;
     if (m_bBeginMadeCurrent || !wasCurrent)
         ReleaseContext();
 }
@@ -426,7 +432,9 @@ void CTarvelinView::RebuildScene()
         AddinEvents().FireOnDrawPredefinedScene(m_nAddinSessionID, m_strExperimentName);
     }
 
-    if (m_pDocument && !m_pDocument->GetPathName().isEmpty()) {
+    // A document read from a file, an untitled one restored from its automatic copy included,
+    // turns as it was stored.
+    if (m_pDocument && (!m_pDocument->GetPathName().isEmpty() || m_pDocument->IsReadFromFile())) {
         // The copy forgets the rim list; drop it here rather than leak it.
         if (m_Trackball.m_nRimList != 0 && HasContext()) {
             const bool wasCurrent = IsContextCurrent();
@@ -462,10 +470,16 @@ void CTarvelinView::TakeSceneFrom(const CTarvelinView& source)
     // Owner drawing is the active pane's; the others show the scene.
     m_bOwnerDraw = 0;
     // Built at the next frame, when this view's context is current anyway:
-    // the caller may be drawing in a context of its own.
-    const bool builtin = m_nAddinSessionID == -1 && CSimulationManager::LoadBuiltinExperiments();
+    // the caller may be drawing in a context of its own. The pane shows what
+    // the source shows: the document made at start keeps the scene built
+    // before the experiment box was filled, though its box shows none.
+    const bool builtin = m_nAddinSessionID < 0 && CSimulationManager::LoadBuiltinExperiments()
+        && source.m_bShowsBuiltinScene;
     m_bBuiltinListsPending = builtin;
     m_bEmptySceneListPending = !builtin;
+    m_bAxesPending = !builtin && source.m_bShowsAxes;
+    m_bShowsBuiltinScene = builtin;
+    m_bShowsAxes = builtin || source.m_bShowsAxes;
     update();
 }
 
@@ -487,6 +501,8 @@ void CTarvelinView::OnInitialUpdateAsPane(CTarvelinView& source)
 
 void CTarvelinView::BuildBuiltinLists()
 {
+    m_bShowsBuiltinScene = true;
+    m_bShowsAxes = true;
     // Without a context yet (the window not shown so far) the lists are
     // built when the context comes.
     m_bBuiltinListsPending = !HasContext();
@@ -637,6 +653,7 @@ void CTarvelinView::BuildCylinderScene()
 
 void CTarvelinView::BuildAxesList(int32_t drawAxes)
 {
+    m_bShowsAxes = drawAxes != 0;
     InitializeStockSlots();
     StartStockDListDef();
     if (!m_bStockListOpen)
@@ -687,7 +704,7 @@ void CTarvelinView::ReadExperimentCombo()
     // A document read from a file before the ribbon's experiments are listed
     // (one given on the command line) keeps its stored experiment: the empty
     // box says nothing about it.
-    if (combo->GetCount() == 0 && m_pDocument && !m_pDocument->GetPathName().isEmpty())
+    if (combo->GetCount() == 0 && m_pDocument && (!m_pDocument->GetPathName().isEmpty() || m_pDocument->IsReadFromFile()))
         return;
     const int sel = combo->GetCurSel();
     Settings().ExperimentType = sel;

@@ -209,5 +209,10 @@ private:
     // Another pane changed to a scene this view does not build: its list is
     // emptied at its next frame.
     bool m_bEmptySceneListPending = false;
+    // What this view's own lists show, whatever experiment is chosen now (a view keeps its
+    // scene until it is rebuilt or emptied): a pane split off it shows the same.
+    bool m_bShowsBuiltinScene = false;
+    bool m_bShowsAxes = false;
+    bool m_bAxesPending = false;
     QPointer<QMenu> m_pContextMenu;
 };

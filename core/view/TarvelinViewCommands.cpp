@@ -397,7 +397,9 @@ void CTarvelinView::OnInitialUpdate()
 {
     UpdateRibbonState();
     m_Trackball.MouseUp();
-    if (!m_pDocument || m_pDocument->GetPathName().isEmpty())
+    // The new-document set-up is for a new document alone: one read from a file keeps what it
+    // stores, an untitled one restored from its automatic copy included.
+    if (!m_pDocument || (m_pDocument->GetPathName().isEmpty() && !m_pDocument->IsReadFromFile()))
         OnButtonFerroFluid();
     FillScriptCombo();
 }

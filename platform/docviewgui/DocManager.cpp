@@ -165,10 +165,12 @@ CDocument* CDocManager::OpenDocumentCopy(const QString& copyPath, const QString&
         DestroyDocument(pDocument);
         return nullptr;
     }
-    if (!pathName.isEmpty())
+    if (!pathName.isEmpty()) {
         pDocument->SetPathName(pathName);
-    else
+    } else {
         pDocument->SetTitle(title);
+        t->NoteUntitledTitle(title);
+    }
     pDocument->SetModifiedFlag(true);
     ShowNewFrame(pFrame);
     emit documentsChanged();

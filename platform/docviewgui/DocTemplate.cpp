@@ -37,3 +37,17 @@ QString CMultiDocTemplate::NextUntitledTitle()
         name = QStringLiteral("Untitled");
     return name + QString::number(++m_nUntitledCount);
 }
+
+void CMultiDocTemplate::NoteUntitledTitle(const QString& title)
+{
+    QString name = GetDocString(docName);
+    if (name.isEmpty())
+        name = QStringLiteral("Untitled");
+    if (!title.startsWith(name))
+        return;
+    bool ok = false;
+    const QStringView digits = QStringView(title).mid(name.size());
+    const int number = digits.toInt(&ok);
+    if (ok && number > m_nUntitledCount && digits.front().isDigit())
+        m_nUntitledCount = number;
+}

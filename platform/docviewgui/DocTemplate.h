@@ -45,6 +45,9 @@ public:
 
     // "Tarvelin1", "Tarvelin2", ...: the title of the next untitled document.
     QString NextUntitledTitle();
+    // A document comes back with an untitled title of an earlier run ("Tarvelin2"): the next
+    // untitled title goes past it, so no two windows share a title.
+    void NoteUntitledTitle(const QString& title);
 
 private:
     QStringList m_DocStrings;

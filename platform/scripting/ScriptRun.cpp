@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,6 +36,12 @@ std::thread::id g_Host;          // valid while g_Nesting > 0
 std::atomic<int> g_DelayMs{5000};
 std::atomic<long long> g_DueMs{0};
 bool g_Asking = false;           // host thread only
+// Set once the session ends (possibly from a signal handler): every run is
+// stopped as if the user had answered Yes, and nobody is asked any more.
+std::atomic<bool> g_SessionEnding{false};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<long long>::is_always_lock_free);
+// How often a run that doesn't end yet is told again to stop once the session ends.
+constexpr long long kEndingRetryMs = 50;
 
 // Both sides of a carried call look for the other a few times, giving way
 // to other threads, before they sleep: a macro calling objects in a loop
@@ -89,10 +96,16 @@ bool AskWhenDue()
 {
     if (g_Asking || NowMs() < g_DueMs.load(std::memory_order_relaxed))
         return false;
+    if (g_SessionEnding.load()) {
+        g_DueMs = NowMs() + kEndingRetryMs;
+        return true;
+    }
     g_Asking = true;
-    const bool stop = MessageBox(StopQuestion(), MessageBoxCaption(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    const bool yes = MessageBox(StopQuestion(), MessageBoxCaption(), MB_YESNO | MB_ICONQUESTION) == IDYES;
     g_Asking = false;
-    g_DueMs = NowMs() + g_DelayMs;
+    // The session may have ended while the question was open: its box is gone without an answer.
+    const bool stop = yes || g_SessionEnding.load();
+    g_DueMs = NowMs() + (stop && !yes ? kEndingRetryMs : g_DelayMs.load());
     return stop;
 }
 
@@ -146,6 +159,17 @@ int QuestionDelay()
     return g_DelayMs;
 }
 
+void EndSession() noexcept
+{
+    g_SessionEnding.store(true);
+    g_DueMs.store(0);
+}
+
+bool IsSessionEnding()
+{
+    return g_SessionEnding.load();
+}
+
 QString StoppedText()
 {
     return QStringLiteral("The macro was stopped.");
@@ -193,7 +217,8 @@ void RunOnScriptThread(const std::function<void()>& work, const std::function<vo
             lock.lock();
             continue;
         }
-        const long long wait = g_Asking || g_Nesting == 0 ? 100 : std::max(1LL, due - NowMs());
+        // At most 100 ms: the end of the session may come from a signal handler, which can't wake us.
+        const long long wait = g_Asking || g_Nesting == 0 ? 100 : std::clamp(due - NowMs(), 1LL, 100LL);
         g_Wake.wait_for(lock, std::chrono::milliseconds(wait));
     }
     lock.unlock();

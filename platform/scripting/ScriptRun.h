@@ -49,6 +49,12 @@ QString StopQuestion();
 void SetQuestionDelay(int milliseconds);
 int QuestionDelay();
 
+// The session ends (SIGTERM, the desktop session's end): from now on every
+// run is stopped at its next check as if the user had answered Yes, and the
+// question is not asked again. Safe to call from a signal handler.
+void EndSession() noexcept;
+bool IsSessionEnding();
+
 // The text a stopped run fails with.
 QString StoppedText();
 

@@ -179,6 +179,45 @@ TEST_F(SplitPanesTest, EveryPaneDrawsTheSceneOnScreen)
     Shot(QStringLiteral("four-panes"));
 }
 
+TEST_F(SplitPanesTest, PaneSplitOffTheStartUpDocumentDrawsItsScene)
+{
+    // The document the program made at start, no experiment chosen since.
+    CTarvelinView* first = View();
+    ASSERT_NE(first, nullptr);
+    CSplitterWnd* s = Splitter();
+    ASSERT_NE(s, nullptr);
+    Drag(s, s->RowSplitBoxRect().center(), QPoint(s->width() / 2, s->height() / 2));
+    ASSERT_EQ(s->GetRowCount(), 2);
+    CTarvelinView* second = Pane(1, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_nAddinSessionID, first->m_nAddinSessionID);
+    EXPECT_EQ(second->m_strExperimentName, first->m_strExperimentName);
+    // Both panes show the same things: the scene's blue sphere, the X axis's pink and the
+    // yellow of the layer cylinders, as shares of the pane's pixels.
+    auto counts = [](CTarvelinView* pane) {
+        const QPoint origin = pane->mapToGlobal(QPoint(0, 0));
+        const QImage shown =
+            pane->screen()->grabWindow(0, origin.x(), origin.y(), pane->width(), pane->height()).toImage();
+        std::vector<double> share;
+        for (QRgb c : {qRgb(51, 127, 204), qRgb(255, 128, 128), qRgb(255, 255, 0)})
+            share.push_back(double(tvtest::CountColour(shown, c, 24)) / (shown.width() * shown.height()));
+        return share;
+    };
+    std::vector<double> a, b;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        a = counts(first);
+        b = counts(second);
+        for (size_t i = 0; i < a.size(); ++i)
+            if ((a[i] > 0.0005) != (b[i] > 0.0005))
+                return false;
+        return true;
+    }));
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(a[i] > 0.0005, b[i] > 0.0005) << "colour " << i << ": " << a[i] << " / " << b[i];
+    EXPECT_GT(a[0], 0.0005) << "the first pane shows the document's sphere";
+    Shot(QStringLiteral("start-up-document-split"));
+}
+
 TEST_F(SplitPanesTest, RunStartedInOnePaneGrowsInAllAndOutlivesThePanesThatClose)
 {
     // A stand-in recorder that records until it is interrupted.

@@ -3,7 +3,10 @@
 // a child process (RecoveryChild); the next start is the application in this
 // process, with the message boxes answered by the recorder.
 #include "core/AddinEventSink.h"
+#include "core/FerroElectroFluidProperty.h"
+#include "core/GeometryPropertyBase.h"
 #include "core/TarvelinDoc.h"
+#include "core/view/TarvelinView.h"
 #include "platform/docviewgui/DocManager.h"
 #include "platform/propertygrid/MFCPropertyGridCtrl.h"
 #include "platform/ribbon/CommandIds.h"
@@ -20,10 +23,16 @@
 #include "tests/support/PropertyGridInput.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UserApp.h"
+#include "platform/ribbon/RibbonElements.h"
+#include "platform/scripting/ScriptRun.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
@@ -40,6 +49,12 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +117,83 @@ CTarvelinDoc* SaveAs(CDocManager& docs, CDocument* doc, const QString& path)
     return dynamic_cast<CTarvelinDoc*>(doc);
 }
 
+// Every stored setting away from its default, as a document is after an afternoon's work; the
+// material's temperature is typed as a user types it.
+void SetEverySetting(CMainFrame* frame, CTarvelinDoc* doc, bool electro)
+{
+    CCommandRouter& router = CCommandRouter::Instance();
+    if (electro) {
+        router.Execute(ID_BUTTON_ELECTRO_FLUID);
+        router.Execute(ID_BUTTON_GEOMETRY_CYLENDRICAL);
+    }
+    CSimulationManager& s = doc->SimulationSettings;
+    ASSERT_EQ(s.CrystalMode, electro ? 2 : 1);
+    auto* fluid = s.FluidMaterial();
+    ASSERT_NE(fluid, nullptr);
+    if (electro) {
+        fluid->Temperature = 333.5;
+    } else {
+        EditTemperature(frame, QStringLiteral("333.5"));
+        ASSERT_EQ(fluid->Temperature, 333.5);
+    }
+    fluid->Conductivity = 7.25;
+    fluid->VolConcentration = 41.5;
+    fluid->MagneticMoment = 3.25;
+    fluid->ChargeDensity = 0.125;
+    fluid->SimulationStepX = 0.02;
+    fluid->SimulationInterval = 75;
+    fluid->ScreenMappingFactor = 12.5;
+    fluid->XYPlaneAngle = 15.0;
+    ASSERT_NE(fluid->Geometry, nullptr);
+    fluid->Geometry->RelativePermittivity = 4.25;
+    fluid->Geometry->ZPos = -1.5;
+    s.LightSource.Wavelength = 632.8;
+    s.LightSource.XPos = 0.5;
+    s.LightSource.XYPlaneZAngle = 30.0;
+    s.VisualizationMode3D = 2;
+    s.ExperimentType = 2;
+    s.DisplayExpParamStatus = 0;
+    s.AuxiliaryFlag = 0;
+    s.ShowOnlyLightPropagation = 1;
+    s.LastMousePoint = QPoint(17, 23);
+    s.LogToCSVFileStatus = 1;
+    s.DisplayRealTimeGraphStatus = 0;
+    s.RecordSimulationAsVideoStatus = 1;
+    s.EnableVisualizationMode = 0;
+    auto plugin = std::make_unique<CPluginData>();
+    plugin->PluginName = QStringLiteral("Prism");
+    plugin->LookupKey = QStringLiteral("PrismAngle");
+    plugin->Value = QStringLiteral("60");
+    doc->PluginDataList.push_back(std::move(plugin));
+    doc->AddSnapshot(QStringLiteral("Runs"), QStringLiteral("first"));
+    s.LightSource.Wavelength = 650.0; // the snapshot keeps the earlier one
+    auto macro = std::make_unique<CMacroScriptInfo>();
+    macro->ScriptName = QStringLiteral("count");
+    macro->ScriptText = QStringLiteral("n = 1");
+    macro->ScriptType = 1;
+    doc->MacroScripts.push_back(std::move(macro));
+    doc->NewFileOptions.OptionA = 3;
+    doc->NewFileOptions.OptionText = QStringLiteral("kept");
+    s.VisualizationMode = 0;
+    doc->SetModifiedFlag(true);
+}
+
+// The bytes the document's file would hold, read back and written again: two archives that
+// differ only in the math objects' live-instance counts give the same bytes. Both are read
+// before either is written, so the counts are the same when each is written.
+std::pair<QByteArray, QByteArray> Canonical(const QByteArray& a, const QByteArray& b)
+{
+    CTarvelinDoc docA, docB;
+    QByteArray inA = a, inB = b;
+    CArchive loadA(&inA, CArchive::load, QStringLiteral("a"));
+    docA.Serialize(loadA);
+    CArchive loadB(&inB, CArchive::load, QStringLiteral("b"));
+    docB.Serialize(loadB);
+    if (loadA.IsFailed() || loadB.IsFailed())
+        return {QByteArray("unreadable"), QByteArray()};
+    return {Archive(&docA), Archive(&docB)};
+}
+
 CTarvelinDoc* FindDoc(CDocManager& docs, const QString& pathName, const QString& title = QString())
 {
     for (CDocument* d : docs.Documents())
@@ -120,6 +212,24 @@ TEST(RecoveryChild, DISABLED_Run)
     qputenv("XDG_STATE_HOME", qgetenv("TV_RECOVERY_STATE"));
     tvtest::EmptyAppProfile().WriteProfileInt(QStringLiteral("DefaultSettings"), QStringLiteral("LoadBuiltinExperiments"), 1);
     CTarvelinApp app;
+    if (scenario == QStringLiteral("start")) {
+        // A start as the user makes it, the recovery question answered Yes: what it showed,
+        // which documents it opened, and how long it took.
+        tvtest::MessageBoxes().Clear();
+        tvtest::MessageBoxes().SetAnswer(IDYES);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_NE(tvtest::StartAsUser(app), nullptr);
+        const qint64 ms = clock.elapsed();
+        for (const QString& text : tvtest::MessageBoxes().Texts())
+            std::printf("box: %s\n", qPrintable(QString(text).replace(u'\n', u'|')));
+        for (CDocument* doc : app.DocManager().Documents())
+            std::printf("doc: %s\n", qPrintable(doc->GetTitle()));
+        std::printf("start-up: %lld ms\nready\n", ms);
+        std::fflush(stdout);
+        app.ExitInstance();
+        return;
+    }
     CMainFrame* frame = tvtest::StartAsUser(app);
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(app.Recovery(), nullptr);
@@ -141,6 +251,39 @@ TEST(RecoveryChild, DISABLED_Run)
         TypeNotes(frame, QStringLiteral("notes of a"));
         SaveAs(docs, docs.OnFileNew(), dir + QStringLiteral("/b.tvl"));
         ASSERT_TRUE(startDoc->IsModified() && a->IsModified());
+    } else if (scenario == QStringLiteral("every")) {
+        // Two untitled documents and a titled one, each with work the user has not saved.
+        auto* first = dynamic_cast<CTarvelinDoc*>(startDoc);
+        TypeNotes(frame, QStringLiteral("first notes"));
+        SetEverySetting(frame, first, false);
+        docs.OnFileNew();
+        TypeNotes(frame, QStringLiteral("second notes"));
+        CTarvelinDoc* titled = SaveAs(docs, docs.OnFileNew(), dir + QStringLiteral("/titled.tvl"));
+        TypeNotes(frame, QStringLiteral("titled notes"));
+        SetEverySetting(frame, titled, true);
+        app.Recovery()->AutoSave();
+        app.Recovery()->Flush();
+    } else if (scenario.startsWith(QStringLiteral("macro"))) {
+        // A macro that never ends, run from the ribbon; "running" once it runs.
+        TypeNotes(frame, QStringLiteral("typed before the macro"));
+        static const char* const loops[] = {"while True:\n    pass\n", "Do\n    n = n + 1\nLoop\n", "for (;;) {}\n"};
+        const int type = scenario.mid(5).toInt();
+        auto script = std::make_unique<CMacroScriptInfo>();
+        script->ScriptName = QStringLiteral("loop");
+        script->ScriptText = QString::fromLatin1(loops[type]);
+        script->ScriptType = type;
+        dynamic_cast<CTarvelinDoc*>(startDoc)->MacroScripts.push_back(std::move(script));
+        frame->ActiveSimulationView()->FillScriptCombo();
+        auto* combo = dynamic_cast<CMFCRibbonComboBox*>(frame->GetRibbonBar()->FindByID(ID_COMBO_SCRIPT_LIST));
+        ASSERT_NE(combo, nullptr);
+        combo->SelectItem(1);
+        QTimer::singleShot(0, frame, [] { CCommandRouter::Instance().Execute(ID_BUTTON_RUN_SCRIPT); });
+        std::thread([] {
+            while (scriptrun::Nesting() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::printf("running\n");
+            std::fflush(stdout);
+        }).detach();
     }
     // A box waits for the user as a real one does, until its event loop is left.
     class CWaitingBox : public IMessageBoxService {
@@ -430,12 +573,199 @@ TEST_F(RecoveryTest, DamagedCopyGetsTheDamagedDocumentMessageAndTheOthersOpen)
     ASSERT_NE(Start(IDYES), nullptr);
     const QStringList texts = tvtest::MessageBoxes().Texts();
     ASSERT_EQ(texts.size(), 2) << texts.join(u'|').toStdString();
-    EXPECT_EQ(texts[1], CArchiveException(CArchiveException::endOfFile, damaged).GetErrorMessage());
+    EXPECT_EQ(texts[1], CArchiveException(CArchiveException::endOfFile, QStringLiteral("cut.tvl")).GetErrorMessage())
+        << "named as the user knows the document";
+    EXPECT_FALSE(QFileInfo::exists(damaged));
+    EXPECT_TRUE(QFileInfo::exists(RecoveryFolder() + QStringLiteral("/damaged/") + QFileInfo(damaged).fileName()))
+        << "set aside, not destroyed";
     EXPECT_EQ(FindDoc(Docs(), m_Dir + QStringLiteral("/cut.tvl")), nullptr);
     CTarvelinDoc* kept = FindDoc(Docs(), QString(), QStringLiteral("Tarvelin7"));
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(NotesText(kept), QStringLiteral("kept"));
     EXPECT_EQ(Docs().Documents().size(), 1);
+}
+
+// The copies the folder holds now, by the document each belongs to (its path, or its title).
+QHash<QString, QByteArray> CopiesByDocument()
+{
+    QHash<QString, QByteArray> copies;
+    const QDir folder(RecoveryFolder());
+    for (const QString& index : folder.entryList({QStringLiteral("*.index")}, QDir::Files)) {
+        const QJsonArray list = QJsonDocument::fromJson(tvtest::ReadFileBytes(folder.filePath(index)))
+                                    .object()
+                                    .value(QStringLiteral("documents"))
+                                    .toArray();
+        for (const QJsonValue& v : list) {
+            const QJsonObject o = v.toObject();
+            const QString path = o.value(QStringLiteral("path")).toString();
+            copies.insert(path.isEmpty() ? o.value(QStringLiteral("title")).toString() : path,
+                          tvtest::ReadFileBytes(folder.filePath(o.value(QStringLiteral("copy")).toString())));
+        }
+    }
+    return copies;
+}
+
+TEST_F(RecoveryTest, RestoredDocumentsComeBackWholeAndNewTitlesGoPastTheirs)
+{
+    StartChild(QStringLiteral("every"));
+    ::kill(pid_t(m_Child.processId()), SIGKILL);
+    m_Child.waitForFinished();
+    const QHash<QString, QByteArray> copies = CopiesByDocument();
+    const QString titledPath = m_Dir + QStringLiteral("/titled.tvl");
+    ASSERT_EQ(copies.size(), 3) << QStringList(copies.keys()).join(u' ').toStdString();
+
+    ASSERT_NE(Start(IDYES), nullptr);
+    ASSERT_EQ(Docs().Documents().size(), 3);
+    CTarvelinDoc* first = FindDoc(Docs(), QString(), QStringLiteral("Tarvelin1"));
+    ASSERT_NE(first, nullptr);
+    const CFerroElectroFluidProperty* fluid = first->SimulationSettings.FluidMaterial();
+    ASSERT_NE(fluid, nullptr);
+    EXPECT_EQ(fluid->Temperature, 333.5) << "not the new-document material";
+    EXPECT_EQ(fluid->Conductivity, 7.25);
+    EXPECT_EQ(NotesText(first), QStringLiteral("first notes"));
+
+    // Each restored document saved again holds what its automatic copy held.
+    for (auto it = copies.begin(); it != copies.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const bool titled = it.key() == titledPath;
+        CTarvelinDoc* doc = titled ? FindDoc(Docs(), titledPath) : FindDoc(Docs(), QString(), it.key());
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(doc->IsModified());
+        QString saved = titledPath;
+        if (titled)
+            EXPECT_TRUE(Docs().DoFileSave(doc));
+        else
+            SaveAs(Docs(), doc, saved = m_Dir + QStringLiteral("/restored-") + it.key() + QStringLiteral(".tvl"));
+        const QByteArray bytes = tvtest::ReadFileBytes(saved);
+        EXPECT_EQ(bytes.size(), it.value().size());
+        const auto [copy, again] = Canonical(it.value(), bytes);
+        EXPECT_EQ(copy, again);
+    }
+
+    // Tarvelin1 and Tarvelin2 came back: the next new document is not a second Tarvelin2.
+    CDocument* next = Docs().OnFileNew();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetTitle(), QStringLiteral("Tarvelin3"));
+}
+
+TEST_F(RecoveryTest, CraftedRecoveryFoldersNeverHoldUpTheStart)
+{
+    enum Kind { Empty, Fifo, DeviceLink, Sparse, Damaged };
+    const struct {
+        Kind kind;
+        const char* name;
+    } cases[] = {{Empty, "empty folder"}, {Fifo, "FIFO"}, {DeviceLink, "link to /dev/zero"},
+                 {Sparse, "sparse 10 GB file"}, {Damaged, "damaged copy"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(RecoveryFolder()).removeRecursively();
+        QString crafted;
+        if (c.kind != Empty) {
+            // What a program that no longer runs left: the crafted copy, then a sound one.
+            CRecoveryStore store(RecoveryFolder());
+            ASSERT_TRUE(store.Open());
+            CTarvelinDoc sound;
+            sound.OnNewDocument();
+            sound.SimulationSettings.ExperimentNotes = QStringLiteral("{\\rtf1 kept}");
+            const QByteArray bytes = Archive(&sound);
+            ASSERT_TRUE(store.WriteCopy(store.CopyNameFor(2), bytes));
+            crafted = store.FilePath(store.CopyNameFor(1));
+            const QByteArray native = QFile::encodeName(crafted);
+            switch (c.kind) {
+            case Fifo: ASSERT_EQ(::mkfifo(native.constData(), 0600), 0); break;
+            case DeviceLink: ASSERT_EQ(::symlink("/dev/zero", native.constData()), 0); break;
+            case Sparse: {
+                const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(::ftruncate(fd, off_t(10) << 30), 0);
+                ::close(fd);
+                break;
+            }
+            default: ASSERT_TRUE(store.WriteCopy(store.CopyNameFor(1), bytes.left(bytes.size() / 2))); break;
+            }
+            ASSERT_TRUE(store.WriteIndex({{store.CopyNameFor(1), QString(), QStringLiteral("Tarvelin5")},
+                                          {store.CopyNameFor(2), QString(), QStringLiteral("Tarvelin7")}}));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        StartChild(QStringLiteral("start"));
+        const qint64 wall = clock.elapsed();
+        ASSERT_TRUE(m_Child.waitForFinished(30000));
+        m_ChildOut += m_Child.readAllStandardOutput();
+        EXPECT_EQ(m_Child.exitCode(), 0);
+        const QStringList lines = QString::fromLocal8Bit(m_ChildOut).split(u'\n', Qt::SkipEmptyParts);
+        QStringList boxes, docs;
+        for (const QString& line : lines) {
+            if (line.startsWith(QStringLiteral("box: ")))
+                boxes << line.mid(5);
+            else if (line.startsWith(QStringLiteral("doc: ")))
+                docs << line.mid(5);
+            else if (line.startsWith(QStringLiteral("start-up: ")))
+                std::printf("[figure] start-up with %s: %s (child start to ready %lld ms)\n", c.name,
+                            qPrintable(line.mid(10)), wall);
+        }
+        if (c.kind == Empty) {
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+            EXPECT_EQ(docs, QStringList{QStringLiteral("Tarvelin1")});
+            continue;
+        }
+        const QString unreadable =
+            CArchiveException(c.kind == Damaged ? CArchiveException::endOfFile : CArchiveException::genericException,
+                              QStringLiteral("Tarvelin5"))
+                .GetErrorMessage();
+        EXPECT_EQ(boxes, (QStringList{CRecoveryManager::RecoveryQuestion({QStringLiteral("Tarvelin5"), QStringLiteral("Tarvelin7")})
+                                          .replace(u'\n', u'|'),
+                                      unreadable}));
+        EXPECT_EQ(docs, QStringList{QStringLiteral("Tarvelin7")});
+        // Set aside where nothing is offered from; the session is gone.
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(RecoveryFolder() + QStringLiteral("/damaged/") + QFileInfo(crafted).fileName())
+                              .constData(),
+                          &st),
+                  0);
+        EXPECT_TRUE(FolderFiles().isEmpty()) << FolderFiles().join(u' ').toStdString();
+    }
+}
+
+TEST_F(RecoveryTest, SigtermEndsTheProgramWhileAMacroRunsInEachEngine)
+{
+    const struct {
+        int type;
+        const char* engine;
+    } engines[] = {{0, "Python"}, {2, "JScript"}, {1, "VBScript"}};
+    for (const auto& e : engines) {
+        SCOPED_TRACE(e.engine);
+        QDir(RecoveryFolder()).removeRecursively();
+        StartChild(QStringLiteral("macro%1").arg(e.type));
+        WaitForChild("running\n");
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(m_Child.processId()), SIGTERM);
+        ASSERT_TRUE(m_Child.waitForFinished(30000)) << "the macro is stopped and the program ends";
+        std::printf("[figure] SIGTERM to exit while a %s macro loops: %lld ms\n", e.engine, clock.elapsed());
+        m_ChildOut += m_Child.readAllStandardOutput();
+        EXPECT_EQ(m_Child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_Child.exitCode(), 0);
+        EXPECT_TRUE(m_ChildOut.contains("ended\n")) << m_ChildOut.toStdString();
+        EXPECT_EQ(Copies().size(), 1) << "the typed notes are kept";
+    }
+}
+
+TEST_F(RecoveryTest, RefusedRecoveryFolderIsToldInTheStatusBar)
+{
+    QDir(RecoveryFolder()).removeRecursively();
+    const QString elsewhere = tvtest::NewTempDir(QStringLiteral("elsewhere"));
+    QDir().mkpath(QFileInfo(RecoveryFolder()).absolutePath());
+    ASSERT_TRUE(QFile::link(elsewhere, RecoveryFolder()));
+    m_App = std::make_unique<CTarvelinApp>();
+    m_Frame = tvtest::StartAsUser(*m_App);
+    ASSERT_NE(m_Frame, nullptr);
+    EXPECT_EQ(m_App->Recovery(), nullptr);
+    const QString shown = m_Frame->statusBar()->currentMessage();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Automatic saves are off ("))) << shown.toStdString();
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    Exit();
+    QFile::remove(RecoveryFolder());
 }
 
 } // namespace
