@@ -9,9 +9,17 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -660,6 +668,130 @@ bool OthersRemain(PyThreadState* current)
     return false;
 }
 
+// Hands the memory the ended interpreters gave back to the system.
+void TrimHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// Ends the interpreter of the current thread state when it is the
+// interpreter's only one; false, with the interpreter left as it was, when
+// other threads run in it. Its exit functions and the threading module's
+// own ending run first: were they to start a thread, ending the interpreter
+// under it would take the program down.
+bool EndInterpreter(PyThreadState* tstate)
+{
+    if (OthersRemain(tstate))
+        return false;
+    PyObject* globals = PyDict_New();
+    PyObject* done = nullptr;
+    if (globals && PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins()) == 0) {
+        done = PyRun_String("import sys\n"
+                            "if 'threading' in sys.modules:\n"
+                            "    sys.modules['threading']._shutdown()\n"
+                            "import atexit\n"
+                            "atexit._run_exitfuncs()\n",
+                            Py_file_input, globals, globals);
+    }
+    Py_XDECREF(done);
+    Py_XDECREF(globals);
+    PyErr_Clear();
+    if (OthersRemain(tstate))
+        return false;
+    Py_EndInterpreter(tstate);
+    return true;
+}
+
+// Interpreters whose threads outlived their run: each is ended, and its
+// memory returned, once its last thread has ended. One thread watches them
+// all, looking again a few times a second while any is left.
+struct LeftInterpreters {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::vector<PyInterpreterState*> waiting;
+    bool watching = false;
+};
+
+LeftInterpreters& Left()
+{
+    // Never destroyed: its watcher may still wait on it when the program ends.
+    static auto* left = new LeftInterpreters;
+    return *left;
+}
+
+constexpr int kWatchMs = 50;
+
+void WatchLeftInterpreters()
+{
+    LeftInterpreters& left = Left();
+    PyGILState_Ensure(); // this thread's own state, kept for good and entered per look
+    PyThreadState* mine = PyEval_SaveThread();
+    std::unique_lock lock(left.lock);
+    for (;;) {
+        if (left.waiting.empty())
+            left.wake.wait(lock, [&] { return !left.waiting.empty(); });
+        else
+            left.wake.wait_for(lock, std::chrono::milliseconds(kWatchMs));
+        const std::vector<PyInterpreterState*> waiting = left.waiting;
+        lock.unlock();
+        std::vector<PyInterpreterState*> ended;
+        PyEval_RestoreThread(mine);
+        for (PyInterpreterState* interpreter : waiting) {
+            // Threads of an interpreter start only from its own threads.
+            if (PyInterpreterState_ThreadHead(interpreter))
+                continue;
+            PyThreadState* tstate = PyThreadState_New(interpreter);
+            if (!tstate)
+                continue;
+            PyThreadState_Swap(tstate);
+            if (EndInterpreter(tstate)) {
+                PyThreadState_Swap(mine);
+                ended.push_back(interpreter);
+                continue;
+            }
+            PyThreadState_Clear(tstate);
+            PyThreadState_Swap(mine);
+            PyThreadState_Delete(tstate);
+        }
+        PyEval_SaveThread();
+        if (!ended.empty())
+            TrimHeap();
+        lock.lock();
+        for (PyInterpreterState* interpreter : ended)
+            left.waiting.erase(std::find(left.waiting.begin(), left.waiting.end(), interpreter));
+    }
+}
+
+// On the run's thread, with the lock held and own current: the run's thread
+// state leaves the interpreter to the threads still running in it, and the
+// watcher ends it after them. outer becomes current.
+void LeaveToThreads(PyThreadState* own, PyThreadState* outer)
+{
+    PyInterpreterState* interpreter = own->interp;
+    PyThreadState_Clear(own);
+    PyThreadState_Swap(outer);
+    PyThreadState_Delete(own);
+    LeftInterpreters& left = Left();
+    std::lock_guard lock(left.lock);
+    left.waiting.push_back(interpreter);
+    if (!left.watching) {
+        QThread* watcher = QThread::create(WatchLeftInterpreters);
+        // The stack of a macro's thread: the interpreter's recursion limit
+        // fits it, and ending an interpreter may recurse as deep.
+        watcher->setStackSize(uint(kStackBytes));
+        watcher->start();
+        left.watching = watcher->isRunning() || watcher->isFinished();
+        if (!left.watching) {
+            // No thread to be had: the interpreter stays to its threads.
+            left.waiting.pop_back();
+            delete watcher;
+        }
+    }
+    left.wake.notify_all();
+}
+
 // On the run's thread, with the lock held and the run's interpreter current.
 HRESULT RunInInterpreter(const QString& text, bool validate, VARIANT* result, ScriptError& error)
 {
@@ -735,11 +867,15 @@ HRESULT Execute(const QString& text, bool validate, VARIANT* result, ScriptError
             QThread::msleep(2);
             Py_END_ALLOW_THREADS
         }
-        // An interpreter whose threads run on is left to them.
-        if (!OthersRemain(own))
-            Py_EndInterpreter(own);
-        PyThreadState_Swap(outer);
+        // An interpreter whose threads run on is left to them, and ends after them.
+        const bool ended = EndInterpreter(own);
+        if (ended)
+            PyThreadState_Swap(outer);
+        else
+            LeaveToThreads(own, outer);
         PyGILState_Release(gil);
+        if (ended)
+            TrimHeap();
     };
     scriptrun::RunOnScriptThread(work, StopRun, kStackBytes);
     return hr;
