@@ -678,9 +678,11 @@ void TrimHeap()
 
 // Ends the interpreter of the current thread state when it is the
 // interpreter's only one; false, with the interpreter left as it was, when
-// other threads run in it. Its exit functions and the threading module's
-// own ending run first: were they to start a thread, ending the interpreter
-// under it would take the program down.
+// other threads run in it. Its exit functions run first: were they to start
+// a thread, ending the interpreter under it would take the program down.
+// The threading module is told that the macro's own thread is done: the
+// thread that ends the interpreter need not be the one that started it, and
+// the module would wait for that thread for good.
 bool EndInterpreter(PyThreadState* tstate)
 {
     if (OthersRemain(tstate))
@@ -688,10 +690,16 @@ bool EndInterpreter(PyThreadState* tstate)
     PyObject* globals = PyDict_New();
     PyObject* done = nullptr;
     if (globals && PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins()) == 0) {
-        done = PyRun_String("import sys\n"
-                            "if 'threading' in sys.modules:\n"
-                            "    sys.modules['threading']._shutdown()\n"
-                            "import atexit\n"
+        done = PyRun_String("import sys, atexit\n"
+                            "try:\n"
+                            "    main = sys.modules['threading']._main_thread\n"
+                            "    if not main._is_stopped:\n"
+                            "        lock = main._tstate_lock\n"
+                            "        if lock is not None and lock.locked():\n"
+                            "            lock.release()\n"
+                            "        main._stop()\n"
+                            "except BaseException:\n"
+                            "    pass\n"
                             "atexit._run_exitfuncs()\n",
                             Py_file_input, globals, globals);
     }
@@ -704,13 +712,15 @@ bool EndInterpreter(PyThreadState* tstate)
     return true;
 }
 
-// Interpreters whose threads outlived their run: each is ended, and its
-// memory returned, once its last thread has ended. One thread watches them
-// all, looking again a few times a second while any is left.
+// Interpreters whose threads outlived their run, each by the thread state
+// its run had: each is ended, and its memory returned, once its last thread
+// has ended. One thread watches them all, looking again a few times a second
+// while any is left. The run's thread state stays in its interpreter until
+// then: an interpreter left with none can't be entered again.
 struct LeftInterpreters {
     std::mutex lock;
     std::condition_variable wake;
-    std::vector<PyInterpreterState*> waiting;
+    std::vector<PyThreadState*> waiting;
     bool watching = false;
 };
 
@@ -734,48 +744,38 @@ void WatchLeftInterpreters()
             left.wake.wait(lock, [&] { return !left.waiting.empty(); });
         else
             left.wake.wait_for(lock, std::chrono::milliseconds(kWatchMs));
-        const std::vector<PyInterpreterState*> waiting = left.waiting;
+        const std::vector<PyThreadState*> waiting = left.waiting;
         lock.unlock();
-        std::vector<PyInterpreterState*> ended;
+        std::vector<PyThreadState*> ended;
         PyEval_RestoreThread(mine);
-        for (PyInterpreterState* interpreter : waiting) {
-            // Threads of an interpreter start only from its own threads.
-            if (PyInterpreterState_ThreadHead(interpreter))
-                continue;
-            PyThreadState* tstate = PyThreadState_New(interpreter);
-            if (!tstate)
+        for (PyThreadState* tstate : waiting) {
+            // Threads of an interpreter start only from its own threads,
+            // which can't run while this one holds the lock.
+            if (OthersRemain(tstate))
                 continue;
             PyThreadState_Swap(tstate);
-            if (EndInterpreter(tstate)) {
-                PyThreadState_Swap(mine);
-                ended.push_back(interpreter);
-                continue;
-            }
-            PyThreadState_Clear(tstate);
+            if (EndInterpreter(tstate))
+                ended.push_back(tstate);
             PyThreadState_Swap(mine);
-            PyThreadState_Delete(tstate);
         }
         PyEval_SaveThread();
         if (!ended.empty())
             TrimHeap();
         lock.lock();
-        for (PyInterpreterState* interpreter : ended)
-            left.waiting.erase(std::find(left.waiting.begin(), left.waiting.end(), interpreter));
+        for (PyThreadState* tstate : ended)
+            left.waiting.erase(std::find(left.waiting.begin(), left.waiting.end(), tstate));
     }
 }
 
-// On the run's thread, with the lock held and own current: the run's thread
-// state leaves the interpreter to the threads still running in it, and the
-// watcher ends it after them. outer becomes current.
+// On the run's thread, with the lock held and own current: leaves the
+// run's interpreter to the threads still running in it, for the watcher to
+// end after them. outer becomes current.
 void LeaveToThreads(PyThreadState* own, PyThreadState* outer)
 {
-    PyInterpreterState* interpreter = own->interp;
-    PyThreadState_Clear(own);
     PyThreadState_Swap(outer);
-    PyThreadState_Delete(own);
     LeftInterpreters& left = Left();
     std::lock_guard lock(left.lock);
-    left.waiting.push_back(interpreter);
+    left.waiting.push_back(own);
     if (!left.watching) {
         QThread* watcher = QThread::create(WatchLeftInterpreters);
         // The stack of a macro's thread: the interpreter's recursion limit
