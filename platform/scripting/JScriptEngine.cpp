@@ -18,10 +18,7 @@ namespace {
 // The prelude: automation objects are proxies whose members resolve through
 // the wrapped object; kinds and method functions are kept per object.
 const char* const kPrelude = R"JS(
-(function (host, raise) {
-    var unsupported = function () {
-        raise('TypeError', 438, "Object doesn't support this property or method");
-    };
+(function (host, raise, unsupported) {
     var wrap = function (h) {
         var kinds = Object.create(null);
         var methods = Object.create(null);
@@ -475,9 +472,9 @@ struct CJScriptEngine::State {
     {
         host.engine.installExtensions(QJSEngine::ConsoleExtension);
         const QJSValue language = host.engine.evaluate(QString::fromUtf8(jscript::LanguagePrelude()));
-        const QJSValue raise = language.call({host.engine.globalObject()});
+        const QJSValue errors = language.call({host.engine.globalObject()});
         const QJSValue prelude = host.engine.evaluate(QString::fromUtf8(kPrelude));
-        const QJSValue made = prelude.call({host.engine.newQObject(&host), raise});
+        const QJSValue made = prelude.call({host.engine.newQObject(&host), errors.property(0), errors.property(1)});
         host.wrap = made.property(0);
         host.tag = made.property(2);
         host.engine.globalObject().setProperty(QStringLiteral("ActiveXObject"), made.property(1));

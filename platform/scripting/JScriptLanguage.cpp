@@ -62,20 +62,47 @@ const char* const kPrelude = R"JS(
         return 5;
     };
 
+    // A member an automation object lacks, called: the engine reports a call
+    // of something that is no function, its text holding the object's own
+    // error. Such an error becomes the object's error when it is looked at.
+    var unsupportedText = "Object doesn't support this property or method";
+    var unsupportedCall = new RegExp("^Property '.*' of object TypeError: " + unsupportedText + ' is not a function$');
+    var settle = function (e) {
+        if (e.name !== 'TypeError' || own.call(e, 'number') || !unsupportedCall.test(String(e.message)))
+            return false;
+        define(e, 'message', unsupportedText);
+        define(e, 'description', unsupportedText);
+        define(e, 'number', hresult(438));
+        return true;
+    };
+
     var proto = NativeError.prototype;
     Object.defineProperty(proto, 'number', {
         configurable: true,
         get: function () {
             if (!(this instanceof NativeError) || this[made])
                 return undefined;
+            if (settle(this))
+                return this.number;
             return hresult(codeOf(this));
         },
         set: function (value) { define(this, 'number', value); }
     });
     Object.defineProperty(proto, 'description', {
         configurable: true,
-        get: function () { return this instanceof NativeError ? String(this.message) : undefined; },
+        get: function () {
+            if (!(this instanceof NativeError))
+                return undefined;
+            settle(this);
+            return String(this.message);
+        },
         set: function (value) { define(this, 'description', value); }
+    });
+    var toText = proto.toString;
+    define(proto, 'toString', function toString() {
+        if (this instanceof NativeError)
+            settle(this);
+        return toText.call(this);
     });
 
     // Error(), Error(number), Error(description), Error(number, description);
@@ -148,7 +175,10 @@ const char* const kPrelude = R"JS(
         }
         return year >= 1900 && year <= 1999 ? year - 1900 : year;
     });
-    return raise;
+    var unsupported = function () {
+        raise('TypeError', 438, unsupportedText);
+    };
+    return [raise, unsupported];
 })
 )JS";
 

@@ -8,8 +8,9 @@
 namespace jscript {
 
 // Script text; called with the global object, it replaces and extends the
-// built-ins there and returns a function raise(kind, code, text) that throws
-// an error of the kind ('Error', 'TypeError', ...) carrying that JScript code.
+// built-ins there and returns [raise, unsupported]: raise(kind, code, text)
+// throws an error of the kind ('Error', 'TypeError', ...) carrying that
+// JScript code, unsupported() the error of a member an object lacks (438).
 const char* LanguagePrelude();
 
 } // namespace jscript

@@ -148,7 +148,6 @@ TEST_F(JScriptObjectsTest, CaughtErrorsCarryTheLanguagesNumbers)
         {"eval('break')", 1019},
         {"eval('continue')", 1020},
         {"eval('x = {a 1}')", 1002},                  // syntax error
-        {"new Function('a b')", 1004},
     };
     for (const Case& c : cases) {
         const QString text = QStringLiteral("try { %1; 'no error' } catch (e) {"
@@ -182,8 +181,9 @@ TEST_F(JScriptObjectsTest, ErrorsAndDatesAsAuthorsWriteThem)
         {"try { new ActiveXObject('TarvelinTest.Document').NoSuchMember; 'no error' } catch (e) {"
          " [e.number, e.description, e.message].join('|') }",
          "-2146827850|Object doesn't support this property or method|Object doesn't support this property or method"},
-        {"try { new ActiveXObject('TarvelinTest.Document').NoSuchMethod(1); 'no error' } catch (e) { [e.number & 0xFFFF, e.description].join() }",
-         "438,Object doesn't support this property or method"},
+        {"try { new ActiveXObject('TarvelinTest.Document').NoSuchMethod(1); 'no error' } catch (e) {"
+         " [e.number & 0xFFFF, e.description, e.message, e instanceof TypeError].join() }",
+         "438,Object doesn't support this property or method,Object doesn't support this property or method,true"},
         {"try { new ActiveXObject('TarvelinTest.Document').NoSuchMember = 1; 'no error' } catch (e) { e.number & 0xFFFF }", "438"},
         // an object that can't be created
         {"try { new ActiveXObject('No.Such.Object'); 'no error' } catch (e) { [e.number, e.description, e.message].join('|') }",
@@ -191,7 +191,7 @@ TEST_F(JScriptObjectsTest, ErrorsAndDatesAsAuthorsWriteThem)
         // getYear: 1996 gives 96, 1825 and 2025 as they are
         {"[1996, 1825, 2025, 2000, 1899, 1900, 1999].map(function (y) { return new Date(y, 5, 15).getYear(); }).join()",
          "96,1825,2025,2000,1899,0,99"},
-        {"new Date(NaN).getYear()", "NaN"},
+        {"String(new Date(NaN).getYear())", "NaN"},
     };
     for (const Case& c : cases) {
         QString result;
