@@ -750,7 +750,7 @@ void WatchLeftInterpreters()
         PyEval_RestoreThread(mine);
         for (PyThreadState* tstate : waiting) {
             // Threads of an interpreter start only from its own threads,
-            // which can't run while this one holds the lock.
+            // which can't run while this one holds the interpreter lock.
             if (OthersRemain(tstate))
                 continue;
             PyThreadState_Swap(tstate);
