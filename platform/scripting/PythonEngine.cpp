@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -721,6 +722,7 @@ struct LeftInterpreters {
     std::mutex lock;
     std::condition_variable wake;
     std::vector<PyThreadState*> waiting;
+    bool trim = false;      // an interpreter ended on its run's thread
     bool watching = false;
 };
 
@@ -741,9 +743,10 @@ void WatchLeftInterpreters()
     std::unique_lock lock(left.lock);
     for (;;) {
         if (left.waiting.empty())
-            left.wake.wait(lock, [&] { return !left.waiting.empty(); });
+            left.wake.wait(lock, [&] { return !left.waiting.empty() || left.trim; });
         else
             left.wake.wait_for(lock, std::chrono::milliseconds(kWatchMs));
+        bool trim = std::exchange(left.trim, false);
         const std::vector<PyThreadState*> waiting = left.waiting;
         lock.unlock();
         std::vector<PyThreadState*> ended;
@@ -759,12 +762,28 @@ void WatchLeftInterpreters()
             PyThreadState_Swap(mine);
         }
         PyEval_SaveThread();
-        if (!ended.empty())
+        if (trim || !ended.empty())
             TrimHeap();
         lock.lock();
         for (PyThreadState* tstate : ended)
             left.waiting.erase(std::find(left.waiting.begin(), left.waiting.end(), tstate));
     }
+}
+
+// Starts the watcher unless it runs; false when no thread is to be had.
+bool EnsureWatcher(LeftInterpreters& left)
+{
+    if (!left.watching) {
+        QThread* watcher = QThread::create(WatchLeftInterpreters);
+        // The stack of a macro's thread: the interpreter's recursion limit
+        // fits it, and ending an interpreter may recurse as deep.
+        watcher->setStackSize(uint(kStackBytes));
+        watcher->start();
+        left.watching = watcher->isRunning() || watcher->isFinished();
+        if (!left.watching)
+            delete watcher;
+    }
+    return left.watching;
 }
 
 // On the run's thread, with the lock held and own current: leaves the
@@ -775,20 +794,23 @@ void LeaveToThreads(PyThreadState* own, PyThreadState* outer)
     PyThreadState_Swap(outer);
     LeftInterpreters& left = Left();
     std::lock_guard lock(left.lock);
-    left.waiting.push_back(own);
-    if (!left.watching) {
-        QThread* watcher = QThread::create(WatchLeftInterpreters);
-        // The stack of a macro's thread: the interpreter's recursion limit
-        // fits it, and ending an interpreter may recurse as deep.
-        watcher->setStackSize(uint(kStackBytes));
-        watcher->start();
-        left.watching = watcher->isRunning() || watcher->isFinished();
-        if (!left.watching) {
-            // No thread to be had: the interpreter stays to its threads.
-            left.waiting.pop_back();
-            delete watcher;
-        }
+    // With no thread to be had, the interpreter stays to its threads.
+    if (EnsureWatcher(left))
+        left.waiting.push_back(own);
+    left.wake.notify_all();
+}
+
+// After an interpreter ended on its run's thread: the watcher returns its
+// memory, so that the run need not wait for it.
+void TrimAfterRun()
+{
+    LeftInterpreters& left = Left();
+    std::lock_guard lock(left.lock);
+    if (!EnsureWatcher(left)) {
+        TrimHeap();
+        return;
     }
+    left.trim = true;
     left.wake.notify_all();
 }
 
@@ -875,7 +897,7 @@ HRESULT Execute(const QString& text, bool validate, VARIANT* result, ScriptError
             LeaveToThreads(own, outer);
         PyGILState_Release(gil);
         if (ended)
-            TrimHeap();
+            TrimAfterRun();
     };
     scriptrun::RunOnScriptThread(work, StopRun, kStackBytes);
     return hr;
