@@ -723,7 +723,7 @@ struct LeftInterpreters {
     std::condition_variable wake;
     std::vector<PyThreadState*> waiting;
     bool trim = false;      // an interpreter ended on its run's thread
-    bool watching = false;
+    QThread* watcher = nullptr;
 };
 
 LeftInterpreters& Left()
@@ -773,17 +773,18 @@ void WatchLeftInterpreters()
 // Starts the watcher unless it runs; false when no thread is to be had.
 bool EnsureWatcher(LeftInterpreters& left)
 {
-    if (!left.watching) {
+    if (!left.watcher) {
         QThread* watcher = QThread::create(WatchLeftInterpreters);
         // The stack of a macro's thread: the interpreter's recursion limit
         // fits it, and ending an interpreter may recurse as deep.
         watcher->setStackSize(uint(kStackBytes));
         watcher->start();
-        left.watching = watcher->isRunning() || watcher->isFinished();
-        if (!left.watching)
+        if (watcher->isRunning() || watcher->isFinished())
+            left.watcher = watcher;
+        else
             delete watcher;
     }
-    return left.watching;
+    return left.watcher != nullptr;
 }
 
 // On the run's thread, with the lock held and own current: leaves the
