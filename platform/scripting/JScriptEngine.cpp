@@ -1,5 +1,6 @@
 #include "platform/scripting/JScriptEngine.h"
 
+#include "platform/scripting/JScriptLanguage.h"
 #include "platform/scripting/ScriptRun.h"
 #include "platform/scripting/ScriptValues.h"
 
@@ -17,21 +18,25 @@ namespace {
 // The prelude: automation objects are proxies whose members resolve through
 // the wrapped object; kinds and method functions are kept per object.
 const char* const kPrelude = R"JS(
-(function (host) {
+(function (host, raise, unsupported) {
     var wrap = function (h) {
         var kinds = Object.create(null);
         var methods = Object.create(null);
+        var kindOf = function (name) {
+            var k = kinds[name];
+            if (k === undefined)
+                kinds[name] = k = h.kind(name);
+            return k;
+        };
         return new Proxy({}, {
             get: function (target, name) {
                 if (typeof name !== 'string')
                     return undefined;
                 if (name === '__dispatch')
                     return h;
-                var k = kinds[name];
-                if (k === undefined)
-                    kinds[name] = k = h.kind(name);
+                var k = kindOf(name);
                 if (k === 0)
-                    return undefined;
+                    unsupported();
                 if (k === 1)
                     return h.get(name);
                 var m = methods[name];
@@ -43,7 +48,9 @@ const char* const kPrelude = R"JS(
                 return m;
             },
             set: function (target, name, value) {
-                h.set(String(name), value);
+                if (typeof name !== 'string' || kindOf(name) === 0)
+                    unsupported();
+                h.set(name, value);
                 return true;
             },
             has: function (target, name) {
@@ -54,12 +61,8 @@ const char* const kPrelude = R"JS(
     var create = function (progId) {
         return wrap(host.create(String(progId)));
     };
-    // Errors as the language's own: number (an HRESULT), description and message.
     var fail = function (code, text) {
-        var e = new Error(text);
-        e.number = code | 0x800A0000;
-        e.description = text;
-        throw e;
+        raise('Error', code, text);
     };
     // Arrays the object model hands over are JavaScript arrays; those of more
     // dimensions or another lower bound carry their bounds for VBArray.
@@ -115,7 +118,7 @@ const char* const kPrelude = R"JS(
         else if (typeof c === 'object' && c.__dispatch)
             items = host.enumerate(c.__dispatch);
         if (!Array.isArray(items))
-            fail(438, "Object doesn't support this property or method");
+            unsupported();
         this._items = items;
         this._at = 0;
     };
@@ -214,8 +217,8 @@ public:
         CComPtr<IDispatch> object;
         const HRESULT hr = CreateObjectByProgID(progId, &object);
         if (FAILED(hr) || !object) {
-            const HRESULT failure = FAILED(hr) ? hr : E_NOINTERFACE;
-            Throw(DescribeFailure(QStringLiteral("Creating '%1'").arg(progId), failure), failure);
+            // The language's own error, whatever kept the object from being made.
+            Throw(QStringLiteral("Automation server can't create object"), HRESULT(0x800A01AD));
             return {};
         }
         return engine.newQObject(new JsDispatch(object, this));
@@ -468,8 +471,10 @@ struct CJScriptEngine::State {
     State()
     {
         host.engine.installExtensions(QJSEngine::ConsoleExtension);
+        const QJSValue language = host.engine.evaluate(QString::fromUtf8(jscript::LanguagePrelude()));
+        const QJSValue errors = language.call({host.engine.globalObject()});
         const QJSValue prelude = host.engine.evaluate(QString::fromUtf8(kPrelude));
-        const QJSValue made = prelude.call({host.engine.newQObject(&host)});
+        const QJSValue made = prelude.call({host.engine.newQObject(&host), errors.property(0), errors.property(1)});
         host.wrap = made.property(0);
         host.tag = made.property(2);
         host.engine.globalObject().setProperty(QStringLiteral("ActiveXObject"), made.property(1));

@@ -9,9 +9,18 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -660,6 +669,152 @@ bool OthersRemain(PyThreadState* current)
     return false;
 }
 
+// Hands the memory the ended interpreters gave back to the system.
+void TrimHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// Ends the interpreter of the current thread state when it is the
+// interpreter's only one; false, with the interpreter left as it was, when
+// other threads run in it. Its exit functions run first: were they to start
+// a thread, ending the interpreter under it would take the program down.
+// The threading module is told that the macro's own thread is done: the
+// thread that ends the interpreter need not be the one that started it, and
+// the module would wait for that thread for good.
+bool EndInterpreter(PyThreadState* tstate)
+{
+    if (OthersRemain(tstate))
+        return false;
+    PyObject* globals = PyDict_New();
+    PyObject* done = nullptr;
+    if (globals && PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins()) == 0) {
+        done = PyRun_String("import sys, atexit\n"
+                            "try:\n"
+                            "    main = sys.modules['threading']._main_thread\n"
+                            "    if not main._is_stopped:\n"
+                            "        lock = main._tstate_lock\n"
+                            "        if lock is not None and lock.locked():\n"
+                            "            lock.release()\n"
+                            "        main._stop()\n"
+                            "except BaseException:\n"
+                            "    pass\n"
+                            "atexit._run_exitfuncs()\n",
+                            Py_file_input, globals, globals);
+    }
+    Py_XDECREF(done);
+    Py_XDECREF(globals);
+    PyErr_Clear();
+    if (OthersRemain(tstate))
+        return false;
+    Py_EndInterpreter(tstate);
+    return true;
+}
+
+// Interpreters whose threads outlived their run, each by the thread state
+// its run had: each is ended, and its memory returned, once its last thread
+// has ended. One thread watches them all, looking again a few times a second
+// while any is left. The run's thread state stays in its interpreter until
+// then: an interpreter left with none can't be entered again.
+struct LeftInterpreters {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::vector<PyThreadState*> waiting;
+    bool trim = false;      // an interpreter ended on its run's thread
+    QThread* watcher = nullptr;
+};
+
+LeftInterpreters& Left()
+{
+    // Never destroyed: its watcher may still wait on it when the program ends.
+    static auto* left = new LeftInterpreters;
+    return *left;
+}
+
+constexpr int kWatchMs = 50;
+
+void WatchLeftInterpreters()
+{
+    LeftInterpreters& left = Left();
+    PyGILState_Ensure(); // this thread's own state, kept for good and entered per look
+    PyThreadState* mine = PyEval_SaveThread();
+    std::unique_lock lock(left.lock);
+    for (;;) {
+        if (left.waiting.empty())
+            left.wake.wait(lock, [&] { return !left.waiting.empty() || left.trim; });
+        else
+            left.wake.wait_for(lock, std::chrono::milliseconds(kWatchMs));
+        bool trim = std::exchange(left.trim, false);
+        const std::vector<PyThreadState*> waiting = left.waiting;
+        lock.unlock();
+        std::vector<PyThreadState*> ended;
+        PyEval_RestoreThread(mine);
+        for (PyThreadState* tstate : waiting) {
+            // Threads of an interpreter start only from its own threads,
+            // which can't run while this one holds the interpreter lock.
+            if (OthersRemain(tstate))
+                continue;
+            PyThreadState_Swap(tstate);
+            if (EndInterpreter(tstate))
+                ended.push_back(tstate);
+            PyThreadState_Swap(mine);
+        }
+        PyEval_SaveThread();
+        if (trim || !ended.empty())
+            TrimHeap();
+        lock.lock();
+        for (PyThreadState* tstate : ended)
+            left.waiting.erase(std::find(left.waiting.begin(), left.waiting.end(), tstate));
+    }
+}
+
+// Starts the watcher unless it runs; false when no thread is to be had.
+bool EnsureWatcher(LeftInterpreters& left)
+{
+    if (!left.watcher) {
+        QThread* watcher = QThread::create(WatchLeftInterpreters);
+        // The stack of a macro's thread: the interpreter's recursion limit
+        // fits it, and ending an interpreter may recurse as deep.
+        watcher->setStackSize(uint(kStackBytes));
+        watcher->start();
+        if (watcher->isRunning() || watcher->isFinished())
+            left.watcher = watcher;
+        else
+            delete watcher;
+    }
+    return left.watcher != nullptr;
+}
+
+// On the run's thread, with the lock held and own current: leaves the
+// run's interpreter to the threads still running in it, for the watcher to
+// end after them. outer becomes current.
+void LeaveToThreads(PyThreadState* own, PyThreadState* outer)
+{
+    PyThreadState_Swap(outer);
+    LeftInterpreters& left = Left();
+    std::lock_guard lock(left.lock);
+    // With no thread to be had, the interpreter stays to its threads.
+    if (EnsureWatcher(left))
+        left.waiting.push_back(own);
+    left.wake.notify_all();
+}
+
+// After an interpreter ended on its run's thread: the watcher returns its
+// memory, so that the run need not wait for it.
+void TrimAfterRun()
+{
+    LeftInterpreters& left = Left();
+    std::lock_guard lock(left.lock);
+    if (!EnsureWatcher(left)) {
+        TrimHeap();
+        return;
+    }
+    left.trim = true;
+    left.wake.notify_all();
+}
+
 // On the run's thread, with the lock held and the run's interpreter current.
 HRESULT RunInInterpreter(const QString& text, bool validate, VARIANT* result, ScriptError& error)
 {
@@ -735,11 +890,15 @@ HRESULT Execute(const QString& text, bool validate, VARIANT* result, ScriptError
             QThread::msleep(2);
             Py_END_ALLOW_THREADS
         }
-        // An interpreter whose threads run on is left to them.
-        if (!OthersRemain(own))
-            Py_EndInterpreter(own);
-        PyThreadState_Swap(outer);
+        // An interpreter whose threads run on is left to them, and ends after them.
+        const bool ended = EndInterpreter(own);
+        if (ended)
+            PyThreadState_Swap(outer);
+        else
+            LeaveToThreads(own, outer);
         PyGILState_Release(gil);
+        if (ended)
+            TrimAfterRun();
     };
     scriptrun::RunOnScriptThread(work, StopRun, kStackBytes);
     return hr;

@@ -12,6 +12,8 @@
 // own, whose stack every recursion limit the macro sets fits; threads the
 // macro starts call objects as it does, and every object call is carried to
 // the host's thread without holding the interpreter (scriptrun::OnHost).
+// An interpreter whose threads outlive the run ends, and gives its memory
+// back, once the last of them has ended.
 
 #include "platform/scripting/ScriptEngine.h"
 

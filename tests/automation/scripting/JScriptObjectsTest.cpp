@@ -1,5 +1,6 @@
 // JScript's own objects for what the object model hands over: Error objects
-// for failed calls, VBArray for arrays and Enumerator for collections.
+// for failed calls, VBArray for arrays and Enumerator for collections; and
+// the language's error numbers, Error constructor and getYear.
 
 #include "automation/ScriptHost.h"
 #include "platform/scripting/ScriptEngines.h"
@@ -107,6 +108,90 @@ TEST_F(JScriptObjectsTest, ObjectsOfTheLanguageServeWhatTheObjectModelHandsOver)
          "2|true,|a"},
         {"var e = new Enumerator([1, 2]); e.moveNext(); e.item()", "2"},
         {"try { new Enumerator(new ActiveXObject('TarvelinTest.Document')) } catch (e) { e.number }", "-2146827850"},
+    };
+    for (const Case& c : cases) {
+        QString result;
+        EXPECT_EQ(CScriptHost::CreateScriptEngine(QString::fromUtf8(c.text), QStringLiteral("JScript"), result, 1), S_OK)
+            << c.text << "\n" << result.toStdString();
+        EXPECT_EQ(result.toStdString(), std::string(c.result)) << c.text;
+    }
+}
+
+// Every error a macro catches carries the JScript code in number (facility
+// 10, so negative) and description equal to message; rows as the language
+// documents them.
+TEST_F(JScriptObjectsTest, CaughtErrorsCarryTheLanguagesNumbers)
+{
+    struct Case {
+        const char* text; // throws
+        int code;         // e.number & 0xFFFF
+    };
+    const Case cases[] = {
+        {"x = y", 5009},                              // undefined identifier
+        {"var o; o.x", 5007},                         // object expected
+        {"var o = null; o.f()", 5007},
+        {"var o; o.x = 1", 5007},
+        {"var f = 1; f()", 5002},                     // function expected
+        {"var o = {}; o.missing()", 438},             // object doesn't support this property or method
+        {"new Array(-1)", 5029},                      // invalid array length
+        {"new Array(1.5)", 5029},
+        {"(1).toFixed(200)", 5026},                   // fractional digits out of range
+        {"(1).toPrecision(200)", 5027},               // precision out of range
+        {"decodeURIComponent('%')", 5025},
+        {"encodeURIComponent('\\uD800')", 5024},
+        {"Date.prototype.getYear.call({})", 5006},   // Date object expected
+        {"function f() { f(); } f()", 28},            // out of stack space
+        {"eval('a b')", 1004},                        // expected ';'
+        {"eval('{')", 1009},                          // expected '}'
+        {"eval('var = ;')", 1010},                    // expected identifier
+        {"eval('return 1')", 1018},                   // 'return' outside of function
+        {"eval('break')", 1019},
+        {"eval('continue')", 1020},
+        {"eval('x = {a 1}')", 1002},                  // syntax error
+    };
+    for (const Case& c : cases) {
+        const QString text = QStringLiteral("try { %1; 'no error' } catch (e) {"
+                                            " [e.number < 0, e.number >> 16 & 0x1FFF, e.number & 0xFFFF,"
+                                            " typeof e.description, e.description === e.message].join() }")
+                                 .arg(QString::fromUtf8(c.text));
+        QString result;
+        EXPECT_EQ(CScriptHost::CreateScriptEngine(text, QStringLiteral("JScript"), result, 1), S_OK) << c.text;
+        EXPECT_EQ(result, QStringLiteral("true,10,%1,string,true").arg(c.code)) << c.text;
+    }
+}
+
+// What a macro writes: new Error(number, description), members the object
+// lacks, objects that can't be created, and getYear's two digits for
+// 1900-1999 only.
+TEST_F(JScriptObjectsTest, ErrorsAndDatesAsAuthorsWriteThem)
+{
+    struct Case {
+        const char* text;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"try { throw new Error(42, 'No question'); } catch (e) { [e.number & 0xFFFF, e.description, e.message, String(e)].join('|') }",
+         "42|No question|No question|Error: No question"},
+        {"var e = new Error(); [e.number, '[' + e.description + ']', e instanceof Error].join()", "0,[],true"},
+        {"var e = new Error(7); [e.number, '[' + e.description + ']'].join()", "7,[]"},
+        {"var e = new Error(-2146828218, 'Permission denied'); [e.number & 0xFFFF, e.description].join()", "70,Permission denied"},
+        {"var e = new Error('text only'); [e.description, e.message, e.constructor === Error].join()", "text only,text only,true"},
+        {"try { x = y } catch (e) { [e instanceof ReferenceError, e instanceof Error].join() }", "true,true"},
+        // members the object lacks
+        {"try { new ActiveXObject('TarvelinTest.Document').NoSuchMember; 'no error' } catch (e) {"
+         " [e.number, e.description, e.message].join('|') }",
+         "-2146827850|Object doesn't support this property or method|Object doesn't support this property or method"},
+        {"try { new ActiveXObject('TarvelinTest.Document').NoSuchMethod(1); 'no error' } catch (e) {"
+         " [e.number & 0xFFFF, e.description, e.message, e instanceof TypeError].join() }",
+         "438,Object doesn't support this property or method,Object doesn't support this property or method,true"},
+        {"try { new ActiveXObject('TarvelinTest.Document').NoSuchMember = 1; 'no error' } catch (e) { e.number & 0xFFFF }", "438"},
+        // an object that can't be created
+        {"try { new ActiveXObject('No.Such.Object'); 'no error' } catch (e) { [e.number, e.description, e.message].join('|') }",
+         "-2146827859|Automation server can't create object|Automation server can't create object"},
+        // getYear: 1996 gives 96, 1825 and 2025 as they are
+        {"[1996, 1825, 2025, 2000, 1899, 1900, 1999].map(function (y) { return new Date(y, 5, 15).getYear(); }).join()",
+         "96,1825,2025,2000,1899,0,99"},
+        {"String(new Date(NaN).getYear())", "NaN"},
     };
     for (const Case& c : cases) {
         QString result;

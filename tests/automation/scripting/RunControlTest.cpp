@@ -12,10 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <fstream>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -229,6 +235,74 @@ for t in threads:
     ASSERT_EQ(ScriptTestDocument::Shared().openedOn.size(), 4u);
     for (const std::thread::id id : ScriptTestDocument::Shared().openedOn)
         EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+// The program's resident memory.
+long long ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long size = 0;
+    long long resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Waits, taking the calls posted to this thread meanwhile, until done() holds
+// or the time is up; what done() last said.
+template <class Done>
+bool WaitUntil(Done done, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    for (;;) {
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// A macro whose thread outlives its run leaves its interpreter to the
+// thread: once the last of its threads has ended, the interpreter ends and
+// its memory goes back, whichever way the threads were started.
+TEST_F(RunControlTest, PythonInterpretersEndAfterTheirLastThread)
+{
+    // How many interpreters there are, counted from a run of its own (that
+    // run's, the main one and any left to their threads).
+    const auto interpreters = [] {
+        QString result;
+        EXPECT_EQ(Run(QStringLiteral("Python"), QStringLiteral("import _xxsubinterpreters\nlen(_xxsubinterpreters.list_all())"),
+                      result),
+                  S_OK);
+        return result.toInt();
+    };
+    ASSERT_EQ(interpreters(), 2);
+    const long long before = ResidentBytes();
+    // About 200 MB in a thousand-byte objects, kept by the thread's function
+    // through the macro's globals.
+    const QString fill = QStringLiteral("import threading, _thread, time\n"
+                                        "data = [bytes(1000) for i in range(200 * 1024)]\n"
+                                        "def work():\n"
+                                        "    time.sleep(0.5)\n");
+    const char* const starts[] = {
+        "threading.Thread(target=work).start()",
+        "threading.Thread(target=work, daemon=True).start()",
+        "_thread.start_new_thread(work, ())",
+        "threading.Thread(target=work).start()",
+    };
+    long long grown = 0;
+    for (const char* start : starts) {
+        QString result;
+        EXPECT_EQ(Run(QStringLiteral("Python"), fill + QString::fromUtf8(start) + QStringLiteral("\nlen(data)"), result), S_OK);
+        EXPECT_EQ(result, QStringLiteral("204800")) << start;
+        grown = std::max(grown, ResidentBytes() - before);
+    }
+    // Each run's data was there while its thread ran.
+    EXPECT_GT(grown, 150LL << 20);
+    EXPECT_TRUE(WaitUntil([&] { return interpreters() == 2; }, 20000)) << interpreters();
+    EXPECT_TRUE(WaitUntil([&] { return ResidentBytes() - before < (64LL << 20); }, 20000))
+        << "still " << ((ResidentBytes() - before) >> 20) << " MB more than before the runs";
 }
 
 // A member that fails and says why only in the text it hands back gives its
