@@ -2,6 +2,7 @@
 
 #include "shell/MainFrame.h"
 
+#include "platform/docking/DockingManager.h"
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/CommandRouter.h"
@@ -169,6 +170,8 @@ bool CMainFrame::CreateDockingWindows()
         dock->setAllowedAreas(Qt::AllDockWidgetAreas);
         m_Docks.append(dock);
         addDockWidget(spec.side, dock);
+        if (m_pDocking)
+            m_pDocking->AddPane(dock);
         connect(dock, &QDockWidget::visibilityChanged, this, [] { CCommandRouter::Instance().RequestIdleUpdate(); });
     }
 
@@ -260,8 +263,10 @@ QDockWidget* CMainFrame::PaneDock(int paneId) const
 
 bool CMainFrame::IsPaneVisible(int paneId) const
 {
-    // A pane behind another pane's tab still counts as shown.
+    // A pane behind another pane's tab, or on a side bar, still counts as shown.
     QDockWidget* dock = PaneDock(paneId);
+    if (dock && m_pDocking)
+        return m_pDocking->IsPaneShown(dock);
     return dock && !dock->isHidden();
 }
 
@@ -270,6 +275,10 @@ void CMainFrame::ShowPane(int paneId, bool show, bool activate)
     QDockWidget* dock = PaneDock(paneId);
     if (!dock)
         return;
+    if (m_pDocking) {
+        m_pDocking->ShowPane(dock, show, activate);
+        return;
+    }
     if (!show) {
         dock->hide();
         return;
