@@ -698,20 +698,26 @@ void CDockingManager::DockBeside(QDockWidget* target, QDockWidget* dock, CDockin
 {
     const Qt::DockWidgetArea side = CDockingMarkers::SideOf(marker);
     const Qt::Orientation orientation = Across(side) ? Qt::Horizontal : Qt::Vertical;
-    // The window would tab a pane split off a tabbed pane: the other tabs
-    // step out while the split is made and join the target again after.
+    // The window adds a pane split off a tabbed pane as one more tab. So the
+    // other tabs step out first: docked anew for a moment, they leave no
+    // place behind in the group, and the target stands alone where the group
+    // stood. After the split they join it again as they were.
     QList<QDockWidget*> others;
+    QList<bool> hidden;
     for (QDockWidget* other : m_pFrame->tabifiedDockWidgets(target))
-        if (other != dock && !other->isHidden())
+        if (other != dock) {
             others.append(other);
+            hidden.append(other->isHidden());
+        }
+    const Qt::DockWidgetArea area = m_pFrame->dockWidgetArea(target);
     for (QDockWidget* other : others)
-        m_pFrame->removeDockWidget(other);
+        m_pFrame->addDockWidget(area, other);
     m_pFrame->splitDockWidget(target, dock, orientation);
     if (side == Qt::LeftDockWidgetArea || side == Qt::TopDockWidgetArea)
         m_pFrame->splitDockWidget(dock, target, orientation);
-    for (QDockWidget* other : others) {
-        m_pFrame->tabifyDockWidget(target, other);
-        other->show();
+    for (int i = 0; i < others.size(); ++i) {
+        m_pFrame->tabifyDockWidget(target, others[i]);
+        SetHiddenQuietly(others[i], hidden[i]);
     }
     target->raise();
     dock->show();

@@ -293,6 +293,21 @@ TEST_F(DockingTest, MarkersOfAPaneSplitBesideItOrTabWithIt)
     QTRY_VERIFY(InFrame(d).bottom() < InFrame(a).top());
     EXPECT_TRUE(frame->tabifiedDockWidgets(a).contains(b));
 
+    // Its bottom edge puts E below it, in the same column.
+    EXPECT_EQ(DragTo(e, onA(CDockingMarkers::PaneBottom)), CDockingMarkers::PaneBottom);
+    EXPECT_EQ(frame->dockWidgetArea(e), Qt::LeftDockWidgetArea);
+    EXPECT_FALSE(frame->tabifiedDockWidgets(a).contains(e));
+    QTRY_VERIFY(InFrame(e).top() > InFrame(a).bottom());
+    EXPECT_EQ(InFrame(e).left(), InFrame(a).left());
+    // B, behind A's tab, is still there: brought forward it takes A's place.
+    const QRect place = InFrame(a);
+    b->raise();
+    QTRY_VERIFY(!b->visibleRegion().isEmpty());
+    EXPECT_EQ(InFrame(b), place);
+    EXPECT_TRUE(a->visibleRegion().isEmpty());
+    a->raise();
+    Settle();
+
     // Its centre tabs E with it.
     EXPECT_EQ(DragTo(e, onA(CDockingMarkers::PaneCentre)), CDockingMarkers::PaneCentre);
     EXPECT_TRUE(frame->tabifiedDockWidgets(a).contains(e));
