@@ -43,8 +43,12 @@ void CAutoHideTab::paintEvent(QPaintEvent*)
     QPainter p(this);
     const bool hot = underMouse() || isDown();
     QRect r = rect().adjusted(0, 0, -1, -1);
+    // Pointed at, the tab stands out from the bar and its text stays readable.
+    QColor fill = palette().color(QPalette::Button);
+    if (hot)
+        fill = fill.lightness() < 128 ? fill.lighter(135) : fill.darker(112);
     p.setPen(palette().color(QPalette::Mid));
-    p.setBrush(palette().color(hot ? QPalette::Midlight : QPalette::Button));
+    p.setBrush(fill);
     p.drawRect(r);
     // The edge next to the frame's border is the tab's strong one.
     QPen accent(palette().color(QPalette::Highlight), 3);
