@@ -42,6 +42,12 @@ public:
         frame->installEventFilter(this);
     }
 
+    // A pane pinned, unpinned or docked elsewhere: the shares are taken anew.
+    void Retake()
+    {
+        QMetaObject::invokeMethod(this, [this] { TakeShares(); }, Qt::QueuedConnection);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
@@ -187,7 +193,9 @@ bool CMainFrame::CreateDockingWindows()
     // layout is restored.
     resizeDocks({experiments, properties}, {400, 400}, Qt::Horizontal);
     resizeDocks({PaneDock(ID_VIEW_OUTPUTWND)}, {200}, Qt::Vertical);
-    new CDockProportions(this, m_Docks);
+    auto* proportions = new CDockProportions(this, m_Docks);
+    if (m_pDocking)
+        connect(m_pDocking, &CDockingManager::layoutChanged, proportions, &CDockProportions::Retake);
     return true;
 }
 
