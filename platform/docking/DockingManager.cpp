@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMainWindow>
@@ -501,6 +502,12 @@ void CDockingManager::ShowPane(QDockWidget* dock, bool show, bool activate)
 
 bool CDockingManager::eventFilter(QObject* watched, QEvent* e)
 {
+    // Escape ends a drag wherever the keyboard is.
+    if (m_pDragged && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        m_bTabDrag = false;
+        CancelDrag();
+        return true;
+    }
     if (auto* bar = qobject_cast<QTabBar*>(watched))
         return FilterTabBar(bar, e);
     if (watched == m_pFrame) {
@@ -615,6 +622,7 @@ void CDockingManager::BeginDrag(QDockWidget* dock, const QPoint& globalPos, cons
     m_pDragged = dock;
     m_GrabOffset = grabOffset;
     QApplication::setOverrideCursor(Qt::SizeAllCursor);
+    qApp->installEventFilter(this);
     DragTo(globalPos);
 }
 
@@ -644,8 +652,10 @@ void CDockingManager::EndDrag(const QPoint& globalPos)
 
 void CDockingManager::CancelDrag()
 {
-    if (m_pDragged)
+    if (m_pDragged) {
         QApplication::restoreOverrideCursor();
+        qApp->removeEventFilter(this);
+    }
     m_pDragged = nullptr;
     m_pMarkers->hide();
 }

@@ -339,6 +339,32 @@ TEST_F(DockingTest, ATabPulledOutOfItsGroupIsDraggedWithTheMarkers)
     EXPECT_FALSE(manager->Markers()->isVisible());
     EXPECT_EQ(frame->dockWidgetArea(b), Qt::RightDockWidgetArea);
     EXPECT_FALSE(frame->tabifiedDockWidgets(a).contains(b));
+
+    // Escape ends such a drag with the pane where it was.
+    QTabBar* rest = nullptr;
+    for (QTabBar* bar : frame->findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
+        if (bar->isVisible() && bar->count() == 2)
+            rest = bar;
+    if (!rest) {
+        frame->tabifyDockWidget(c, b);
+        Settle();
+        for (QTabBar* bar : frame->findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
+            if (bar->isVisible() && bar->count() == 2)
+                rest = bar;
+    }
+    ASSERT_TRUE(rest);
+    const QPoint from = At(rest, rest->tabRect(0).center());
+    QTest::mousePress(Window(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(Window(), from + QPoint(-60, -90));
+    ASSERT_TRUE(manager->Markers()->isVisible());
+    QDockWidget* pulled = manager->DraggedPane();
+    const Qt::DockWidgetArea before = frame->dockWidgetArea(pulled);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(), Qt::Key_Escape);
+    EXPECT_FALSE(manager->Markers()->isVisible());
+    QTest::mouseRelease(Window(), Qt::LeftButton, {}, manager->Markers()->MarkerRect(CDockingMarkers::FrameLeft).center());
+    Settle();
+    EXPECT_EQ(frame->dockWidgetArea(pulled), before);
+    EXPECT_FALSE(pulled->isFloating());
 }
 
 TEST_F(DockingTest, DropAwayFromTheMarkersFloatsAndEscapeCancels)
