@@ -2,6 +2,7 @@
 
 #include "core/AddinEventSink.h"
 #include "core/view/TarvelinView.h"
+#include "platform/docking/DockingManager.h"
 #include "platform/docviewgui/MDIChildWnd.h"
 #include "platform/docviewgui/View.h"
 #include "platform/msgbox/MessageBoxService.h"
@@ -101,6 +102,9 @@ bool CMainFrame::OnCreate(bool loadBuiltinExperiments)
 
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
     setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::South);
+    // Docking markers while a pane is dragged; auto-hide at all four sides.
+    m_pDocking = new CDockingManager(this);
+    m_pDocking->EnableAutoHide(Qt::AllDockWidgetAreas);
     CreateOutlookBar();
     CreateCaptionBar();
     centralLayout->addWidget(m_pCaptionBar);
@@ -241,6 +245,9 @@ void CMainFrame::SaveWindowState()
 {
     CAppProfile& profile = AfxGetAppProfile();
     profile.WriteProfileBinary(QStringLiteral("Workspace"), QStringLiteral("FrameState"), saveState());
+    if (m_pDocking)
+        profile.WriteProfileBinary(QStringLiteral("Workspace"), QStringLiteral("AutoHidePanes"),
+                                   m_pDocking->SaveState());
     if (m_pRibbon)
         profile.WriteProfileInt(QStringLiteral("Workspace"), QStringLiteral("RibbonMinimized"), m_pRibbon->IsMinimized());
 }
@@ -251,6 +258,12 @@ void CMainFrame::RestoreWindowState()
     CAppProfile& profile = AfxGetAppProfile();
     if (profile.GetProfileBinary(QStringLiteral("Workspace"), QStringLiteral("FrameState"), state))
         restoreState(state);
+    // Which panes are auto-hidden (the window's state has them hidden where
+    // they dock when pinned again).
+    QByteArray autoHide;
+    profile.GetProfileBinary(QStringLiteral("Workspace"), QStringLiteral("AutoHidePanes"), autoHide);
+    if (m_pDocking)
+        m_pDocking->RestoreState(autoHide);
     if (m_pRibbon && profile.GetProfileInt(QStringLiteral("Workspace"), QStringLiteral("RibbonMinimized"), 0) &&
         !m_pRibbon->IsMinimized())
         m_pRibbon->ToggleMinimizeState();

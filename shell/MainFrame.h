@@ -25,6 +25,7 @@
 #include <memory>
 #include <utility>
 
+class CDockingManager;
 class CExperimentListView;
 class CScriptCommands;
 class CExpermentNotesView;
@@ -73,6 +74,8 @@ public:
     CPropertiesWnd* GetPropertiesPane() const { return m_pProperties; }
     // The dock widget of a pane by its id (133, 134, 149, 150, 251).
     QDockWidget* PaneDock(int paneId) const;
+    // Pin buttons, auto-hide side bars and docking markers of the panes.
+    CDockingManager* DockingManager() const { return m_pDocking; }
     QLabel* StatusPane(int index) const;
 
     // The active document window and its simulation view (null when none).
@@ -229,6 +232,7 @@ private:
     QPointer<QMdiSubWindow> m_pLastActive;
     QWidget* m_pCaptionBar = nullptr;
     QDockWidget* m_pNavigationBar = nullptr;
+    CDockingManager* m_pDocking = nullptr;
 
     CExperimentListView* m_pExperimentList = nullptr;
     CSettingsView* m_pSettings = nullptr;

@@ -2,6 +2,7 @@
 
 #include "shell/MainFrame.h"
 
+#include "platform/docking/DockingManager.h"
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/CommandRouter.h"
@@ -39,6 +40,12 @@ public:
         : QObject(frame), m_Frame(frame), m_Docks(std::move(docks))
     {
         frame->installEventFilter(this);
+    }
+
+    // A pane pinned, unpinned or docked elsewhere: the shares are taken anew.
+    void Retake()
+    {
+        QMetaObject::invokeMethod(this, [this] { TakeShares(); }, Qt::QueuedConnection);
     }
 
 protected:
@@ -169,6 +176,8 @@ bool CMainFrame::CreateDockingWindows()
         dock->setAllowedAreas(Qt::AllDockWidgetAreas);
         m_Docks.append(dock);
         addDockWidget(spec.side, dock);
+        if (m_pDocking)
+            m_pDocking->AddPane(dock);
         connect(dock, &QDockWidget::visibilityChanged, this, [] { CCommandRouter::Instance().RequestIdleUpdate(); });
     }
 
@@ -184,7 +193,9 @@ bool CMainFrame::CreateDockingWindows()
     // layout is restored.
     resizeDocks({experiments, properties}, {400, 400}, Qt::Horizontal);
     resizeDocks({PaneDock(ID_VIEW_OUTPUTWND)}, {200}, Qt::Vertical);
-    new CDockProportions(this, m_Docks);
+    auto* proportions = new CDockProportions(this, m_Docks);
+    if (m_pDocking)
+        connect(m_pDocking, &CDockingManager::layoutChanged, proportions, &CDockProportions::Retake);
     return true;
 }
 
@@ -260,8 +271,10 @@ QDockWidget* CMainFrame::PaneDock(int paneId) const
 
 bool CMainFrame::IsPaneVisible(int paneId) const
 {
-    // A pane behind another pane's tab still counts as shown.
+    // A pane behind another pane's tab, or on a side bar, still counts as shown.
     QDockWidget* dock = PaneDock(paneId);
+    if (dock && m_pDocking)
+        return m_pDocking->IsPaneShown(dock);
     return dock && !dock->isHidden();
 }
 
@@ -270,6 +283,10 @@ void CMainFrame::ShowPane(int paneId, bool show, bool activate)
     QDockWidget* dock = PaneDock(paneId);
     if (!dock)
         return;
+    if (m_pDocking) {
+        m_pDocking->ShowPane(dock, show, activate);
+        return;
+    }
     if (!show) {
         dock->hide();
         return;
