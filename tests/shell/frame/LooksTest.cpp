@@ -188,7 +188,11 @@ TEST_F(LooksTest, GraphAxisTitlesAreWholeAtTheScreensSize)
     output->GetTabControl()->setCurrentWidget(output->GetGraphHostPage());
     QTest::qWait(200);
     for (int i = 0; i < 4; ++i) {
-        auto* chart = qobject_cast<CChartCtrl*>(output->GetGraph(i));
+        QWidget* graph = output->GetGraph(i);
+        ASSERT_TRUE(graph);
+        auto* chart = qobject_cast<CChartCtrl*>(graph);
+        if (!chart)
+            chart = graph->findChild<CChartCtrl*>();
         ASSERT_TRUE(chart);
         QStringList shown;
         for (QGraphicsItem* item : chart->GetQChart()->scene()->items())
