@@ -13,6 +13,7 @@
 #include <QActionGroup>
 #include <QMdiArea>
 #include <QMenu>
+#include <QStatusBar>
 
 namespace {
 
@@ -69,6 +70,9 @@ QMenu* CMainFrame::createPopupMenu()
     if (!menu)
         menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("FrameMenu%1").arg(CurrentMenuId()));
+    // A pop-up's items tell only the pop-up what they are about: the frame shows it.
+    connect(menu, &QMenu::hovered, this, [this](QAction* action) { statusBar()->showMessage(action->statusTip()); });
+    connect(menu, &QMenu::aboutToHide, this, [this] { statusBar()->clearMessage(); });
     if (CurrentMenuId() == 130) {
         menu->addSeparator();
         for (int id : kViews)

@@ -86,7 +86,9 @@ QColor RibbonDisabledText(const Look& l)
 }
 
 // Selected rows: white text on the look's highlight, or black text on a light highlight; a
-// highlight that reads well with neither is darkened until white text reads on it.
+// highlight that reads well with neither is darkened until white text reads on it. "Well" is
+// above the 4.5 that text needs: the thin strokes of smoothed small text never reach the full
+// text colour, and read as 0.8 of it.
 struct Selection {
     QColor highlight;
     QColor text;
@@ -94,13 +96,14 @@ struct Selection {
 
 Selection SelectionColours(QColor highlight)
 {
+    constexpr double kWell = 6.0;
     const QColor white(Qt::white);
     const QColor black(Qt::black);
-    if (tvcolour::ContrastRatio(white, highlight) >= 4.5)
+    if (tvcolour::ContrastRatio(white, highlight) >= kWell)
         return {highlight, white};
     if (tvcolour::ContrastRatio(black, highlight) >= 7.0)
         return {highlight, black};
-    while (tvcolour::ContrastRatio(white, highlight) < 4.5)
+    while (tvcolour::ContrastRatio(white, highlight) < kWell)
         highlight = highlight.darker(104);
     return {highlight, white};
 }

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QValueAxis>
@@ -83,7 +84,17 @@ protected:
         QRect rect = view->visualRect(index).intersected(view->viewport()->rect());
         if (!view->model()->data(index, Qt::DecorationRole).isNull())
             rect.setLeft(rect.left() + std::max(16, view->iconSize().width()) + 6);
-        return tvtest::GlyphContrast(Screen().copy(OnScreen(view->viewport(), rect.adjusted(1, 1, -1, -1))));
+        const QImage screen = Screen();
+        const QRect area = OnScreen(view->viewport(), rect.adjusted(1, 1, -1, -1));
+        if (qEnvironmentVariableIsSet("TV_LOOK_SHOTS")) {
+            static int n = 0;
+            screen.copy(area.adjusted(-40, -30, 40, 30)).scaled(area.width() * 3 + 240, area.height() * 3 + 180)
+                .save(qEnvironmentVariable("TV_LOOK_SHOTS") + QStringLiteral("/row-%1.png").arg(++n));
+        }
+        if (qEnvironmentVariableIsSet("TV_LOOK_SHOTS"))
+            std::printf("palette %s on %s, style %s\n", qPrintable(view->palette().color(QPalette::HighlightedText).name()),
+                        qPrintable(view->palette().color(QPalette::Highlight).name()), qPrintable(view->style()->name()));
+        return tvtest::GlyphContrast(screen.copy(area));
     }
 
     void Measure(const char* look, const char* what, double ratio)
@@ -234,8 +245,9 @@ TEST_F(LooksTest, FrameMenuWithADocumentOffersTheViewsWithTheirPrompts)
     QTest::mouseClick(menu.get(), Qt::LeftButton, {}, menu->actionGeometry(views[0]).center());
     std::unique_ptr<QMenu> again(m_Frame->createPopupMenu());
     for (QAction* a : again->actions())
-        if (a->text().endsWith("Dimensional View"))
+        if (a->text().endsWith("Dimensional View")) {
             EXPECT_EQ(a->isChecked(), a->text() == "2 Dimensional View");
+        }
 }
 
 } // namespace

@@ -599,8 +599,9 @@ TEST_F(FrameTest, FrameMenuWithoutADocumentNamesTheOutlookBarAndTheLooks)
     EXPECT_EQ(frame->GetAppLook(), ID_VIEW_APPLOOK_VS_2005);
     std::unique_ptr<QMenu> again(frame->createPopupMenu());
     for (QAction* a : again->actions())
-        if (a->text().startsWith("Visual Studio") || a->text().contains("2000"))
+        if (a->text().startsWith("Visual Studio") || a->text().contains("2000")) {
             EXPECT_EQ(a->isChecked(), a->text() == "Visual Studio 200&5") << a->text().toStdString();
+        }
 }
 
 TEST_F(FrameTest, OutlookAnimationComesFromTheProfile)
