@@ -134,7 +134,7 @@ TEST_F(SessionRestartTest, RestartRestoresItsSessionUnaskedAndStillAsksAboutOthe
         tvtest::WriteFileBytes(saved, bytes);
     }
     const QString ended = LeaveSession(QStringLiteral("Restarted1"), saved);
-    const QString crashed = LeaveSession(QStringLiteral("Crashed1"), QString());
+    LeaveSession(QStringLiteral("Crashed1"), QString()); // a program that crashed
 
     // No to the question about the other program's document.
     ASSERT_NE(Start({QStringLiteral("-RestartByRestartManager"), ended}), nullptr);
@@ -148,7 +148,6 @@ TEST_F(SessionRestartTest, RestartRestoresItsSessionUnaskedAndStillAsksAboutOthe
     ASSERT_NE(Start(), nullptr);
     EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty());
     EXPECT_EQ(Titles(), QStringList{"Tarvelin1"});
-    Q_UNUSED(crashed);
 }
 
 TEST_F(SessionRestartTest, RestartWithNothingKeptStartsAsUsual)

@@ -1,6 +1,6 @@
 // Every look read as the user sees it: pictures of the whole screen while the program runs, with
 // the selected rows of lists, the add-in dialog and the disabled ribbon box in them; and the
-// graphs' axis titles whole at the screen's size.
+// graphs' axis titles whole at the screen's size. TV_LOOK_SHOTS=<folder> keeps the pictures.
 #include "automation/AddinSettingsDlg.h"
 #include "platform/chartkit/ChartCtrl.h"
 #include "platform/docviewgui/DocManager.h"
@@ -27,7 +27,6 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QScreen>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QValueAxis>
@@ -91,9 +90,6 @@ protected:
             screen.copy(area.adjusted(-40, -30, 40, 30)).scaled(area.width() * 3 + 240, area.height() * 3 + 180)
                 .save(qEnvironmentVariable("TV_LOOK_SHOTS") + QStringLiteral("/row-%1.png").arg(++n));
         }
-        if (qEnvironmentVariableIsSet("TV_LOOK_SHOTS"))
-            std::printf("palette %s on %s, style %s\n", qPrintable(view->palette().color(QPalette::HighlightedText).name()),
-                        qPrintable(view->palette().color(QPalette::Highlight).name()), qPrintable(view->style()->name()));
         return tvtest::GlyphContrast(screen.copy(area));
     }
 
