@@ -9,6 +9,8 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -22,6 +24,25 @@ namespace {
 QRect DialogRect(int left, int top, int width, int height)
 {
     return QRect(left * 3 / 2, top * 13 / 8, width * 3 / 2, height * 13 / 8);
+}
+
+// The colour the box is drawn with under the rectangle (the parent's co-ordinates): the one most
+// of its pixels there have, as the style shades the fill of a group box.
+QColor FillUnder(QWidget* box, const QRect& rect)
+{
+    const QImage image = box->grab(QRect(rect.topLeft() - box->pos(), rect.size())).toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb most = box->palette().color(QPalette::Window).rgb();
+    int best = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > best) {
+            best = it.value();
+            most = it.key();
+        }
+    return QColor::fromRgb(most);
 }
 
 QString NotFound(const QString& clsid)
@@ -48,9 +69,11 @@ CAddinSettingsDlg::CAddinSettingsDlg(QWidget* parent) : QDialog(parent)
     auto* select = new QLabel(QStringLiteral("Select the Addins to be Loaded*"), this);
     select->setObjectName(QStringLiteral("label1008"));
     select->setGeometry(DialogRect(14, 28, 157, 8));
-    // Red, as far as the look's background lets red be read.
-    select->setStyleSheet(QStringLiteral("color: %1;")
-                              .arg(tvcolour::Readable(QColor(255, 0, 0), {palette().color(QPalette::Window)}).name()));
+    // Red, as far as the look's background and the group's fill under the label let red be read.
+    select->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(tvcolour::Readable(QColor(255, 0, 0), {palette().color(QPalette::Window), FillUnder(group, select->geometry())})
+                     .name()));
 
     m_checkListAddins = new QListWidget(this);
     m_checkListAddins->setObjectName(QStringLiteral("list1000"));

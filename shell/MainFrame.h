@@ -86,6 +86,15 @@ public:
     bool IsFullScreen() const { return m_bFullScreen; }
     bool IsLoadLastOpenedFile() const { return m_bLoadLastOpenedFile; }
     int GetAppLook() const { return m_nAppLook; }
+    // MainFrameMenus.cpp: the navigation bar's name (string 258); the prompt of a command of the
+    // frame's menus (empty when it has none); the frame's menu as it stands (128 with no
+    // document open, 130 with one), shown over the bars and pane captions.
+    static QString OutlookBarName();
+    static QString CommandPrompt(int id);
+    int CurrentMenuId() const;
+    QMenu* createPopupMenu() override;
+    // The navigation bar's page animation ("Workspace", "OutlookAnimation", default 1).
+    bool IsOutlookAnimation() const { return m_bOutlookAnimation; }
 
     // Operations other parts call.
     void SetStatusbarMessage(const QString& text) override;
@@ -225,6 +234,7 @@ private:
     bool m_bFullScreen = false;
     bool m_bLoadLastOpenedFile = false;
     int m_nAppLook = 216;
+    bool m_bOutlookAnimation = true;
     CMFCRibbonBar* m_pRibbon = nullptr;
     QLabel* m_pStatusPane1 = nullptr;
     QLabel* m_pStatusPane2 = nullptr;

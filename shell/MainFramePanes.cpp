@@ -4,6 +4,7 @@
 
 #include "platform/docking/DockingManager.h"
 #include "platform/msgbox/MessageBoxService.h"
+#include "platform/registry/AppProfile.h"
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonBar.h"
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QAction>
+#include <QPropertyAnimation>
 #include <QToolBox>
 #include <QTreeView>
 
@@ -225,6 +228,23 @@ void CMainFrame::CreateOutlookBar()
     calendar->setObjectName(QStringLiteral("Calendar"));
     pages->addItem(calendar, QStringLiteral("Calendar"));
     m_pNavigationBar->setWidget(pages);
+    // Its name where the frame lists its panes; its caption stays "Shortcuts".
+    m_pNavigationBar->toggleViewAction()->setText(OutlookBarName());
+    m_pNavigationBar->setAccessibleName(OutlookBarName());
+    // A page that comes up slides open unless the profile switches the animation off.
+    m_bOutlookAnimation =
+        AfxGetAppProfile().GetProfileInt(QStringLiteral("Workspace"), QStringLiteral("OutlookAnimation"), 1) != 0;
+    connect(pages, &QToolBox::currentChanged, this, [this, pages](int index) {
+        QWidget* page = pages->widget(index);
+        if (!m_bOutlookAnimation || !page || !pages->isVisible())
+            return;
+        auto* slide = new QPropertyAnimation(page, "maximumHeight", page);
+        slide->setDuration(150);
+        slide->setStartValue(0);
+        slide->setEndValue(std::max(1, pages->height()));
+        connect(slide, &QPropertyAnimation::finished, page, [page] { page->setMaximumHeight(QWIDGETSIZE_MAX); });
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    });
     addDockWidget(Qt::LeftDockWidgetArea, m_pNavigationBar);
     m_pNavigationBar->hide();
     // The folder tree is only filled if the bar is ever shown.

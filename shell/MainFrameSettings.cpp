@@ -70,10 +70,42 @@ QColor Blend(const QColor& a, const QColor& b)
     return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
 }
 
-// Disabled ribbon texts: greyed, yet readable on the panel and the tab row.
+// The face of a button or combo box in the look, as the style shades it (lighter than its colour).
+QColor ButtonColour(const Look& l)
+{
+    return l.window.lightness() < 128 ? l.window.darker(115) : l.window;
+}
+
+// Disabled ribbon texts: greyed, yet readable on the panel, the tab row and the faces of the
+// ribbon's buttons and boxes.
 QColor RibbonDisabledText(const Look& l)
 {
-    return tvcolour::Readable(Blend(l.ribbonText, l.ribbonPage), {l.ribbonPage, l.ribbonTop});
+    const QColor button = ButtonColour(l);
+    return tvcolour::Readable(Blend(l.ribbonText, l.ribbonPage),
+                              {l.ribbonPage, l.ribbonTop, button, button.lighter(125), button.lighter(110)});
+}
+
+// Selected rows: white text on the look's highlight, or black text on a light highlight; a
+// highlight that reads well with neither is darkened until white text reads on it. "Well" is
+// above the 4.5 that text needs: the thin strokes of smoothed small text never reach the full
+// text colour, and read as 0.8 of it.
+struct Selection {
+    QColor highlight;
+    QColor text;
+};
+
+Selection SelectionColours(QColor highlight)
+{
+    constexpr double kWell = 6.0;
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    if (tvcolour::ContrastRatio(white, highlight) >= kWell)
+        return {highlight, white};
+    if (tvcolour::ContrastRatio(black, highlight) >= 7.0)
+        return {highlight, black};
+    while (tvcolour::ContrastRatio(white, highlight) < kWell)
+        highlight = highlight.darker(104);
+    return {highlight, white};
 }
 
 QString RibbonStyleSheet(const Look& l)
@@ -121,10 +153,11 @@ void CMainFrame::OnApplicationLook(int id)
         // Dark looks keep their buttons a shade below the window: the style
         // draws a button lighter than its colour, and a light button face
         // leaves no room for readable light text.
-        palette.setColor(QPalette::Button, dark ? look.window.darker(115) : look.window);
+        palette.setColor(QPalette::Button, ButtonColour(look));
         palette.setColor(QPalette::ButtonText, windowText);
-        palette.setColor(QPalette::Highlight, look.highlight);
-        palette.setColor(QPalette::HighlightedText, Qt::white);
+        const Selection selection = SelectionColours(look.highlight);
+        palette.setColor(QPalette::Highlight, selection.highlight);
+        palette.setColor(QPalette::HighlightedText, selection.text);
         palette.setColor(QPalette::ToolTipBase, QColor("#ffffe1"));
         palette.setColor(QPalette::ToolTipText, Qt::black);
         // Disabled items must look disabled: their texts greyed against the

@@ -476,13 +476,16 @@ void CRecoveryManager::OfferRecovery()
     if (sessions.isEmpty())
         return;
     QList<CRecoveryEntry> entries;
+    QList<bool> unasked; // per entry: of the session that restarted this program
     QStringList names;
     for (const CRecoverySession& session : sessions) {
+        const bool restarted = !m_RestartedSession.isEmpty() && session.Id == m_RestartedSession;
         for (const CRecoveryEntry& e : session.Entries) {
             if (!e.CopyName.isEmpty() && !QFileInfo::exists(m_pStore->FilePath(e.CopyName)))
                 continue;
             entries.append(e);
-            if (!e.CopyName.isEmpty())
+            unasked.append(restarted);
+            if (!e.CopyName.isEmpty() && !restarted)
                 names.append(e.PathName.isEmpty() ? e.Title : e.PathName);
         }
     }
@@ -491,19 +494,21 @@ void CRecoveryManager::OfferRecovery()
     // The start-up's empty document gives way to what is restored, before any of it opens.
     const QList<CDocument*> before = m_Documents.Documents();
     const bool replaceStart = before.size() == 1 && before[0]->GetPathName().isEmpty() && !before[0]->IsModified()
-        && (recover ? !entries.isEmpty() : std::any_of(entries.begin(), entries.end(), [](const CRecoveryEntry& e) {
-              return e.CopyName.isEmpty();
-          }));
+        && (recover ? !entries.isEmpty()
+                    : unasked.contains(true) || std::any_of(entries.begin(), entries.end(), [](const CRecoveryEntry& e) {
+                          return e.CopyName.isEmpty();
+                      }));
     if (replaceStart)
         m_Documents.CloseDocument(before[0]);
-    for (const CRecoveryEntry& e : std::as_const(entries)) {
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const CRecoveryEntry& e = entries[i];
         if (e.CopyName.isEmpty()) {
             // A document that was open and unmodified at the session's end.
             if (m_OpenFile && QFileInfo(e.PathName).isFile())
                 m_OpenFile(e.PathName);
             continue;
         }
-        if (!recover)
+        if (!recover && !unasked[i])
             continue;
         const QString copyPath = m_pStore->FilePath(e.CopyName);
         if (!IsReadable(copyPath, e.Title)) {

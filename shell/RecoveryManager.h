@@ -73,6 +73,9 @@ public:
 
     // Offers the documents of sessions left by programs that no longer run (part of Start).
     void OfferRecovery();
+    // Before Start: the session whose end restarted this program; its documents are restored
+    // without the question (the others are still offered).
+    void SetRestartedSession(const QString& id) { m_RestartedSession = id; }
     // Saves every modified document automatically now (what the timer does).
     void AutoSave();
     // Waits until every file the writer was given is written.
@@ -125,6 +128,7 @@ private:
     QHash<CDocument*, bool> m_HasCopy;    // documents whose copy the writer was given
     QHash<CDocument*, qsizetype> m_LastSize;
     int m_nNextKey = 1;
+    QString m_RestartedSession;
     bool m_bStarted = false;
     bool m_bSessionEnding = false;
     bool m_bFailureShown = false;

@@ -80,9 +80,11 @@ CShellRegistration::CShellRegistration(QString appTitle, QString fileTypeId, QSt
 {
 }
 
+QString CShellRegistration::DesktopEntryName() const { return SafeFileStem(m_strFileTypeId); }
+
 QString CShellRegistration::DesktopEntryPath() const
 {
-    return DataHome() + QStringLiteral("/applications/") + SafeFileStem(m_strFileTypeId) + QStringLiteral(".desktop");
+    return DataHome() + QStringLiteral("/applications/") + DesktopEntryName() + QStringLiteral(".desktop");
 }
 
 QString CShellRegistration::MimePackagePath() const
@@ -138,9 +140,12 @@ bool CShellRegistration::RegisterDocumentType() const
                               "Exec=%3 %f\n"
                               "MimeType=%4;\n"
                               "Terminal=false\n"
-                              "Categories=Science;Physics;Education;\n")
+                              "Categories=Science;Physics;Education;\n"
+                              "StartupWMClass=%5\n")
                               .arg(EntryValue(m_strAppTitle), EntryValue(m_strFileTypeName),
-                                   EntryValue(QuoteExecArgument(program)), MimeType());
+                                   EntryValue(QuoteExecArgument(program)), MimeType(),
+                                   // the class the window system gives the program's windows
+                                   EntryValue(QFileInfo(program).fileName()));
 
     // Every start registers again; only a change is written and announced.
     bool mimeOk = true;

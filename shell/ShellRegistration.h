@@ -20,6 +20,9 @@ public:
     bool UnregisterDocumentType() const;
 
     QString DesktopEntryPath() const;
+    // The desktop entry's name without ".desktop" ("tarvelin.document"): the desktop groups the
+    // program's windows under it.
+    QString DesktopEntryName() const;
     QString MimePackagePath() const;
     // "application/x-tarvelin-document".
     QString MimeType() const;

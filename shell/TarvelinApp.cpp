@@ -22,6 +22,7 @@
 #include "shell/ChildFrame.h"
 #include "shell/MainFrame.h"
 #include "shell/RecoveryManager.h"
+#include "shell/SessionRestart.h"
 #include "shell/ShellRegistration.h"
 #include "shell/SimulationViewAdapter.h"
 #include "shell/SingleInstance.h"
@@ -31,6 +32,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -255,13 +257,14 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
     if (FAILED(m_Module.RegisterClassObjects()))
         return false;
 
-    // The document type as the desktop knows it.
-    if (m_bShellRegistration) {
+    // The document type as the desktop knows it; the desktop groups the windows under its entry.
+    {
         const CMultiDocTemplate* t = DocManager().GetDocTemplate();
         CShellRegistration shell(m_strAppName, t->GetDocString(CMultiDocTemplate::regFileTypeId),
                                  t->GetDocString(CMultiDocTemplate::filterName),
                                  t->GetDocString(CMultiDocTemplate::filterExt));
-        if (m_CmdInfo.m_nShellCommand != CCommandLineInfo::AppUnregister)
+        QGuiApplication::setDesktopFileName(shell.DesktopEntryName());
+        if (m_bShellRegistration && m_CmdInfo.m_nShellCommand != CCommandLineInfo::AppUnregister)
             shell.RegisterDocumentType();
     }
     // The objects other programs create; a client's server owns the bus name
@@ -345,6 +348,11 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
     }
 
     StartRecovery();
+    // The session manager restarts the program with what the session's end keeps.
+    m_pSessionRestart = std::make_unique<CSessionRestart>([this] {
+        return m_pRecovery ? m_pRecovery->SessionId() : QString();
+    });
+    m_pSessionRestart->Start();
 
     if (m_bSingleInstance) {
         m_pSingleInstance = std::make_unique<CSingleInstance>();
@@ -378,6 +386,9 @@ void CTarvelinApp::StartRecovery()
         if (frame)
             frame->statusBar()->showMessage(text, 30000);
     });
+    // Restarted by the session manager: what that session's end kept comes back unasked.
+    if (m_CmdInfo.m_nShellCommand == CCommandLineInfo::RestartByRestartManager)
+        m_pRecovery->SetRestartedSession(m_CmdInfo.m_strRestartIdentifier);
     if (!m_pRecovery->Start())
         m_pRecovery.reset();
 }
@@ -601,6 +612,7 @@ int CTarvelinApp::ExitInstance()
 {
     // Before any document closes: a normal end removes the automatic copies,
     // the end of the desktop session keeps them for the next start.
+    m_pSessionRestart.reset();
     if (m_pRecovery)
         m_pRecovery->Shutdown();
     AddinEvents().FireOnApplicationClose();

@@ -27,6 +27,7 @@ class CDocManager;
 class CDocument;
 class CMainFrame;
 class CRecoveryManager;
+class CSessionRestart;
 class CSingleInstance;
 class CTarvelinDoc;
 class QObject;
@@ -113,6 +114,9 @@ public:
     // The automatic saves and the recovery of documents (null for a client's
     // server, or when the recovery folder can't be used).
     CRecoveryManager* Recovery() const { return m_pRecovery.get(); }
+    // The registration with the desktop session manager for a restart (null for a client's
+    // server).
+    CSessionRestart* SessionRestart() const { return m_pSessionRestart.get(); }
 
     // IDocumentHost: the application's part.
     CNewFileAdvancedOptions NewFileOptions() override { return m_NewFileOptions; }
@@ -144,6 +148,7 @@ private:
     std::unique_ptr<CSingleInstance> m_pSingleInstance;
     std::unique_ptr<tvdbus::CBusServer> m_pBusServer;
     std::unique_ptr<CRecoveryManager> m_pRecovery;
+    std::unique_ptr<CSessionRestart> m_pSessionRestart;
     int m_nAutomationIdleMs = 60000;
     bool m_bEndCheckPending = false;
     std::unique_ptr<QPrinter> m_pPrinter;

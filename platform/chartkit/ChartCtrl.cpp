@@ -4,6 +4,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -66,6 +67,45 @@ bool ClipSegment(QPointF& a, QPointF& b, const QRectF& r)
     if (t0 > 0)
         a = QPointF(from.x() + t0 * dx, from.y() + t0 * dy);
     return true;
+}
+
+// Gives the axis its title whole: a title longer than the axis is drawn smaller (down to a size
+// still read with ease), and broken into lines at its blanks when even that is too long. The
+// chart would cut it off instead.
+void FitAxisTitle(QValueAxis* qaxis, const QString& text, qreal length)
+{
+    // The chart's own size for axis titles, kept from before the first fit.
+    QVariant base = qaxis->property("tvTitleFont");
+    if (!base.isValid()) {
+        base = qaxis->titleFont();
+        qaxis->setProperty("tvTitleFont", base);
+    }
+    QFont font = base.value<QFont>();
+    const qreal room = length - 12; // the title's own margins
+    const qreal smallest = 7.0;
+    auto width = [&font](const QString& line) { return QFontMetricsF(font).horizontalAdvance(line); };
+    QStringList lines{text};
+    if (room > 0 && !text.isEmpty() && font.pointSizeF() > 0) {
+        while (width(text) > room && font.pointSizeF() > smallest)
+            font.setPointSizeF(std::max(smallest, font.pointSizeF() - 0.5));
+        if (width(text) > room) {
+            // Words onto as few lines as fit.
+            lines.clear();
+            for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (!lines.isEmpty() && width(lines.last() + QLatin1Char(' ') + word) <= room)
+                    lines.last() += QLatin1Char(' ') + word;
+                else
+                    lines.append(word);
+            }
+        }
+    }
+    for (QString& line : lines)
+        line = line.toHtmlEscaped();
+    const QString title = lines.join(QStringLiteral("<br>"));
+    if (qaxis->titleFont() != font)
+        qaxis->setTitleFont(font);
+    if (qaxis->titleText() != title)
+        qaxis->setTitleText(title);
 }
 
 // Above the plot's background and grid, below the legend.
@@ -344,8 +384,8 @@ void CChartCtrl::Synchronise()
         // Setting what the axis already has still lays the chart out anew.
         if (qaxis->min() != lo || qaxis->max() != hi)
             qaxis->setRange(lo, hi);
-        if (qaxis->titleText() != axis->GetLabelText())
-            qaxis->setTitleText(axis->GetLabelText());
+        const bool vertical = pos == 0 || pos == 2;
+        FitAxisTitle(qaxis, axis->GetLabelText(), vertical ? m_Chart->plotArea().height() : m_Chart->plotArea().width());
     }
 
     UpdateLines();

@@ -5,6 +5,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -258,4 +259,36 @@ TEST(ChartKit, AFrameDrawsOnlyTheNewPointsAndEveryPointStaysOnTheLine)
     chart.GetAxis(0)->SetMinMax(0, 20);
     chart.RefreshCtrl();
     EXPECT_TRUE(QTest::qWaitFor([&] { return chart.LastDrawnPointCount() > 1000; }, 3000));
+}
+
+// A y-axis title longer than its axis is drawn smaller, then on more lines, never cut off.
+TEST(ChartKit, AxisTitleFitsItsAxis)
+{
+    struct Case {
+        int height;
+        bool smaller;
+        bool lines;
+    };
+    const Case cases[] = {{600, false, false}, {250, true, false}, {95, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        CChartCtrl chart;
+        chart.resize(400, c.height);
+        chart.CreateStandardAxis(1);
+        chart.CreateStandardAxis(0)->SetLabelText(QStringLiteral("Refractive Index of the Fluid"));
+        chart.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+        QChart* q = chart.GetQChart();
+        auto* axis = qobject_cast<QValueAxis*>(q->axes(Qt::Vertical).value(0));
+        ASSERT_TRUE(axis);
+        const QFont base = axis->property("tvTitleFont").value<QFont>();
+        QTRY_VERIFY(q->plotArea().height() > 0 &&
+                    QFontMetricsF(axis->titleFont()).horizontalAdvance(QStringLiteral("Refractive Index")) > 0);
+        chart.RefreshCtrl();
+        QTest::qWait(100);
+        EXPECT_EQ(axis->titleFont().pointSizeF() < base.pointSizeF(), c.smaller) << axis->titleFont().pointSizeF();
+        EXPECT_EQ(axis->titleText().contains(QStringLiteral("<br>")), c.lines) << axis->titleText().toStdString();
+        QString words = axis->titleText();
+        EXPECT_EQ(words.replace(QStringLiteral("<br>"), QStringLiteral(" ")), QStringLiteral("Refractive Index of the Fluid"));
+    }
 }

@@ -1,6 +1,7 @@
 // The main frame: ribbon set-up, profile values, panes, close refusal,
 // commands reached through real input.
 #include "FrameFixture.h"
+#include "tests/support/ImageColours.h"
 
 #include "core/AddinEventSink.h"
 #include "core/ExperimentInfo.h"
@@ -263,28 +264,7 @@ TEST_F(FrameTest, StyleMenuSwitchesTheLookAndKeepsIt)
     EXPECT_EQ(frame->GetAppLook(), 215);
 }
 
-// The contrast of what is drawn in a picture against its background: the
-// most frequent colour is the background, the pixel that stands out most
-// from it is the text or glyph.
-double GlyphContrast(const QImage& picture)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
-    double best = 1.0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        best = std::max(best, tvcolour::ContrastRatio(QColor(it.key()), QColor(background)));
-    return best;
-}
+using tvtest::GlyphContrast;
 
 TEST_F(FrameTest, EveryLookKeepsTextsAndGlyphsReadable)
 {
@@ -578,3 +558,62 @@ TEST_F(FrameTest, EventsOfFrameAndRibbonReachTheAddins)
 } // namespace
 
 #include "MainFrameTest.moc"
+
+namespace {
+
+QStringList MenuTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    return texts;
+}
+
+TEST_F(FrameTest, FrameMenuWithoutADocumentNamesTheOutlookBarAndTheLooks)
+{
+    Make();
+    std::unique_ptr<QMenu> menu(frame->createPopupMenu());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(frame->CurrentMenuId(), 128);
+    const QStringList texts = MenuTexts(menu.get());
+    EXPECT_TRUE(texts.contains("Outlook Bar")) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains("2 Dimensional View"));
+    const QStringList looks = texts.mid(texts.indexOf("Windows &2000"));
+    EXPECT_EQ(looks, (QStringList{"Windows &2000", "Office &XP", "&Windows XP", "Office 200&3", "Visual Studio 200&5",
+                                  "Visual Studio 200&8"}));
+    // The navigation bar keeps its caption.
+    auto* bar = frame->findChild<QDockWidget*>(QStringLiteral("pane-%1").arg(ID_VIEW_NAVIGATION));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->windowTitle(), "Shortcuts");
+
+    // A look picked in the menu with the mouse.
+    menu->popup(frame->mapToGlobal(QPoint(200, 200)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    QAction* vs2005 = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "Visual Studio 200&5")
+            vs2005 = a;
+    ASSERT_TRUE(vs2005);
+    QTest::mouseClick(menu.get(), Qt::LeftButton, {}, menu->actionGeometry(vs2005).center());
+    EXPECT_EQ(frame->GetAppLook(), ID_VIEW_APPLOOK_VS_2005);
+    std::unique_ptr<QMenu> again(frame->createPopupMenu());
+    for (QAction* a : again->actions())
+        if (a->text().startsWith("Visual Studio") || a->text().contains("2000")) {
+            EXPECT_EQ(a->isChecked(), a->text() == "Visual Studio 200&5") << a->text().toStdString();
+        }
+}
+
+TEST_F(FrameTest, OutlookAnimationComesFromTheProfile)
+{
+    Make();
+    EXPECT_TRUE(frame->IsOutlookAnimation()) << "on by default";
+    AfxGetAppProfile().WriteProfileInt("Workspace", "OutlookAnimation", 0);
+    Make();
+    EXPECT_FALSE(frame->IsOutlookAnimation());
+    AfxGetAppProfile().WriteProfileInt("Workspace", "OutlookAnimation", 1);
+    Make();
+    EXPECT_TRUE(frame->IsOutlookAnimation());
+}
+
+} // namespace
