@@ -52,11 +52,10 @@ STDMETHODIMP CExperimentTreeView::Show(LONG bShow)
     QDockWidget* dock = frame ? frame->PaneDock(kExperimentPaneId) : nullptr;
     if (!dock)
         return S_OK;
-    dock->setVisible(bShow != 0);
-    if (bShow) {
-        dock->raise();
+    // Through the frame, so that a pane on an auto-hide side bar shows or goes too.
+    frame->ShowPane(kExperimentPaneId, bShow != 0, bShow != 0);
+    if (bShow)
         dock->activateWindow();
-    }
     if (QLayout* layout = frame->layout())
         layout->invalidate();
     return S_OK;

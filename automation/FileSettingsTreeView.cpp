@@ -20,13 +20,8 @@ STDMETHODIMP CFileSettingsTreeView::Show(LONG bShow)
     QDockWidget* dock = frame ? frame->PaneDock(ID_VIEW_FILESETTINGSWND) : nullptr;
     if (!dock)
         return S_OK;
-    if (bShow) {
-        dock->show();
-        dock->raise();
-        dock->setFocus();
-    } else {
-        dock->hide();
-    }
+    // Through the frame, so that a pane on an auto-hide side bar shows or goes too.
+    frame->ShowPane(ID_VIEW_FILESETTINGSWND, bShow != 0, bShow != 0);
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 // automation object that drives the pane.
 #include "automation/FileSettingsTreeView.h"
 #include "core/FerroElectroFluidProperty.h"
+#include "platform/docking/DockingManager.h"
 #include "platform/propertygrid/MFCPropertyGridCtrl.h"
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/CommandRouter.h"
@@ -385,6 +386,15 @@ TEST_F(SnapshotPaneTest, AutomationObjectExpandsRenamesRootAndShowsThePane)
     EXPECT_TRUE(dock->isHidden());
     EXPECT_EQ(tree->Show(1), S_OK);
     EXPECT_FALSE(dock->isHidden());
+    // A pane on an auto-hide side bar goes from it, and comes back, too.
+    if (m_Frame->DockingManager() && m_Frame->DockingManager()->SetAutoHide(dock, true)) {
+        EXPECT_EQ(tree->Show(0), S_OK);
+        EXPECT_FALSE(m_Frame->IsPaneVisible(ID_VIEW_FILESETTINGSWND));
+        EXPECT_EQ(tree->Show(1), S_OK);
+        EXPECT_TRUE(m_Frame->IsPaneVisible(ID_VIEW_FILESETTINGSWND));
+    } else {
+        ADD_FAILURE() << "the pane could not be unpinned";
+    }
     // The snapshot members change nothing.
     m_Pane->LoadFromDocument(doc);
     EXPECT_EQ(tree->DeleteAllSnapshots(CComBSTR(doc->GetPathName().toStdU16String().c_str())), S_OK);
