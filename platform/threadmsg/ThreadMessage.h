@@ -95,6 +95,20 @@ intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data = 
 // rather than one per message.
 void SendThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData>> blocks);
 
+// Hands one message per block to the main window, in order and behind the
+// calling thread's waiting posts, and returns without waiting for the window
+// to handle them; the window handles them as it handles sent ones and frees
+// each block. The hand-over is bounded: while 1,024 handed-over messages wait
+// for the window, the caller sleeps until it has handled half of them, so a
+// thread that reports faster than the window can take them never runs far
+// ahead of it. False when there is no main window (the blocks are freed).
+// Called on the window's own thread, the messages are handled at once.
+bool HandOverThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData>> blocks);
+
+// Hands the calling thread's waiting posts over and sleeps until the window
+// has handled (or, going away, discarded) every message handed over so far.
+void WaitForHandOvers();
+
 // Convenience forms that allocate the block for the one message.
 bool PostThreadText(int32_t code, const QString& text);
 intptr_t SendThreadText(int32_t code, const QString& text);
