@@ -174,26 +174,50 @@ private:
             if (rest > half || (rest == half && (q & 1)))
                 ++q;
         } // else far below one half of the last digit: 0
+        // The digits of q from the last, two at a time, into the end of
+        // digits; at least precision + 1 of them (leading zeros).
         char digits[48];
-        int n = 0;
+        char* const end = digits + sizeof(digits);
+        char* first = end;
         while (q > UINT64_MAX) { // 128-bit division only for values past 10^19 / 10^precision
-            digits[n++] = char('0' + int(q % 10));
+            *--first = char('0' + int(q % 10));
             q /= 10;
         }
-        for (auto small = uint64_t(q); small != 0 || n <= precision; small /= 10)
-            digits[n++] = char('0' + int(small % 10));
-        const size_t length = size_t(n) + (precision > 0 ? 1 : 0) + (std::signbit(value) ? 1 : 0);
+        auto small = uint64_t(q);
+        while (small >= 100) {
+            const auto pair = unsigned(small % 100);
+            small /= 100;
+            first -= 2;
+            std::memcpy(first, kDigitPairs + 2 * pair, 2);
+        }
+        if (small >= 10) {
+            first -= 2;
+            std::memcpy(first, kDigitPairs + 2 * small, 2);
+        } else if (small != 0 || first == end) {
+            *--first = char('0' + int(small));
+        }
+        while (end - first <= precision)
+            *--first = '0';
+        const size_t n = size_t(end - first);
+        const size_t length = n + (precision > 0 ? 1 : 0) + (std::signbit(value) ? 1 : 0);
         if (size_t(m_End - m_Out) <= length)
             return false;
         if (std::signbit(value))
             *m_Out++ = '-';
-        for (int i = n - 1; i >= 0; --i) {
-            *m_Out++ = digits[i];
-            if (i == precision && precision > 0)
-                *m_Out++ = '.';
+        const size_t whole = n - size_t(precision);
+        std::memcpy(m_Out, first, whole);
+        m_Out += whole;
+        if (precision > 0) {
+            *m_Out++ = '.';
+            std::memcpy(m_Out, first + whole, size_t(precision));
+            m_Out += precision;
         }
         return true;
     }
+
+    static constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                          "8081828384858687888990919293949596979899";
 
     char* m_Begin;
     char* m_Out;
@@ -727,7 +751,8 @@ void CSimulationRun::AppendLogLocked(const char* bytes, qsizetype size)
             m_LogBuffer.reserve(kLogBufferSize + 1024);
     }
     m_LogBuffer.append(bytes, size);
-    if (m_LogBuffer.size() >= kLogBufferSize || LogBufferDueLocked())
+    // The age of the oldest line is checked by the step loop, once a step.
+    if (m_LogBuffer.size() >= kLogBufferSize)
         FlushLogBufferLocked();
 }
 

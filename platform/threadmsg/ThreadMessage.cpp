@@ -347,8 +347,11 @@ bool CThreadMessageWindow::event(QEvent* e)
 bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
 {
     if (t_Batch.Depth > 0) {
-        const auto now = std::chrono::steady_clock::now();
-        if (t_Batch.Messages.empty())
+        // The clock is read for the first post of a batch and then every
+        // 32nd: a thread posting at a high rate reads it seldom.
+        const size_t waiting = t_Batch.Messages.size();
+        const auto now = waiting % 32 == 0 ? std::chrono::steady_clock::now() : t_Batch.Oldest;
+        if (waiting == 0)
             t_Batch.Oldest = now;
         Message m{code, std::move(data)};
         m.Posted = true;

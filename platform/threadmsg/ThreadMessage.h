@@ -58,9 +58,9 @@ bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data = {});
 // and hands the list over in one go (one lock and at most one wake of the
 // window) when it sends a message (the batch goes first, so the window sees
 // every message in the order it was posted or sent), when the batch holds
-// 256 messages or its oldest message has waited a millisecond (checked at
-// each post and by FlushIfDue), when Flush is called and when the batch
-// closes. A thread that
+// 256 messages or its oldest message has waited a millisecond (checked now
+// and then as it posts, and by FlushIfDue), when Flush is called and when
+// the batch closes. A thread that
 // is about to wait for anything but a sent message calls Flush first.
 class CThreadMessageBatch {
 public:
