@@ -85,6 +85,21 @@ public:
         const long n = ++Steps;
         if (n == 1 && Times)
             AtFirstStep = tvbench::ThreadSnapshot::Take();
+        // The step after every tenth holds the graph hand-over; the sixth
+        // step after it is an ordinary one to hold it against.
+        switch (n % 10) {
+        case 0:
+        case 5:
+            IntervalStart = Clock.nsecsElapsed();
+            break;
+        case 1:
+            if (n > 1)
+                HandOverStepsNs += Clock.nsecsElapsed() - IntervalStart;
+            break;
+        case 6:
+            OrdinaryStepsNs += Clock.nsecsElapsed() - IntervalStart;
+            break;
+        }
         if (n == StopAfter / 10 || n == StopAfter - StopAfter / 10)
             (n == StopAfter / 10 ? FirstTenthEnd : LastTenthStart) = Clock.nsecsElapsed();
         if (n == StopAfter) {
@@ -115,6 +130,9 @@ public:
         Loop = nullptr;
     }
 
+    // Time of the steps with a graph hand-over and of as many ordinary ones:
+    // the difference is what the hand-overs cost the worker.
+    qint64 IntervalStart = 0, HandOverStepsNs = 0, OrdinaryStepsNs = 0;
     bool Times = false; // take the thread snapshots below
     tvbench::ThreadSnapshot AtFirstStep, AtStop;
     QEventLoop* Loop = nullptr;
@@ -182,6 +200,10 @@ void BM_RunWithAllOutputs(benchmark::State& state)
         const double cpuNsPerStep =
             double(view.AtStop.ProcessCpuNs - view.AtFirstStep.ProcessCpuNs) / double(std::max(1L, steps - 1));
         state.counters["process_cpu_ns_per_step"] = cpuNsPerStep;
+        // The share of the run the worker spent in the graph hand-overs
+        // beyond an ordinary step: waiting for the window.
+        state.counters["worker_handover_share"] =
+            double(view.HandOverStepsNs - view.OrdinaryStepsNs) / double(std::max<qint64>(1, view.LastTenthEnd));
         bytesPerStep = double(view.ResidentAtStop.load() - before) / double(steps);
         lastOverFirst = double(view.LastTenthEnd - view.LastTenthStart) / double(std::max<qint64>(1, view.FirstTenthEnd));
         firstTenthUs = double(view.FirstTenthEnd) / 1000.0 / double(steps / 10);
