@@ -379,10 +379,10 @@ TEST_F(ThreadMessageTest, AHandOverFarAheadOfTheWindowWaitsForItAndLosesNothing)
         WaitForHandOvers();
         drained = true;
     });
-    while (handed.load() < 128)
+    while (handed.load() < 1024)
         std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(handed.load(), 128) << "the hand-over must stop at its bound";
+    EXPECT_EQ(handed.load(), 1024) << "the hand-over must stop at its bound";
     EXPECT_EQ(window->DroppedCount(), 0);
     while (!drained.load())
         Pump();
