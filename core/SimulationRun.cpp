@@ -13,11 +13,13 @@
 
 #include <string_view>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QObject>
 #include <QThread>
 
 #include <bit>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -90,10 +92,13 @@ CSimulationRun::~CSimulationRun()
         StopSimulation();
         const bool onOwnThread =
             QCoreApplication::instance() && m_pNotifier->thread() == QThread::currentThread();
-        while (m_bWorkerActive.load()) {
-            if (onOwnThread)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (onOwnThread) {
+            // The worker's last act is to tell the notifier; this loop ends then.
+            QEventLoop loop;
+            m_pEndLoop = &loop;
+            if (m_bWorkerActive.load())
+                loop.exec();
+            m_pEndLoop = nullptr;
         }
     }
     if (m_pSimulationThread && m_pSimulationThread->joinable())
@@ -169,26 +174,50 @@ private:
             if (rest > half || (rest == half && (q & 1)))
                 ++q;
         } // else far below one half of the last digit: 0
+        // The digits of q from the last, two at a time, into the end of
+        // digits; at least precision + 1 of them (leading zeros).
         char digits[48];
-        int n = 0;
+        char* const end = digits + sizeof(digits);
+        char* first = end;
         while (q > UINT64_MAX) { // 128-bit division only for values past 10^19 / 10^precision
-            digits[n++] = char('0' + int(q % 10));
+            *--first = char('0' + int(q % 10));
             q /= 10;
         }
-        for (auto small = uint64_t(q); small != 0 || n <= precision; small /= 10)
-            digits[n++] = char('0' + int(small % 10));
-        const size_t length = size_t(n) + (precision > 0 ? 1 : 0) + (std::signbit(value) ? 1 : 0);
+        auto small = uint64_t(q);
+        while (small >= 100) {
+            const auto pair = unsigned(small % 100);
+            small /= 100;
+            first -= 2;
+            std::memcpy(first, kDigitPairs + 2 * pair, 2);
+        }
+        if (small >= 10) {
+            first -= 2;
+            std::memcpy(first, kDigitPairs + 2 * small, 2);
+        } else if (small != 0 || first == end) {
+            *--first = char('0' + int(small));
+        }
+        while (end - first <= precision)
+            *--first = '0';
+        const size_t n = size_t(end - first);
+        const size_t length = n + (precision > 0 ? 1 : 0) + (std::signbit(value) ? 1 : 0);
         if (size_t(m_End - m_Out) <= length)
             return false;
         if (std::signbit(value))
             *m_Out++ = '-';
-        for (int i = n - 1; i >= 0; --i) {
-            *m_Out++ = digits[i];
-            if (i == precision && precision > 0)
-                *m_Out++ = '.';
+        const size_t whole = n - size_t(precision);
+        std::memcpy(m_Out, first, whole);
+        m_Out += whole;
+        if (precision > 0) {
+            *m_Out++ = '.';
+            std::memcpy(m_Out, first + whole, size_t(precision));
+            m_Out += precision;
         }
         return true;
     }
+
+    static constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                          "8081828384858687888990919293949596979899";
 
     char* m_Begin;
     char* m_Out;
@@ -259,36 +288,54 @@ locale_t ClassicLocale()
     return c;
 }
 
-// Formats into a stack buffer with the writer; a text too long for it (only
-// values of hundreds of digits make one) goes through the C library in the C
-// locale, into the heap.
-template <class Fast, class Format>
-QByteArray Formatted(Fast fast, Format format)
+// Formats into a stack buffer with the writer and hands the text to take
+// (pointer and length) from there; a text too long for it (only values of
+// hundreds of digits make one) goes through the C library in the C locale,
+// into the heap.
+template <class Fast, class Format, class Take>
+void Formatted(Fast fast, Format format, Take take)
 {
     char buffer[640];
     int n = fast(buffer, sizeof(buffer));
-    if (n >= 0)
-        return QByteArray(buffer, n);
+    if (n >= 0) {
+        take(buffer, qsizetype(n));
+        return;
+    }
     struct ThreadLocale {
         locale_t Previous = uselocale(ClassicLocale());
         ~ThreadLocale() { uselocale(Previous); }
     } cLocale;
     n = format(buffer, sizeof(buffer));
-    if (n < 0)
-        return {};
-    if (size_t(n) < sizeof(buffer))
-        return QByteArray(buffer, n);
+    if (n < 0) {
+        take(buffer, 0);
+        return;
+    }
+    if (size_t(n) < sizeof(buffer)) {
+        take(buffer, qsizetype(n));
+        return;
+    }
     QByteArray big(n, Qt::Uninitialized);
     format(big.data(), size_t(n) + 1);
-    return big;
+    take(big.constData(), big.size());
+}
+
+template <class Fast, class Format>
+QByteArray Formatted(Fast fast, Format format)
+{
+    QByteArray out;
+    Formatted(fast, format, [&](const char* text, qsizetype n) { out = QByteArray(text, n); });
+    return out;
 }
 
 } // namespace
 
 QString CSimulationRun::FormatStepReport(const CPCLayerPropertyInfo& s, double F)
 {
-    return QString::fromLatin1(Formatted([&](char* out, size_t size) { return FormatStepReportTo(out, size, s, F); },
-                                          [&](char* out, size_t size) { return PrintStepReportTo(out, size, s, F); }));
+    QString text;
+    Formatted([&](char* out, size_t size) { return FormatStepReportTo(out, size, s, F); },
+              [&](char* out, size_t size) { return PrintStepReportTo(out, size, s, F); },
+              [&](const char* out, qsizetype n) { text = QString::fromLatin1(out, n); });
+    return text;
 }
 
 QString CSimulationRun::FormatCsvLine(const CPCLayerPropertyInfo& s, double F)
@@ -466,6 +513,9 @@ void CSimulationRun::StartSimulationThreadRoutine()
     } catch (...) {
         AfxMessageBox(QStringLiteral("Unknown Error @ StartSimulation Thread Routine"));
     }
+    // The run is over for the window too only once it has taken every
+    // graph update handed to it.
+    WaitForHandOvers();
     // The last lines of the log reach the file only now: a run that ended
     // well but whose log could not be written out is a failed run.
     if (!CloseLogFile() && !failed)
@@ -478,8 +528,14 @@ void CSimulationRun::StartSimulationThreadRoutine()
     QMetaObject::invokeMethod(
         m_pNotifier.get(),
         [this] {
+            // A run that is being destroyed waits for this in a loop of its own.
+            if (m_bDestroying.load()) {
+                if (m_pEndLoop)
+                    m_pEndLoop->quit();
+                return;
+            }
             // A run started again before this arrived tells its own end.
-            if (m_bDestroying.load() || m_bWorkerActive.load())
+            if (m_bWorkerActive.load())
                 return;
             JoinEndedWorker();
             m_Hooks.OnSimulationEnded();
@@ -605,22 +661,27 @@ void CSimulationRun::LogStepToCsv(const CFerroElectroFluidProperty& material)
         return;
     const CPCLayerPropertyInfo& step = m_RayStep.m_StepInfo;
     const double F = material.ScreenMappingFactor;
-    const QByteArray line = Formatted([&](char* out, size_t size) { return FormatCsvLineTo(out, size, step, F); },
-                                       [&](char* out, size_t size) { return PrintCsvLineTo(out, size, step, F); });
-    std::lock_guard guard(m_LogLock);
-    if (!m_LogFile.isOpen())
-        return;
-    AppendLogLocked(line);
-    if (m_bLogWriteFailed)
-        throw std::runtime_error("the log file cannot be written");
+    // Formatted on the stack and copied straight into the log's buffer.
+    Formatted([&](char* out, size_t size) { return FormatCsvLineTo(out, size, step, F); },
+              [&](char* out, size_t size) { return PrintCsvLineTo(out, size, step, F); },
+              [&](const char* line, qsizetype n) {
+                  std::lock_guard guard(m_LogLock);
+                  if (!m_LogFile.isOpen())
+                      return;
+                  AppendLogLocked(line, n);
+                  if (m_bLogWriteFailed)
+                      throw std::runtime_error("the log file cannot be written");
+              });
 }
 
 void CSimulationRun::AddPlotPoint(const CFerroElectroFluidProperty& material)
 {
     m_PlotHistory.Add(m_RayStep.m_StepInfo);
-    // "Plot Data Points Count =%d"
-    static const QString prefix = QStringLiteral("Plot Data Points Count =");
-    PostStatusText(prefix + QString::number(static_cast<int>(m_PlotHistory.size())));
+    // "Plot Data Points Count =%d", made in one piece.
+    char text[48] = "Plot Data Points Count =";
+    constexpr int prefix = sizeof("Plot Data Points Count =") - 1;
+    const auto r = std::to_chars(text + prefix, text + sizeof(text), static_cast<int>(m_PlotHistory.size()));
+    PostStatusText(QString::fromLatin1(text, r.ptr - text));
     UpdateRealTimeGraphs(material);
 }
 
@@ -639,9 +700,10 @@ void CSimulationRun::UpdateRealTimeGraphs(const CFerroElectroFluidProperty& mate
         block->ChartData.punkVal = CreateChartRowSource(m_PlotHistory.Columns, m_PlotHistory.Id, graph, F, n);
         blocks.push_back(std::move(block));
     }
-    // Graphs 0 to 3 in order, each sent; the four are handled in one turn of
-    // the user-interface thread.
-    SendThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks));
+    // Graphs 0 to 3 in order, behind the step's reports. The run goes on
+    // while the window takes them, unless it is far behind already: then it
+    // waits for the window, asleep.
+    HandOverThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks));
 }
 
 void CSimulationRun::PostStatusText(const QString& text) { PostThreadText(THREADMSG_STATUS_PANE1, text); }
@@ -677,14 +739,20 @@ bool CSimulationRun::CloseLogFile()
     return written;
 }
 
-void CSimulationRun::AppendLogLocked(const QByteArray& bytes)
+void CSimulationRun::AppendLogLocked(const QByteArray& bytes) { AppendLogLocked(bytes.constData(), bytes.size()); }
+
+void CSimulationRun::AppendLogLocked(const char* bytes, qsizetype size)
 {
     if (m_bLogWriteFailed)
         return;
-    if (m_LogBuffer.isEmpty())
+    if (m_LogBuffer.isEmpty()) {
         m_LogBufferSince = std::chrono::steady_clock::now();
-    m_LogBuffer.append(bytes);
-    if (m_LogBuffer.size() >= kLogBufferSize || LogBufferDueLocked())
+        if (m_LogBuffer.capacity() < kLogBufferSize)
+            m_LogBuffer.reserve(kLogBufferSize + 1024);
+    }
+    m_LogBuffer.append(bytes, size);
+    // The age of the oldest line is checked by the step loop, once a step.
+    if (m_LogBuffer.size() >= kLogBufferSize)
         FlushLogBufferLocked();
 }
 
@@ -699,7 +767,7 @@ bool CSimulationRun::FlushLogBufferLocked()
         return !m_bLogWriteFailed;
     if (m_LogFile.write(m_LogBuffer) != m_LogBuffer.size())
         m_bLogWriteFailed = true;
-    m_LogBuffer.clear();
+    m_LogBuffer.resize(0); // keeps its storage for the next lines
     return !m_bLogWriteFailed;
 }
 

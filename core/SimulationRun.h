@@ -34,6 +34,7 @@
 class CFerroElectroFluidProperty;
 class CPolygonCrystalPropertyBase;
 class CSimulationManager;
+class QEventLoop;
 class QObject;
 
 // A failure raised as a text: shown as it stands.
@@ -115,6 +116,7 @@ private:
     // Whether the oldest line in the buffer has waited its longest. Called with m_LogLock held.
     bool LogBufferDueLocked() const;
     void AppendLogLocked(const QByteArray& bytes);
+    void AppendLogLocked(const char* bytes, qsizetype size);
     void JoinEndedWorker();
     int32_t Switch(const int32_t& value) const;
 
@@ -165,4 +167,5 @@ private:
     // Lives on the user-interface thread: the worker's end is reported there.
     std::unique_ptr<QObject> m_pNotifier;
     std::atomic<bool> m_bDestroying{false};
+    QEventLoop* m_pEndLoop = nullptr; // the destructor's wait for the worker's end
 };

@@ -31,6 +31,7 @@
 #include "shell/OutputWnd.h"
 #include "shell/SimulationViewAdapter.h"
 #include "shell/TarvelinApp.h"
+#include "bench/support/ThreadTimes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -347,6 +348,7 @@ int main(int argc, char** argv)
     std::printf("interval 0, log + step reports on, %s; %d s; RSS before start %.1f MiB; external ping %s\n",
                 graphState[graphs], seconds, rssBefore, pinging ? "on" : "not available");
     const long droppedBefore = ThreadMessagesDropped();
+    const tvbench::ThreadSnapshot timesAtStart = tvbench::ThreadSnapshot::Take();
     view->OnButtonStartSimulation();
     if (!view->IsSimulationRunning()) {
         std::fprintf(stderr, "the run did not start: %s\n", qPrintable(messageBoxes.Texts().join(u'|')));
@@ -363,6 +365,7 @@ int main(int argc, char** argv)
     const qint64 runMs = clock.elapsed() - runStart;
     const long paints = paintCounter.Paints - paintsBefore;
     const size_t stepsAtEnd = steps();
+    const tvbench::ThreadSnapshot timesAtEnd = tvbench::ThreadSnapshot::Take();
     const double rssAtEnd = ResidentMiB();
     tick.stop();
     pinger.Stop();
@@ -434,6 +437,9 @@ int main(int argc, char** argv)
     std::printf("steps/s shown %.0f; window repaints/s %.1f; RSS bytes/step %.0f; stop took %lld ms\n",
                 double(stepsAtEnd) * 1000.0 / double(runMs), double(paints) * 1000.0 / double(runMs),
                 (rssAtEnd - rssBefore) * 1024.0 * 1024.0 / double(std::max<size_t>(1, stepsAtEnd)), stopMs);
+    std::printf("processor time per step %.0f ns; where the time went during the run:\n",
+                double(timesAtEnd.ProcessCpuNs - timesAtStart.ProcessCpuNs) / double(std::max<size_t>(1, stepsAtEnd)));
+    tvbench::PrintThreadTimes(timesAtStart, timesAtEnd);
     std::printf("bringing the %s page to the front after the run took %lld ms\n",
                 graphs == 2 ? "Status" : "\"Real Time Graphs\"", switchMs);
     std::printf("step reports: steps %zu, Status lines %ld, missing %ld, posts refused by the full queue %ld; "

@@ -18,11 +18,13 @@
 #include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMessageWindow.h"
 #include "tests/support/NullDispatch.h"
+#include "bench/support/ThreadTimes.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include "core/LightSource.h"
@@ -81,25 +83,59 @@ public:
     void InvalidateView() override
     {
         const long n = ++Steps;
+        if (n == 1 && Times)
+            AtFirstStep = tvbench::ThreadSnapshot::Take();
+        // The step after every tenth holds the graph hand-over; the sixth
+        // step after it is an ordinary one to hold it against.
+        switch (n % 10) {
+        case 0:
+        case 5:
+            IntervalStart = Clock.nsecsElapsed();
+            break;
+        case 1:
+            if (n > 1)
+                HandOverStepsNs += Clock.nsecsElapsed() - IntervalStart;
+            break;
+        case 6:
+            OrdinaryStepsNs += Clock.nsecsElapsed() - IntervalStart;
+            break;
+        }
         if (n == StopAfter / 10 || n == StopAfter - StopAfter / 10)
             (n == StopAfter / 10 ? FirstTenthEnd : LastTenthStart) = Clock.nsecsElapsed();
         if (n == StopAfter) {
             LastTenthEnd = Clock.nsecsElapsed();
+            if (Times)
+                AtStop = tvbench::ThreadSnapshot::Take();
             ResidentAtStop = ResidentBytes();
             Run->StopSimulation();
         }
     }
-    void OnSimulationEnded() override { Ended = true; }
+    void OnSimulationEnded() override
+    {
+        Ended = true;
+        if (Loop)
+            Loop->quit();
+    }
 
-    // Starts the run (and the clock) and lets its reports through until it has ended.
+    // Starts the run (and the clock) and lets its reports through until it
+    // has ended: the event loop sleeps whenever nothing is there to handle.
     void RunToEnd()
     {
         Clock.start();
         Run->OnButtonStartSimulation();
-        while (!Ended.load())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QEventLoop loop;
+        Loop = &loop;
+        if (!Ended.load())
+            loop.exec();
+        Loop = nullptr;
     }
 
+    // Time of the steps with a graph hand-over and of as many ordinary ones:
+    // the difference is what the hand-overs cost the worker.
+    qint64 IntervalStart = 0, HandOverStepsNs = 0, OrdinaryStepsNs = 0;
+    bool Times = false; // take the thread snapshots below
+    tvbench::ThreadSnapshot AtFirstStep, AtStop;
+    QEventLoop* Loop = nullptr;
     QString Path;
     std::atomic<long> Steps{0};
     long StopAfter = 0;
@@ -154,7 +190,20 @@ void BM_RunWithAllOutputs(benchmark::State& state)
         CSimulationRun run(settings, view);
         view.Run = &run;
         const long before = ResidentBytes();
+        view.Times = true;
         view.RunToEnd();
+        // Where the time went from the first step to the stop: the worker
+        // (busy, or asleep: waiting for the window or the log file) and the
+        // user-interface thread.
+        std::printf("%ld steps:\n", steps);
+        tvbench::PrintThreadTimes(view.AtFirstStep, view.AtStop, "    ");
+        const double cpuNsPerStep =
+            double(view.AtStop.ProcessCpuNs - view.AtFirstStep.ProcessCpuNs) / double(std::max(1L, steps - 1));
+        state.counters["process_cpu_ns_per_step"] = cpuNsPerStep;
+        // The share of the run the worker spent in the graph hand-overs
+        // beyond an ordinary step: waiting for the window.
+        state.counters["worker_handover_share"] =
+            double(view.HandOverStepsNs - view.OrdinaryStepsNs) / double(std::max<qint64>(1, view.LastTenthEnd));
         bytesPerStep = double(view.ResidentAtStop.load() - before) / double(steps);
         lastOverFirst = double(view.LastTenthEnd - view.LastTenthStart) / double(std::max<qint64>(1, view.FirstTenthEnd));
         firstTenthUs = double(view.FirstTenthEnd) / 1000.0 / double(steps / 10);

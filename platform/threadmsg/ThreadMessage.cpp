@@ -11,27 +11,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
+#include <utility>
 
 namespace {
-
-// Watches for done() on this processor, without sleeping, until it holds or
-// the time is up; on a busy machine the other side may be waiting for this
-// very processor, so the watch yields now and then.
-template <class Done>
-void SpinUntil(std::chrono::steady_clock::time_point until, Done done)
-{
-    for (int i = 0; !done(); ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-        if ((i & 63) == 63) {
-            if (std::chrono::steady_clock::now() >= until)
-                break;
-            std::this_thread::yield();
-        }
-    }
-}
 
 // Completion of a sent message: the sender waits until the window has handled
 // it or the message was discarded unhandled.
@@ -39,7 +21,6 @@ struct SendState {
     std::mutex Lock;
     std::condition_variable Done;
     bool Finished = false;
-    std::atomic<bool> Answered{false}; // Finished, readable without the lock
     intptr_t Result = 0;
 
     void Finish(intptr_t result)
@@ -49,28 +30,88 @@ struct SendState {
             return;
         Result = result;
         Finished = true;
-        Answered.store(true, std::memory_order_release);
         Done.notify_all();
     }
 
-    // A window that is free answers within microseconds, sooner than a
-    // sleeping sender is woken: the sender watches for the answer for a
-    // moment before it sleeps.
+    // The sender sleeps until the window has answered.
     void Wait()
     {
-        SpinUntil(std::chrono::steady_clock::now() + std::chrono::microseconds(50),
-                  [&] { return Answered.load(std::memory_order_acquire); });
         std::unique_lock wait(Lock);
         Done.wait(wait, [&] { return Finished; });
     }
 };
 
+// The messages handed over (HandOverThreadMessages) and not yet handled or
+// discarded, for whichever window they went to. A sender that finds
+// kHandOverLimit of them waits, asleep, until the window has worked through
+// half; WaitForHandOvers waits until none is left. The window wakes a waiter
+// only when the count reaches one of those two marks.
+constexpr long kHandOverLimit = 1024;
+constexpr long kHandOverResume = kHandOverLimit / 2;
+std::atomic<long> g_HandOversPending{0};
+std::atomic<int> g_HandOverWaiters{0};
+std::mutex g_HandOverLock;
+std::condition_variable g_HandOverProgress;
+
+void WaitForHandOversAtMost(long count)
+{
+    if (g_HandOversPending.load() <= count)
+        return;
+    std::unique_lock guard(g_HandOverLock);
+    // Counted as a waiter before the count is looked at again: a window
+    // that lowers the count afterwards sees the waiter and wakes it.
+    g_HandOverWaiters.fetch_add(1);
+    g_HandOverProgress.wait(guard, [count] { return g_HandOversPending.load() <= count; });
+    g_HandOverWaiters.fetch_sub(1);
+}
+
+// A handed-over message's place in that count, given back when the message
+// is done with, however that happens (handled, discarded with its window,
+// dropped for want of one).
+class HandOverTicket {
+public:
+    HandOverTicket() = default;
+    static HandOverTicket Take()
+    {
+        g_HandOversPending.fetch_add(1);
+        HandOverTicket t;
+        t.m_Held = true;
+        return t;
+    }
+    HandOverTicket(HandOverTicket&& other) noexcept : m_Held(std::exchange(other.m_Held, false)) {}
+    HandOverTicket& operator=(HandOverTicket&& other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            m_Held = std::exchange(other.m_Held, false);
+        }
+        return *this;
+    }
+    ~HandOverTicket() { Release(); }
+
+private:
+    void Release()
+    {
+        if (!std::exchange(m_Held, false))
+            return;
+        const long left = g_HandOversPending.fetch_sub(1) - 1;
+        if ((left == kHandOverResume || left == 0) && g_HandOverWaiters.load() > 0) {
+            std::lock_guard guard(g_HandOverLock);
+            g_HandOverProgress.notify_all();
+        }
+    }
+    bool m_Held = false;
+};
+
 // One message waiting for the window.
 struct Message {
+    Message(int32_t code, std::unique_ptr<CThreadMsgData> data) : Code(code), Data(std::move(data)) {}
     int32_t Code = 0;
     std::unique_ptr<CThreadMsgData> Data;
     bool Counted = false;            // posted: it holds a place in the bounded queue
     std::shared_ptr<SendState> Send; // sent: its sender waits
+    bool Posted = false;             // posted (counted in the bounded queue when handed to the window)
+    HandOverTicket HandOver;         // handed over: counted until done with
 };
 
 // Qt hands a posted event to the receiving thread under a lock of its own
@@ -97,8 +138,6 @@ void PostWake(QObject* window)
 // How long the window handles messages in one go before it lets the rest of
 // its thread (input, timers, painting) have a turn.
 constexpr qint64 kSliceMs = 5;
-// How long the window watches for a sender's next hand-over.
-constexpr auto kLinger = std::chrono::microseconds(50);
 
 } // namespace
 
@@ -114,7 +153,6 @@ struct CThreadMessageWindow::Shared {
     std::atomic<long> Dropped{0};
     std::mutex Lock;
     std::deque<Message> Queue;
-    std::atomic<uint64_t> Pushes{0}; // hand-overs so far
     bool WakePosted = false;
     // Taken from Queue and not yet handled; older than anything in Queue.
     // Only the window's thread touches it.
@@ -131,7 +169,6 @@ struct CThreadMessageWindow::Shared {
             wake = !WakePosted;
             WakePosted = true;
         }
-        Pushes.fetch_add(1, std::memory_order_release);
         if (wake)
             PostWake(window);
     }
@@ -145,7 +182,6 @@ struct CThreadMessageWindow::Shared {
             wake = !WakePosted;
             WakePosted = true;
         }
-        Pushes.fetch_add(1, std::memory_order_release);
         if (wake)
             PostWake(window);
     }
@@ -176,6 +212,10 @@ std::chrono::steady_clock::duration BatchAge()
 void TakeBatch(CThreadMessageWindow::Shared& shared, std::vector<Message>& out)
 {
     for (Message& m : t_Batch.Messages) {
+        if (!m.Posted) { // handed over: no place in the queue of posts
+            out.push_back(std::move(m));
+            continue;
+        }
         if (shared.Pending.fetch_add(1) >= kThreadMessageQueueLimit) {
             shared.Pending.fetch_sub(1);
             shared.Dropped.fetch_add(1, std::memory_order_relaxed);
@@ -274,20 +314,11 @@ bool CThreadMessageWindow::event(QEvent* e)
     IThreadMessageHandler* handler = m_pHandler;
     QElapsedTimer slice;
     slice.start();
-    bool answered = false; // a sender was just let go
     for (;;) {
-        if (shared->Taken.empty() && answered && slice.elapsed() < kSliceMs) {
-            // A sender that was just let go often sends again within
-            // microseconds (a run hands over its reports every few steps):
-            // watch for that a moment rather than sleep and be woken.
-            answered = false;
-            const uint64_t seen = shared->Pushes.load(std::memory_order_acquire);
-            SpinUntil(std::chrono::steady_clock::now() + kLinger,
-                      [&] { return shared->Pushes.load(std::memory_order_acquire) != seen; });
-        }
         if (shared->Taken.empty()) {
             std::lock_guard guard(shared->Lock);
             if (shared->Queue.empty()) {
+                // Nothing left: the next message wakes the window anew.
                 shared->WakePosted = false;
                 return true;
             }
@@ -306,10 +337,8 @@ bool CThreadMessageWindow::event(QEvent* e)
         m.Data.reset();
         if (m.Counted)
             shared->Pending.fetch_sub(1);
-        if (m.Send) {
+        if (m.Send)
             m.Send->Finish(result);
-            answered = true;
-        }
         if (shared->Closed)
             return true;
     }
@@ -318,10 +347,15 @@ bool CThreadMessageWindow::event(QEvent* e)
 bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
 {
     if (t_Batch.Depth > 0) {
-        const auto now = std::chrono::steady_clock::now();
-        if (t_Batch.Messages.empty())
+        // The clock is read for the first post of a batch and then every
+        // 32nd: a thread posting at a high rate reads it seldom.
+        const size_t waiting = t_Batch.Messages.size();
+        const auto now = waiting % 32 == 0 ? std::chrono::steady_clock::now() : t_Batch.Oldest;
+        if (waiting == 0)
             t_Batch.Oldest = now;
-        t_Batch.Messages.push_back(Message{code, std::move(data), false, nullptr});
+        Message m{code, std::move(data)};
+        m.Posted = true;
+        t_Batch.Messages.push_back(std::move(m));
         if (t_Batch.Messages.size() >= kBatchMessages || now - t_Batch.Oldest >= BatchAge())
             CThreadMessageBatch::Flush();
         return true;
@@ -337,7 +371,9 @@ bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
         shared->Dropped.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    shared->Push(window, Message{code, std::move(data), true, nullptr});
+    Message m{code, std::move(data)};
+    m.Counted = true;
+    shared->Push(window, std::move(m));
     return true;
 }
 
@@ -369,7 +405,9 @@ intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
         std::vector<Message> messages;
         messages.reserve(t_Batch.Messages.size() + 1);
         TakeBatch(*window->m_Shared, messages);
-        messages.push_back(Message{code, std::move(data), false, state});
+        Message m{code, std::move(data)};
+        m.Send = state;
+        messages.push_back(std::move(m));
         window->m_Shared->Push(window, std::move(messages));
     }
     state->Wait();
@@ -399,12 +437,66 @@ void SendThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData
         TakeBatch(*window->m_Shared, messages);
         for (auto& block : blocks) {
             states.push_back(std::make_shared<SendState>());
-            messages.push_back(Message{code, std::move(block), false, states.back()});
+            Message m{code, std::move(block)};
+            m.Send = states.back();
+            messages.push_back(std::move(m));
         }
         window->m_Shared->Push(window, std::move(messages));
     }
     for (const auto& state : states)
         state->Wait();
+}
+
+bool HandOverThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData>> blocks)
+{
+    {
+        std::unique_lock guard(g_MainLock);
+        CThreadMessageWindow* window = g_pMainWindow;
+        if (!window)
+            return false; // the blocks are freed on return
+        if (QThread::currentThread() == window->thread()) {
+            guard.unlock();
+            for (auto& block : blocks)
+                SendThreadMessage(code, std::move(block));
+            return true;
+        }
+    }
+    // Bounded: the window has too many of them still to handle. What waits
+    // in this thread's batch goes first, since the window may be waiting
+    // for nothing else.
+    if (g_HandOversPending.load() + long(blocks.size()) > kHandOverLimit) {
+        CThreadMessageBatch::Flush();
+        WaitForHandOversAtMost(kHandOverResume);
+    }
+    std::vector<Message> messages;
+    messages.reserve(blocks.size());
+    for (auto& block : blocks) {
+        Message m{code, std::move(block)};
+        m.HandOver = HandOverTicket::Take();
+        messages.push_back(std::move(m));
+    }
+    if (t_Batch.Depth > 0) {
+        // In the batch, behind the posts before them.
+        if (t_Batch.Messages.empty())
+            t_Batch.Oldest = std::chrono::steady_clock::now();
+        for (Message& m : messages)
+            t_Batch.Messages.push_back(std::move(m));
+        if (t_Batch.Messages.size() >= kBatchMessages)
+            CThreadMessageBatch::Flush();
+        return true;
+    }
+    std::lock_guard guard(g_MainLock);
+    CThreadMessageWindow* window = g_pMainWindow;
+    if (!window)
+        return false; // the messages and their blocks are freed on return
+    window->m_Shared->Push(window, std::move(messages));
+    return true;
+}
+
+void WaitForHandOvers()
+{
+    CThreadMessageBatch::Flush();
+    WaitForHandOversAtMost(0);
 }
 
 CThreadMessageBatch::CThreadMessageBatch() { ++t_Batch.Depth; }

@@ -58,9 +58,9 @@ bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data = {});
 // and hands the list over in one go (one lock and at most one wake of the
 // window) when it sends a message (the batch goes first, so the window sees
 // every message in the order it was posted or sent), when the batch holds
-// 256 messages or its oldest message has waited a millisecond (checked at
-// each post and by FlushIfDue), when Flush is called and when the batch
-// closes. A thread that
+// 256 messages or its oldest message has waited a millisecond (checked now
+// and then as it posts, and by FlushIfDue), when Flush is called and when
+// the batch closes. A thread that
 // is about to wait for anything but a sent message calls Flush first.
 class CThreadMessageBatch {
 public:
@@ -94,6 +94,20 @@ intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data = 
 // several messages in a row thus waits for one turn of the window's thread
 // rather than one per message.
 void SendThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData>> blocks);
+
+// Hands one message per block to the main window, in order and behind the
+// calling thread's waiting posts, and returns without waiting for the window
+// to handle them; the window handles them as it handles sent ones and frees
+// each block. The hand-over is bounded: while 1,024 handed-over messages wait
+// for the window, the caller sleeps until it has handled half of them, so a
+// thread that reports faster than the window can take them never runs far
+// ahead of it. False when there is no main window (the blocks are freed).
+// Called on the window's own thread, the messages are handled at once.
+bool HandOverThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData>> blocks);
+
+// Hands the calling thread's waiting posts over and sleeps until the window
+// has handled (or, going away, discarded) every message handed over so far.
+void WaitForHandOvers();
 
 // Convenience forms that allocate the block for the one message.
 bool PostThreadText(int32_t code, const QString& text);

@@ -49,6 +49,7 @@ private:
     friend bool PostThreadMessage(int32_t, std::unique_ptr<CThreadMsgData>);
     friend intptr_t SendThreadMessage(int32_t, std::unique_ptr<CThreadMsgData>);
     friend void SendThreadMessages(int32_t, std::vector<std::unique_ptr<CThreadMsgData>>);
+    friend bool HandOverThreadMessages(int32_t, std::vector<std::unique_ptr<CThreadMsgData>>);
     friend class CThreadMessageBatch;
 
     IThreadMessageHandler* m_pHandler;

@@ -121,7 +121,12 @@ public:
         if (StopAfter > 0 && n == StopAfter && Run)
             Run->StopSimulation(); // only sets the request: safe from the worker
     }
-    void OnSimulationEnded() override { ++Ended; }
+    void OnSimulationEnded() override
+    {
+        ++Ended;
+        if (OnEnded)
+            OnEnded();
+    }
 
     QString ExperimentName = "Polygon Crystal Simulation";
     int32_t SessionID = -1;
@@ -133,6 +138,7 @@ public:
     std::function<void(int)> OnStep; // called on the worker with the step's number
     CSimulationRun* Run = nullptr;
     int Ended = 0;
+    std::function<void()> OnEnded; // on the user-interface thread, when told of the end
 };
 
 // Pumps the user-interface thread's events until pred holds or ms pass.

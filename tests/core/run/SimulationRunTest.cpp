@@ -154,6 +154,38 @@ TEST_F(SimulationRunTest, MessagesAndGraphDataOfARun)
     EXPECT_EQ(run->PathCopy().size(), 31u);
 }
 
+TEST_F(SimulationRunTest, GraphDataOfALongRunIsCompleteAndInOrderWhenItsEndIsTold)
+{
+    // The run hands its graph data over without waiting for each update; the
+    // window still gets every update, in order, before the view hears the
+    // run has ended.
+    Material().SimulationInterval = 0;
+    view.StopAfter = 3000;
+    std::vector<size_t> updatesAtEnd;
+    view.OnEnded = [&] {
+        for (const auto& graph : frame.Graphs)
+            updatesAtEnd.push_back(graph->Received.size());
+    };
+    RunToEnd();
+    const int steps = view.Invalidations.load();
+    ASSERT_GE(steps, 3000);
+    EXPECT_EQ(updatesAtEnd, std::vector<size_t>(4, size_t(steps / 10)));
+    const auto expected = ExpectedSteps(settings, steps);
+    for (int g = 0; g < 4; ++g) {
+        SCOPED_TRACE(g);
+        const auto& received = frame.Graphs[g]->Received;
+        ASSERT_EQ(received.size(), size_t(steps / 10));
+        for (size_t k = 0; k < received.size(); ++k)
+            ASSERT_EQ(received[k].Rows.size(), 10 * (k + 1)) << "update " << k;
+        const auto& last = received.back().Rows;
+        for (size_t i = 0; i < last.size(); ++i) {
+            ASSERT_DOUBLE_EQ(last[i].first, expected[i].X) << i;
+            ASSERT_DOUBLE_EQ(last[i].second, expected[i].Y[g]) << i;
+        }
+    }
+    EXPECT_EQ(window.DroppedCount(), 0);
+}
+
 TEST_F(SimulationRunTest, StepReportFormat)
 {
     CPCLayerPropertyInfo s;

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -317,4 +318,111 @@ TEST_F(ThreadMessageTest, ABatchHandsOverWhenFullOrOldAndMeetsAFullQueueOrNoWind
         EXPECT_EQ(g_LiveBlocks.load(), 1);
     }
     EXPECT_EQ(g_LiveBlocks.load(), 0);
+}
+
+TEST_F(ThreadMessageTest, AHandOverReturnsAtOnceAndArrivesInOrderBehindTheBatch)
+{
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        CThreadMessageBatch batch;
+        PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(0));
+        std::vector<std::unique_ptr<CThreadMsgData>> blocks;
+        for (int i = 1; i <= 4; ++i)
+            blocks.push_back(std::make_unique<CountedBlock>(i));
+        EXPECT_TRUE(HandOverThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks)));
+        PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(5));
+        returned = true;
+    });
+    // Nothing handles messages on this thread meanwhile, yet the worker goes on.
+    worker.join();
+    EXPECT_TRUE(returned.load());
+    EXPECT_TRUE(handler.Messages.empty());
+    while (handler.Messages.size() < 6)
+        Pump();
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(handler.Messages[size_t(i)].Value, i);
+        EXPECT_EQ(handler.Messages[size_t(i)].Code, i == 0 || i == 5 ? THREADMSG_STATUS_PANE1 : THREADMSG_GRAPH_DATA);
+        EXPECT_TRUE(handler.Messages[size_t(i)].OnUiThread);
+    }
+    EXPECT_EQ(window->PendingCount(), 0) << "handed-over messages take no place among the posts";
+
+    // On the window's own thread they are handled at once; with no window the blocks are freed.
+    std::vector<std::unique_ptr<CThreadMsgData>> blocks;
+    blocks.push_back(std::make_unique<CountedBlock>(6));
+    EXPECT_TRUE(HandOverThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks)));
+    EXPECT_EQ(handler.Messages.back().Value, 6);
+    window.reset();
+    blocks.clear();
+    blocks.push_back(std::make_unique<CountedBlock>(7));
+    EXPECT_FALSE(HandOverThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks)));
+    EXPECT_EQ(g_LiveBlocks.load(), 0);
+    WaitForHandOvers(); // nothing left to wait for
+}
+
+TEST_F(ThreadMessageTest, AHandOverFarAheadOfTheWindowWaitsForItAndLosesNothing)
+{
+    // More than the bound, with batched posts in between, while this thread
+    // handles nothing: the worker stops at the bound and goes on only as the
+    // window catches up; every message arrives, in order.
+    constexpr int kCount = 3000;
+    std::atomic<int> handed{0};
+    std::atomic<bool> drained{false};
+    std::thread worker([&] {
+        CThreadMessageBatch batch;
+        for (int i = 0; i < kCount; ++i) {
+            PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(-1));
+            std::vector<std::unique_ptr<CThreadMsgData>> blocks;
+            blocks.push_back(std::make_unique<CountedBlock>(i));
+            HandOverThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks));
+            ++handed;
+        }
+        WaitForHandOvers();
+        drained = true;
+    });
+    while (handed.load() < 1024)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(handed.load(), 1024) << "the hand-over must stop at its bound";
+    EXPECT_EQ(window->DroppedCount(), 0);
+    while (!drained.load())
+        Pump();
+    worker.join();
+    EXPECT_EQ(window->DroppedCount(), 0) << "posts between hand-overs never meet a full queue";
+    int next = 0;
+    size_t posts = 0;
+    for (const Received& r : handler.Messages) {
+        if (r.Code == THREADMSG_STATUS_PANE1) {
+            ++posts;
+            continue;
+        }
+        ASSERT_EQ(r.Value, next) << "a hand-over lost or out of order";
+        ++next;
+    }
+    EXPECT_EQ(next, kCount);
+    // All hand-overs were handled when the wait ended; the last posts may still wait.
+    while (posts < size_t(kCount)) {
+        Pump();
+        posts = size_t(std::count_if(handler.Messages.begin(), handler.Messages.end(),
+                                     [](const Received& r) { return r.Code == THREADMSG_STATUS_PANE1; }));
+    }
+}
+
+TEST_F(ThreadMessageTest, AWaitForHandOversEndsWhenTheWindowGoesAway)
+{
+    std::atomic<bool> waited{false};
+    std::thread worker([&] {
+        std::vector<std::unique_ptr<CThreadMsgData>> blocks;
+        blocks.push_back(std::make_unique<CountedBlock>(1));
+        HandOverThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks));
+        WaitForHandOvers();
+        waited = true;
+    });
+    while (g_LiveBlocks.load() == 0)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(waited.load());
+    window.reset(); // the message is discarded unhandled: the wait is over
+    worker.join();
+    EXPECT_TRUE(waited.load());
+    EXPECT_TRUE(handler.Messages.empty());
 }
