@@ -248,7 +248,11 @@ TEST_F(SplitPanesTest, RunStartedInOnePaneGrowsInAllAndOutlivesThePanesThatClose
         ASSERT_TRUE(starter->IsSimulationRunning());
         EXPECT_TRUE(Pane(0, 1)->IsSimulationRunning()); // one run for the window
         ASSERT_TRUE(QTest::qWaitFor([&] { return PathPoints(starter) > 2000; }, 20000));
-        EXPECT_EQ(QFile::exists(m_Dir + QStringLiteral("/started.txt")), recording);
+        // The recorder starts on its own clock, which a quick run may outpace.
+        if (recording)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m_Dir + QStringLiteral("/started.txt")); }, 10000));
+        else
+            EXPECT_FALSE(QFile::exists(m_Dir + QStringLiteral("/started.txt")));
 
         // Each pane takes the one stored path into its own context's buffers.
         for (int r = 0; r < 2; ++r)
