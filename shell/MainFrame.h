@@ -74,6 +74,9 @@ public:
     CPropertiesWnd* GetPropertiesPane() const { return m_pProperties; }
     // The dock widget of a pane by its id (133, 134, 149, 150, 251).
     QDockWidget* PaneDock(int paneId) const;
+    // Shows or hides a pane wherever it is docked, on an auto-hide side bar too.
+    void ShowPane(int paneId, bool show, bool activate);
+    bool IsPaneVisible(int paneId) const;
     // Pin buttons, auto-hide side bars and docking markers of the panes.
     CDockingManager* DockingManager() const { return m_pDocking; }
     QLabel* StatusPane(int index) const;
@@ -222,8 +225,6 @@ private:
     void CreateOutlookBar();
     void CreateCaptionBar();
     void TogglePane(int paneId);
-    void ShowPane(int paneId, bool show, bool activate);
-    bool IsPaneVisible(int paneId) const;
     // MainFrameThreadMessage.cpp
     void CreateStatusBar();
     void InstallThreadMessageWindow();

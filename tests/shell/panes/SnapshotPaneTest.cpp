@@ -389,9 +389,9 @@ TEST_F(SnapshotPaneTest, AutomationObjectExpandsRenamesRootAndShowsThePane)
     // A pane on an auto-hide side bar goes from it, and comes back, too.
     if (m_Frame->DockingManager() && m_Frame->DockingManager()->SetAutoHide(dock, true)) {
         EXPECT_EQ(tree->Show(0), S_OK);
-        EXPECT_FALSE(m_Frame->DockingManager()->IsPaneShown(dock));
+        EXPECT_FALSE(m_Frame->IsPaneVisible(ID_VIEW_FILESETTINGSWND));
         EXPECT_EQ(tree->Show(1), S_OK);
-        EXPECT_TRUE(m_Frame->DockingManager()->IsPaneShown(dock));
+        EXPECT_TRUE(m_Frame->IsPaneVisible(ID_VIEW_FILESETTINGSWND));
     } else {
         ADD_FAILURE() << "the pane could not be unpinned";
     }
