@@ -736,7 +736,7 @@ void CBusServer::Serve(const Waiting& call, const QDBusConnection& connection)
         if (!call.answered)
             connection.send(message.createErrorReply(kUnknownObject, QStringLiteral("No such object")));
     } else if (message.interface() == QStringLiteral("org.freedesktop.DBus.Introspectable") &&
-        message.member() == QStringLiteral("Introspect")) {
+               message.member() == QStringLiteral("Introspect")) {
         const std::shared_ptr<BusObject> object = FindObject(path);
         QString xml;
         if (fixed)

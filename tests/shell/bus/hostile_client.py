@@ -4,6 +4,7 @@ sends its calls, says "sent" and then only holds its connection.
 
     hostile_client.py flood COUNT   COUNT calls, each with a missing file
     hostile_client.py huge MEGABYTES one call with a path that long
+    ... PATH INTERFACE MEMBER        the same calls to another member
 """
 import os
 import socket
@@ -88,17 +89,19 @@ def main():
     mode, amount = sys.argv[1], int(sys.argv[2])
     sock = connect()
     sock.sendall(method_call(1, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello"))
-    name, path, itf = "org.tarvelin.Tarvelin", "/Application", "org.tarvelin.Tarvelin.Application"
+    name = "org.tarvelin.Tarvelin"
+    path, itf, member = (sys.argv[3:6] if len(sys.argv) >= 6
+                         else ("/Application", "org.tarvelin.Tarvelin.Application", "OpenDocument"))
     if mode == "flood":
         batch = bytearray()
         for i in range(amount):
-            batch += method_call(i + 2, name, path, itf, "OpenDocument", "/nonexistent/flood-%d.tvl" % i)
+            batch += method_call(i + 2, name, path, itf, member, "/nonexistent/flood-%d.tvl" % i)
             if len(batch) > 1 << 20:
                 sock.sendall(batch)
                 batch = bytearray()
         sock.sendall(batch)
     else:
-        sock.sendall(method_call(2, name, path, itf, "OpenDocument", "/" + "x" * (amount * 1024 * 1024)))
+        sock.sendall(method_call(2, name, path, itf, member, "/" + "x" * (amount * 1024 * 1024)))
     print("sent", flush=True)
     sys.stdin.read()  # held until the test closes the pipe or ends the process
 
