@@ -1,13 +1,39 @@
 #include "shell/SingleInstance.h"
 
 #include "platform/dbus/BusNames.h"
+#include "platform/docviewgui/DocManager.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
-#include <QMetaObject>
+
+#include <climits>
+
+namespace {
+
+const QString kOpenDocument = QStringLiteral("OpenDocument");
+
+// The bytes of the text in UTF-8 (never fewer than its UTF-16 units); stops
+// counting once past limit.
+qsizetype Utf8Bytes(QStringView text, qsizetype limit)
+{
+    if (text.size() > limit)
+        return text.size();
+    qsizetype n = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        n += u < 0x80 ? 1 : (u < 0x800 || c.isSurrogate()) ? 2 : 3;
+        if (n > limit)
+            break;
+    }
+    return n;
+}
+
+} // namespace
+
+const qsizetype CSingleInstance::kMaxPathBytes = PATH_MAX - 1;
 
 const QString& CSingleInstance::ServiceName()
 {
@@ -33,8 +59,7 @@ bool CSingleInstance::HandOff(const QString& path)
         return false;
     if (!bus.interface()->isServiceRegistered(ServiceName()).value())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(ServiceName(), ObjectPath(), InterfaceName(),
-                                                       QStringLiteral("OpenDocument"));
+    QDBusMessage call = QDBusMessage::createMethodCall(ServiceName(), ObjectPath(), InterfaceName(), kOpenDocument);
     call << QFileInfo(path).absoluteFilePath();
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
@@ -46,18 +71,23 @@ CSingleInstance::~CSingleInstance()
     Stop();
 }
 
-bool CSingleInstance::Start(std::function<void(const QString&)> openDocument)
+bool CSingleInstance::Start(tvdbus::CBusServer* server, std::function<void(const QString&)> openDocument,
+                            CDocManager* documents)
 {
+    if (m_bServing || !server || !server->IsServing())
+        return false;
     m_OpenDocument = std::move(openDocument);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    m_pServer = server;
+    m_pDocuments = documents;
+    if (!server->AddFixedObject(ObjectPath(), this))
         return false;
-    if (!bus.registerObject(ObjectPath(), this, QDBusConnection::ExportScriptableSlots))
-        return false;
+    QDBusConnection bus = server->Connection();
     if (!bus.registerService(ServiceName())) {
-        bus.unregisterObject(ObjectPath());
+        server->RemoveFixedObject(ObjectPath());
         return false;
     }
+    if (documents)
+        m_OpenEnded = connect(documents, &CDocManager::openEnded, server, &tvdbus::CBusServer::ResumeServing);
     m_bServing = true;
     return true;
 }
@@ -66,18 +96,70 @@ void CSingleInstance::Stop()
 {
     if (!m_bServing)
         return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterService(ServiceName());
-    bus.unregisterObject(ObjectPath());
     m_bServing = false;
+    disconnect(m_OpenEnded);
+    if (m_pServer) {
+        QDBusConnection bus = m_pServer->Connection();
+        bus.unregisterService(ServiceName());
+        m_pServer->RemoveFixedObject(ObjectPath());
+    }
 }
 
-bool CSingleInstance::OpenDocument(const QString& path)
+// On the bus server's receiving thread: looks only at the call.
+tvdbus::IFixedObject::Admission CSingleInstance::Admit(const QDBusMessage& call) const
 {
+    Admission a;
+    if ((!call.interface().isEmpty() && call.interface() != InterfaceName()) || call.member() != kOpenDocument) {
+        a.wait = false;
+        a.answer = call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                                         QStringLiteral("No such method"));
+        return a;
+    }
+    if (call.signature() != QStringLiteral("s")) {
+        a.wait = false;
+        a.answer = call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                                         QStringLiteral("OpenDocument takes (s)"));
+        return a;
+    }
+    const QString path = call.arguments().value(0).toString();
+    // No file of the system has a longer name: refused before it waits.
+    if (Utf8Bytes(path, kMaxPathBytes) > kMaxPathBytes) {
+        a.wait = false;
+        a.answer = call.createErrorReply(
+            tvdbus::kHResultError, tvdbus::HResultMessage(E_INVALIDARG, QStringLiteral("The path is too long.")));
+        return a;
+    }
     // Only a full path means the same file for both programs.
-    if (!m_OpenDocument || path.isEmpty() || !QDir::isAbsolutePath(path))
-        return false;
-    // The caller must not wait for the document (or a message box about it).
-    QMetaObject::invokeMethod(this, [this, path] { m_OpenDocument(path); }, Qt::QueuedConnection);
-    return true;
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
+        a.wait = false;
+        a.answer = call.createReply(false);
+        return a;
+    }
+    // Taken: the caller goes on while the file waits for its turn.
+    a.answer = call.createReply(true);
+    return a;
+}
+
+bool CSingleInstance::IsReady() const
+{
+    return !m_pDocuments || !m_pDocuments->IsOpening();
+}
+
+void CSingleInstance::Serve(const QDBusMessage& call, const QDBusConnection& connection, bool answered)
+{
+    if (!answered)
+        connection.send(call.createReply(m_bServing && m_OpenDocument));
+    if (m_bServing && m_OpenDocument)
+        m_OpenDocument(call.arguments().value(0).toString());
+}
+
+QString CSingleInstance::Introspection() const
+{
+    return QStringLiteral("  <interface name=\"%1\">\n"
+                          "    <method name=\"OpenDocument\">\n"
+                          "      <arg name=\"path\" type=\"s\" direction=\"in\"/>\n"
+                          "      <arg type=\"b\" direction=\"out\"/>\n"
+                          "    </method>\n"
+                          "  </interface>\n")
+        .arg(InterfaceName());
 }

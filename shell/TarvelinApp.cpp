@@ -356,13 +356,16 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
 
     if (m_bSingleInstance) {
         m_pSingleInstance = std::make_unique<CSingleInstance>();
-        m_pSingleInstance->Start([this](const QString& path) {
-            OpenDocumentFile(path);
-            if (m_pMainWnd) {
-                m_pMainWnd->raise();
-                m_pMainWnd->activateWindow();
-            }
-        });
+        m_pSingleInstance->Start(
+            m_pBusServer.get(),
+            [this](const QString& path) {
+                OpenDocumentFile(path);
+                if (m_pMainWnd) {
+                    m_pMainWnd->raise();
+                    m_pMainWnd->activateWindow();
+                }
+            },
+            &DocManager());
     }
 
     AddinEvents().FireOnApplicationLaunched();

@@ -340,20 +340,22 @@ QString HResultMessage(HRESULT hr, const QString& description)
 
 class CBusServer::CNode : public QDBusVirtualObject {
 public:
-    explicit CNode(CBusServer& server) : m_Server(server) {}
+    explicit CNode(CBusServer& server, const QString& xml = QString()) : m_Server(server), m_Xml(xml) {}
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         return m_Server.HandleMessage(message, connection);
     }
-    // Asked on the bus's own thread, for the parent paths: the factory only
-    // (an object's own introspection is a call served like any other).
+    // Asked on the bus's own thread, for the parent paths: the factory and
+    // the fixed objects only (an object's own introspection is a call served
+    // like any other).
     QString introspect(const QString& path) const override
     {
-        return path == kClassObjectsPath ? QString::fromLatin1(kFactoryXml) : QString();
+        return path == kClassObjectsPath ? QString::fromLatin1(kFactoryXml) : m_Xml;
     }
 
 private:
     CBusServer& m_Server;
+    const QString m_Xml;
 };
 
 // ---- objects and their arguments ---------------------------------------------
@@ -490,6 +492,12 @@ void CBusServer::Stop()
     }
     m_Connection.unregisterObject(kClassObjectsPath);
     m_Connection.unregisterObject(kObjectsPath, QDBusConnection::UnregisterTree);
+    {
+        QMutexLocker lock(&m_FixedLock);
+        for (auto it = m_Fixed.cbegin(); it != m_Fixed.cend(); ++it)
+            m_Connection.unregisterObject(it.key());
+        m_Fixed.clear();
+    }
     delete m_pWatcher;
     m_pWatcher = nullptr;
     StopReceiving();
@@ -506,11 +514,42 @@ void CBusServer::StopReceiving()
     m_Receiver.wait();
     m_pFactoryNode.reset();
     m_pObjectsNode.reset();
+    m_FixedNodes.clear();
     QMutexLocker lock(&m_WaitLock);
     m_Waiting.clear();
     m_Turns.clear();
     m_nWaitingCalls = 0;
     m_nWaitingBytes = 0;
+}
+
+bool CBusServer::AddFixedObject(const QString& path, IFixedObject* object)
+{
+    if (!m_bServing || !object || path == kClassObjectsPath || path.startsWith(kObjectsPath))
+        return false;
+    QMutexLocker lock(&m_FixedLock);
+    if (m_Fixed.contains(path))
+        return false;
+    // A node once registered stays until the receiving thread stops: a call
+    // may still be on its way through it.
+    auto node = m_FixedNodes.find(path);
+    if (node == m_FixedNodes.end()) {
+        auto made = std::make_unique<CNode>(*this, object->Introspection());
+        if (!m_Connection.registerVirtualObject(path, made.get(), QDBusConnection::SingleNode))
+            return false;
+        made->moveToThread(&m_Receiver);
+        m_FixedNodes.emplace(path, std::move(made));
+    } else if (!m_Connection.registerVirtualObject(path, node->second.get(), QDBusConnection::SingleNode)) {
+        return false;
+    }
+    m_Fixed.insert(path, object);
+    return true;
+}
+
+void CBusServer::RemoveFixedObject(const QString& path)
+{
+    QMutexLocker lock(&m_FixedLock);
+    if (m_Fixed.remove(path))
+        m_Connection.unregisterObject(path);
 }
 
 int CBusServer::ObjectCount(const QString& client) const
@@ -532,6 +571,24 @@ bool CBusServer::HandleMessage(const QDBusMessage& message, const QDBusConnectio
 {
     if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
+    // A fixed object looks at its calls first: what it refuses never waits.
+    bool fixed = false;
+    IFixedObject::Admission admission;
+    {
+        QMutexLocker lock(&m_FixedLock);
+        if (const IFixedObject* object = m_Fixed.value(message.path())) {
+            fixed = true;
+            // Its introspection waits like any call.
+            if (message.interface() != QStringLiteral("org.freedesktop.DBus.Introspectable"))
+                admission = object->Admit(message);
+        }
+    }
+    const bool answerNow = fixed && admission.answer.type() != QDBusMessage::InvalidMessage;
+    if (fixed && !admission.wait) {
+        connection.send(answerNow ? admission.answer
+                                  : message.createErrorReply(kUnknownMethod, QStringLiteral("No such method")));
+        return true;
+    }
     const qsizetype bytes = CallBytes(message);
     const QString client = message.service();
     HRESULT refused = S_OK;
@@ -554,7 +611,7 @@ bool CBusServer::HandleMessage(const QDBusMessage& message, const QDBusConnectio
                 it = m_Waiting.insert(client, ClientQueue());
                 m_Turns.push_back(client);
             }
-            it->calls.push_back(Waiting{message, bytes});
+            it->calls.push_back(Waiting{message, bytes, fixed, answerNow});
             it->bytes += bytes;
             ++m_nWaitingCalls;
             m_nWaitingBytes += bytes;
@@ -565,9 +622,23 @@ bool CBusServer::HandleMessage(const QDBusMessage& message, const QDBusConnectio
         SendError(connection, message, refused, QStringLiteral("The call is too large to be held."));
     else if (FAILED(refused))
         SendError(connection, message, refused, QStringLiteral("Too many of the client's calls are waiting."));
-    else if (post)
-        QMetaObject::invokeMethod(this, &CBusServer::ServeNext, Qt::QueuedConnection);
+    else {
+        if (answerNow)
+            connection.send(admission.answer);
+        if (post)
+            QMetaObject::invokeMethod(this, &CBusServer::ServeNext, Qt::QueuedConnection);
+    }
     return true;
+}
+
+bool CBusServer::CanServe(const ClientQueue& queue) const
+{
+    const Waiting& first = queue.calls.front();
+    if (!first.fixed)
+        return true;
+    // Only this thread changes the table: read without the lock.
+    const IFixedObject* object = m_Fixed.value(first.message.path());
+    return !object || object->IsReady();
 }
 
 void CBusServer::PostServeNext()
@@ -600,14 +671,24 @@ void CBusServer::ServeNext()
         // The clients take turns; a small call goes before the large ones
         // waiting ahead of it (a getter waits for one large call at most),
         // unless large calls have been passed over too often.
-        auto turn = m_Turns.begin();
-        if (m_nPassedOver < kMaxPassedOver) {
-            for (auto t = m_Turns.begin(); t != m_Turns.end(); ++t)
-                if (m_Waiting[*t].calls.front().bytes <= kSmallCallBytes) {
-                    turn = t;
-                    break;
-                }
+        // A client whose call is for a fixed object that is not ready waits
+        // (the object resumes serving once it is).
+        auto turn = m_Turns.end();
+        for (auto t = m_Turns.begin(); t != m_Turns.end(); ++t) {
+            const ClientQueue& queue = m_Waiting[*t];
+            if (!CanServe(queue))
+                continue;
+            if (turn == m_Turns.end())
+                turn = t;
+            if (m_nPassedOver >= kMaxPassedOver)
+                break;
+            if (queue.calls.front().bytes <= kSmallCallBytes) {
+                turn = t;
+                break;
+            }
         }
+        if (turn == m_Turns.end())
+            return;
         const QString client = *turn;
         m_Turns.erase(turn);
         auto it = m_Waiting.find(client);
@@ -626,7 +707,7 @@ void CBusServer::ServeNext()
         m_nPassedOver = next.bytes <= kSmallCallBytes && largeWaits ? m_nPassedOver + 1 : 0;
         idle = m_Turns.empty();
     }
-    Serve(next.message, m_Connection);
+    Serve(next, m_Connection);
     next.message = QDBusMessage();
     // Large calls leave their buffers with the allocator: they are given
     // back once nothing waits (meanwhile the next calls use them again).
@@ -644,15 +725,23 @@ void CBusServer::ServeNext()
     PostServeNext();
 }
 
-void CBusServer::Serve(const QDBusMessage& message, const QDBusConnection& connection)
+void CBusServer::Serve(const Waiting& call, const QDBusConnection& connection)
 {
     ++m_nDepth;
+    const QDBusMessage& message = call.message;
     const QString path = message.path();
-    if (message.interface() == QStringLiteral("org.freedesktop.DBus.Introspectable") &&
-        message.member() == QStringLiteral("Introspect")) {
+    IFixedObject* fixed = call.fixed ? m_Fixed.value(path) : nullptr;
+    if (call.fixed && !fixed) {
+        // Removed while the call waited.
+        if (!call.answered)
+            connection.send(message.createErrorReply(kUnknownObject, QStringLiteral("No such object")));
+    } else if (message.interface() == QStringLiteral("org.freedesktop.DBus.Introspectable") &&
+               message.member() == QStringLiteral("Introspect")) {
         const std::shared_ptr<BusObject> object = FindObject(path);
         QString xml;
-        if (path == kClassObjectsPath || (object && object->client == message.service()))
+        if (fixed)
+            xml = fixed->Introspection();
+        else if (path == kClassObjectsPath || (object && object->client == message.service()))
             xml = Introspect(path);
         xml = QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
                              "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n"
@@ -662,6 +751,8 @@ void CBusServer::Serve(const QDBusMessage& message, const QDBusConnection& conne
                              "    </method>\n  </interface>\n") +
               xml + QStringLiteral("</node>\n");
         connection.send(message.createReply(xml));
+    } else if (fixed) {
+        fixed->Serve(message, connection, call.answered);
     } else if (path == kClassObjectsPath) {
         if ((message.interface().isEmpty() || message.interface() == kClassFactoryInterface) &&
             message.member() == QStringLiteral("CreateInstance"))

@@ -23,6 +23,11 @@
 // (tvcom::RemoteCallScope). Pointer parameters get storage of the server's
 // own, at least kMinPointerElements elements (and as many as the client
 // sent), so no member ever reaches memory the client named.
+//
+// Besides the created objects the server serves objects of the program's
+// own at fixed paths, which every client may call (IFixedObject: the
+// document hand-over of a second start). Their calls wait under the same
+// bounds and are served in the same turns, one at a time.
 
 #include "platform/com/Com.h"
 
@@ -49,6 +54,30 @@ struct FuncInfo;
 namespace tvdbus {
 
 struct ObjectMapper;
+
+// An object of the program at a fixed path, served by CBusServer.
+class IFixedObject {
+public:
+    virtual ~IFixedObject() = default;
+
+    struct Admission {
+        // Whether the call waits to be served (within the server's bounds).
+        bool wait = true;
+        // Sent at once when the call does not wait, or as soon as it waits;
+        // none (an invalid message): the answer comes when it is served.
+        QDBusMessage answer;
+    };
+    // On the server's receiving thread, before the bounds are looked at.
+    virtual Admission Admit(const QDBusMessage& call) const = 0;
+    // False while its waiting calls are to go on waiting; the owner calls
+    // CBusServer::ResumeServing once it is true again.
+    virtual bool IsReady() const { return true; }
+    // Serves a call that waited (on the server's thread); answers it unless
+    // its answer was sent on admission.
+    virtual void Serve(const QDBusMessage& call, const QDBusConnection& connection, bool answered) = 0;
+    // The interfaces it offers, as introspection data.
+    virtual QString Introspection() const = 0;
+};
 
 class CBusServer : public QObject {
     Q_OBJECT
@@ -87,7 +116,22 @@ public:
     void Stop();
     bool IsServing() const { return m_bServing; }
 
+    // Serves the object (not owned) at the path until it is removed or the
+    // server stops; calls of it that still wait are then answered as calls
+    // of an unknown object.
+    bool AddFixedObject(const QString& path, IFixedObject* object);
+    void RemoveFixedObject(const QString& path);
+    // A fixed object that was not ready is ready again.
+    void ResumeServing() { PostServeNext(); }
+    const QDBusConnection& Connection() const { return m_Connection; }
+
     int ObjectCount() const { return int(m_Objects.size()); }
+    // The calls waiting to be served, of all clients.
+    int WaitingCalls() const
+    {
+        QMutexLocker lock(&m_WaitLock);
+        return m_nWaitingCalls;
+    }
     int ObjectCount(const QString& client) const;
 
 signals:
@@ -106,13 +150,17 @@ private:
     struct Waiting {
         QDBusMessage message;
         qsizetype bytes = 0;
+        bool fixed = false;    // a call of a fixed object
+        bool answered = false; // its answer went on admission
     };
     struct ClientQueue {
         std::deque<Waiting> calls;
         qsizetype bytes = 0;
     };
 
-    void Serve(const QDBusMessage& message, const QDBusConnection& connection);
+    void Serve(const Waiting& call, const QDBusConnection& connection);
+    // Whether the client's first waiting call may be served now.
+    bool CanServe(const ClientQueue& queue) const;
     // Serves the next waiting call (the clients take turns) and asks for
     // another turn while calls wait.
     void ServeNext();
@@ -145,7 +193,7 @@ private:
     int m_nDepth = 0;
     // The calls waiting to be served, guarded by m_WaitLock (the receiving
     // thread adds, the user-interface thread takes).
-    QMutex m_WaitLock;
+    mutable QMutex m_WaitLock;
     QHash<QString, ClientQueue> m_Waiting;
     std::deque<QString> m_Turns;
     int m_nWaitingCalls = 0;
@@ -164,6 +212,11 @@ private:
     class CNode;
     std::unique_ptr<CNode> m_pFactoryNode;
     std::unique_ptr<CNode> m_pObjectsNode;
+    // The fixed objects, guarded by m_FixedLock (the receiving thread admits
+    // their calls); their nodes stay until the receiving thread has stopped.
+    mutable QMutex m_FixedLock;
+    QHash<QString, IFixedObject*> m_Fixed;
+    std::map<QString, std::unique_ptr<CNode>> m_FixedNodes;
 };
 
 // The D-Bus error message of a failed member: "0x%08X" and, when given, a

@@ -120,6 +120,15 @@ void CDocManager::OnFileOpen()
 
 CDocument* CDocManager::OpenDocumentFile(const QString& path)
 {
+    struct Opening {
+        CDocManager& m;
+        explicit Opening(CDocManager& manager) : m(manager) { ++m.m_nOpening; }
+        ~Opening()
+        {
+            if (--m.m_nOpening == 0)
+                emit m.openEnded();
+        }
+    } opening(*this);
     CMultiDocTemplate* t = GetDocTemplate();
     if (!t || path.isEmpty())
         return nullptr;

@@ -49,6 +49,9 @@ public:
     // Opens the file (or activates the window of the document that has it open);
     // null when it failed. The path goes into the recent-file list on success.
     CDocument* OpenDocumentFile(const QString& path);
+    // An open is under way: OpenDocumentFile has not returned (its message
+    // box may be waiting for an answer). openEnded() follows the last.
+    bool IsOpening() const { return m_nOpening > 0; }
     // Opens a copy of a document kept elsewhere (an automatic copy) in a new
     // window: the document takes the path name it had (or, without one, its
     // title, staying untitled), stays marked modified, so that Save writes to
@@ -102,6 +105,7 @@ signals:
     void documentsChanged();
     // The active view changed (null when none).
     void activeViewChanged(CView* pView);
+    void openEnded();
 
 private:
     CMDIChildWnd* CreateFrameWithView(CDocument* pDocument);
@@ -115,6 +119,7 @@ private:
     void ActivateView(CView* pNew);
 
     QMdiArea* m_pArea = nullptr;
+    int m_nOpening = 0;
     std::vector<std::unique_ptr<CMultiDocTemplate>> m_Templates;
     QList<CDocument*> m_Documents;
     // Every window made here until its destructor runs.

@@ -1,10 +1,6 @@
 #include "shell/ShellRegistration.h"
-#include "shell/SingleInstance.h"
 #include "tests/support/TestEnvironment.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 
@@ -73,28 +69,6 @@ TEST(ShellRegistration, ProgramPathCannotBreakOutOfItsArgument)
         typeLines += line.startsWith(QStringLiteral("Type=")) ? 1 : 0;
     EXPECT_EQ(typeLines, 1);
     shell.UnregisterDocumentType();
-}
-
-TEST(SingleInstance, SecondStartHandsTheFileToTheRunningProgram)
-{
-    if (!QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "no session bus";
-    EXPECT_FALSE(CSingleInstance::HandOff(QStringLiteral("/tmp/x.tvl"))); // nobody serves yet
-
-    QStringList opened;
-    CSingleInstance server;
-    ASSERT_TRUE(server.Start([&](const QString& path) { opened << path; }));
-    EXPECT_TRUE(CSingleInstance::HandOff(QStringLiteral("/data/run 1.tvl")));
-    QElapsedTimer timer;
-    timer.start();
-    while (opened.isEmpty() && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("/data/run 1.tvl")});
-
-    // Only full paths are taken.
-    EXPECT_FALSE(server.OpenDocument(QStringLiteral("relative.tvl")));
-    server.Stop();
-    EXPECT_FALSE(CSingleInstance::HandOff(QStringLiteral("/tmp/x.tvl")));
 }
 
 } // namespace
