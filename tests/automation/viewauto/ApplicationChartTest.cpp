@@ -157,8 +157,9 @@ TEST_F(ApplicationChartTest, CountsThePaneCannotHoldAreRefused)
         EXPECT_EQ(chart->Initialize2dChart(2147483647), E_INVALIDARG);
         EXPECT_EQ(chart->Initialize3dChart(2147483647), E_INVALIDARG);
         EXPECT_EQ(chart->Initialize2dChart(max + 1), E_INVALIDARG);
-        if (!remote)
+        if (!remote) {
             EXPECT_EQ(chart->InitializeChart(max + 1, kinds.data()), E_INVALIDARG);
+        }
         EXPECT_EQ(pane->GetGraphCount(), 0);
         EXPECT_EQ(chart->Initialize2dChart(max - 1), S_OK);
         EXPECT_EQ(chart->Initialize3dChart(2), E_INVALIDARG);
