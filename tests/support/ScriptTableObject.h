@@ -8,34 +8,12 @@
 
 #include "platform/com/Com.h"
 #include "platform/com/DispatchTables.h"
-#include "platform/registry/RegKey.h"
+#include "tests/support/TestClassRegistration.h"
 
 #include <QMap>
 #include <QStringList>
 
 namespace tvtest {
-
-// Points the ProgID at the class in the classes hive.
-inline void RegisterTableProgID(const QString& progId, const CLSID& clsid)
-{
-    CRegKey key;
-    key.Create(HKEY_CLASSES_ROOT, progId + QStringLiteral("\\CLSID"));
-    key.SetStringValue(QString(), GuidToString(clsid));
-}
-
-// Puts the class T into the class table (once for the process) and its
-// ProgID into the classes hive.
-template <class T>
-void RegisterTableClass(const QString& progId, const CLSID& clsid)
-{
-    static bool done = false;
-    if (!done) {
-        DWORD cookie = 0;
-        ComRegisterClass<T>(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-        done = true;
-    }
-    RegisterTableProgID(progId, clsid);
-}
 
 inline constexpr CLSID CLSID_TableTestDocument = GuidLiteral("9D3F6A52-1C7E-4E08-B5A4-60E2C7F19B3D");
 inline constexpr IID IID_ITestDocument = GuidLiteral("4F8B2C17-A9D6-4B3E-8C51-D07E3A96F214");
@@ -62,7 +40,7 @@ public:
 
     static void Register()
     {
-        RegisterTableClass<TableTestDocument>(QStringLiteral("TarvelinTest.Document"), CLSID_TableTestDocument);
+        RegisterTestClass<TableTestDocument>(QStringLiteral("TarvelinTest.Document"), CLSID_TableTestDocument);
     }
 
     HRESULT SetAddinSettingsAsString(BSTR plugin, BSTR key, BSTR value)

@@ -155,7 +155,7 @@ protected:
     {
         ASSERT_EQ(UpdateScriptEngineRegistry(true), S_OK);
         tvtest::TableTestDocument::Register();
-        tvtest::RegisterTableClass<FakeCollection>(QStringLiteral("TarvelinTest.Collection"), CLSID_FakeCollection);
+        tvtest::RegisterTestClass<FakeCollection>(QStringLiteral("TarvelinTest.Collection"), CLSID_FakeCollection);
     }
 };
 
