@@ -5,8 +5,8 @@
 // one State, so a test reads what a script did.
 
 #include "platform/com/Com.h"
-#include "platform/registry/RegKey.h"
 #include "resources/typelib/DispatchImpl.h"
+#include "tests/support/TestClassRegistration.h"
 
 #include <QMap>
 #include <QStringList>
@@ -15,28 +15,6 @@
 #include <vector>
 
 namespace tvtest {
-
-// Points the ProgID at the class in the classes hive.
-inline void RegisterProgID(const QString& progId, const CLSID& clsid)
-{
-    CRegKey key;
-    key.Create(HKEY_CLASSES_ROOT, progId + QStringLiteral("\\CLSID"));
-    key.SetStringValue(QString(), GuidToString(clsid));
-}
-
-// Puts the class T into the class table (once for the process) and its
-// ProgID into the classes hive.
-template <class T>
-void RegisterTestClass(const QString& progId, const CLSID& clsid)
-{
-    static bool done = false;
-    if (!done) {
-        DWORD cookie = 0;
-        ComRegisterClass<T>(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-        done = true;
-    }
-    RegisterProgID(progId, clsid);
-}
 
 inline constexpr CLSID CLSID_ScriptTestDocument = GuidLiteral("5B0C9C1E-6F2A-4B7D-9E43-2D8A51C0F7A1");
 

@@ -1,7 +1,7 @@
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/scripting/ScriptRun.h"
 #include "platform/scripting/VBScriptEngine.h"
-#include "tests/support/ScriptTestObject.h"
+#include "tests/support/ScriptTableObject.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -276,8 +276,8 @@ TEST(VBScript, NestingIsLimited)
 
 TEST(VBScript, DrivesAutomationObjects)
 {
-    tvtest::ScriptTestDocument::Register();
-    tvtest::ScriptTestDocument::Shared() = {};
+    tvtest::TableTestDocument::Register();
+    tvtest::TableTestDocument::Shared() = {};
     EXPECT_EQ(Result(QStringLiteral(R"(
 Set doc = CreateObject("TarvelinTest.Document")
 doc.VisualizationMode = 3
@@ -289,8 +289,8 @@ doc.GetAddinSettingsAsString "p", "k", v
 r = v & doc.VisualizationMode
 )")),
               QStringLiteral("String value3"));
-    EXPECT_EQ(tvtest::ScriptTestDocument::Shared().opened, (QStringList{QStringLiteral("a.tvl"), QStringLiteral("b3")}));
-    EXPECT_EQ(tvtest::ScriptTestDocument::Shared().values[4], 3);
+    EXPECT_EQ(tvtest::TableTestDocument::Shared().opened, (QStringList{QStringLiteral("a.tvl"), QStringLiteral("b3")}));
+    EXPECT_EQ(tvtest::TableTestDocument::Shared().visualizationMode, 3);
 
     RunTable({
         {"Set d = CreateObject(\"TarvelinTest.Document\") : d.NoSuchMember", "error: Runtime error 438: Object doesn't support this property or method: 'NoSuchMember'"},
@@ -298,7 +298,7 @@ r = v & doc.VisualizationMode
         {"Set d = CreateObject(\"TarvelinTest.Document\") : d.VisualizationMode = \"abc\"", "error: Runtime error 13: Type mismatch: 'VisualizationMode'"},
         {"Set d = CreateObject(\"TarvelinTest.Document\") : d.CloseActiveDocument", "error: Runtime error -2147467259: no document is open"},
         {"On Error Resume Next\nSet d = CreateObject(\"TarvelinTest.Document\")\nd.CloseActiveDocument\nr = Err.Description", "String no document is open"},
-        {"Set d = CreateObject(\"TarvelinTest.Document\") : r = TypeName(d)", "String IApplicationDocument"},
+        {"Set d = CreateObject(\"TarvelinTest.Document\") : r = TypeName(d)", "String ITestDocument"},
         {"Set d = CreateObject(\"TarvelinTest.Document\") : x = d", "error: Runtime error 438: Object doesn't support this property or method"},
     });
 }

@@ -2,11 +2,11 @@
 // for failed calls, VBArray for arrays and Enumerator for collections; and
 // the language's error numbers, Error constructor and getYear.
 
-#include "automation/ScriptHost.h"
+#include "platform/scripting/ActiveScript.h"
 #include "platform/scripting/ScriptEngines.h"
 #include "platform/scripting/ScriptObject.h"
 #include "platform/scripting/ScriptValues.h"
-#include "tests/support/ScriptTestObject.h"
+#include "tests/support/ScriptTableObject.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ public:
             items[0] = CComVariant(QStringLiteral("a"));
             items[1] = CComVariant(2);
             CComPtr<IDispatch> document;
-            tvtest::ScriptTestDocument::CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&document));
+            tvtest::TableTestDocument::CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&document));
             items[2] = CComVariant(document.p);
             result->vt = VT_UNKNOWN;
             result->punkVal = new CVariantEnum<CComVariant>(std::move(items));
@@ -69,12 +69,92 @@ public:
     }
 };
 
+// A site that names no items and takes every notice.
+class QuietSite final : public IActiveScriptSite {
+public:
+    STDMETHOD(QueryInterface)(REFIID riid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (riid != IID_IActiveScriptSite && riid != IID_IUnknown)
+            return E_NOINTERFACE;
+        *object = static_cast<IActiveScriptSite*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHOD_(ULONG, AddRef)() override { return ++m_refs; }
+    STDMETHOD_(ULONG, Release)() override
+    {
+        const ULONG count = --m_refs;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    STDMETHOD(GetLCID)(LCID* lcid) override
+    {
+        if (lcid)
+            *lcid = 0;
+        return S_OK;
+    }
+    STDMETHOD(GetItemInfo)(LPCOLESTR, DWORD, IUnknown**, ITypeInfo**) override { return TYPE_E_ELEMENTNOTFOUND; }
+    STDMETHOD(GetDocVersionString)(BSTR*) override { return E_NOTIMPL; }
+    STDMETHOD(OnScriptTerminate)(const VARIANT*, const EXCEPINFO*) override { return S_OK; }
+    STDMETHOD(OnStateChange)(SCRIPTSTATE) override { return S_OK; }
+    STDMETHOD(OnScriptError)(IActiveScriptError*) override { return S_OK; }
+    STDMETHOD(OnEnterScript)() override { return S_OK; }
+    STDMETHOD(OnLeaveScript)() override { return S_OK; }
+
+private:
+    ULONG m_refs = 1;
+};
+
+// Runs the text with the engine of the ProgID "JScript" and gives the value
+// of its last expression as text; the run's failure code when it fails.
+HRESULT RunJScript(const QString& text, QString& result)
+{
+    result.clear();
+    RegisterScriptEngineClassObjects();
+    CLSID clsid{};
+    HRESULT hr = CLSIDFromProgID(QStringLiteral("JScript"), &clsid);
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IActiveScript> engine;
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IActiveScript, reinterpret_cast<void**>(&engine));
+    if (FAILED(hr))
+        return hr;
+    auto* site = new QuietSite;
+    hr = engine->SetScriptSite(site);
+    site->Release();
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IActiveScriptParse> parse;
+    hr = engine->QueryInterface(IID_IActiveScriptParse, reinterpret_cast<void**>(&parse));
+    if (FAILED(hr))
+        return hr;
+    hr = parse->InitNew();
+    if (FAILED(hr))
+        return hr;
+    CComBSTR code(text);
+    CComVariant value;
+    EXCEPINFO exception{};
+    hr = parse->ParseScriptText(code.m_str ? code.m_str : u"", nullptr, nullptr, nullptr, 0, 0, 0, &value,
+                                &exception);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    CComVariant shown;
+    if (SUCCEEDED(VariantChangeType(&shown, &value, 0, VT_BSTR)) && shown.vt == VT_BSTR)
+        result = QStringFromBstr(shown.bstrVal);
+    return hr;
+}
+
 class JScriptObjectsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(UpdateScriptEngineRegistry(true), S_OK);
-        tvtest::ScriptTestDocument::Register();
+        tvtest::TableTestDocument::Register();
         tvtest::RegisterTestClass<FakeCollection>(QStringLiteral("TarvelinTest.Collection"), CLSID_FakeCollection);
     }
 };
@@ -111,7 +191,7 @@ TEST_F(JScriptObjectsTest, ObjectsOfTheLanguageServeWhatTheObjectModelHandsOver)
     };
     for (const Case& c : cases) {
         QString result;
-        EXPECT_EQ(CScriptHost::CreateScriptEngine(QString::fromUtf8(c.text), QStringLiteral("JScript"), result, 1), S_OK)
+        EXPECT_EQ(RunJScript(QString::fromUtf8(c.text), result), S_OK)
             << c.text << "\n" << result.toStdString();
         EXPECT_EQ(result.toStdString(), std::string(c.result)) << c.text;
     }
@@ -155,7 +235,7 @@ TEST_F(JScriptObjectsTest, CaughtErrorsCarryTheLanguagesNumbers)
                                             " typeof e.description, e.description === e.message].join() }")
                                  .arg(QString::fromUtf8(c.text));
         QString result;
-        EXPECT_EQ(CScriptHost::CreateScriptEngine(text, QStringLiteral("JScript"), result, 1), S_OK) << c.text;
+        EXPECT_EQ(RunJScript(text, result), S_OK) << c.text;
         EXPECT_EQ(result, QStringLiteral("true,10,%1,string,true").arg(c.code)) << c.text;
     }
 }
@@ -195,7 +275,7 @@ TEST_F(JScriptObjectsTest, ErrorsAndDatesAsAuthorsWriteThem)
     };
     for (const Case& c : cases) {
         QString result;
-        EXPECT_EQ(CScriptHost::CreateScriptEngine(QString::fromUtf8(c.text), QStringLiteral("JScript"), result, 1), S_OK)
+        EXPECT_EQ(RunJScript(QString::fromUtf8(c.text), result), S_OK)
             << c.text << "\n" << result.toStdString();
         EXPECT_EQ(result.toStdString(), std::string(c.result)) << c.text;
     }
