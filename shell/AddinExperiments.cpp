@@ -1,5 +1,7 @@
 #include "shell/AddinExperiments.h"
 
+#include "platform/com/InstalledService.h"
+
 namespace {
 
 class CNoAddinExperiments final : public IAddinExperiments {
@@ -8,21 +10,16 @@ public:
     std::vector<AddinExperimentGroup> ExperimentGroups(int32_t) override { return {}; }
 };
 
-IAddinExperiments*& Installed()
-{
-    static IAddinExperiments* experiments = nullptr;
-    return experiments;
-}
+using Installed = CInstalledService<IAddinExperiments, CNoAddinExperiments>;
 
 } // namespace
 
 IAddinExperiments& AddinExperiments()
 {
-    static CNoAddinExperiments none;
-    return Installed() ? *Installed() : none;
+    return Installed::Get();
 }
 
 void SetAddinExperiments(IAddinExperiments* experiments)
 {
-    Installed() = experiments;
+    Installed::Set(experiments);
 }

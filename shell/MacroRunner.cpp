@@ -1,5 +1,7 @@
 #include "shell/MacroRunner.h"
 
+#include "platform/com/InstalledService.h"
+
 namespace {
 
 class CNoMacroRunner final : public IMacroRunner {
@@ -16,21 +18,16 @@ public:
     }
 };
 
-IMacroRunner*& Installed()
-{
-    static IMacroRunner* runner = nullptr;
-    return runner;
-}
+using Installed = CInstalledService<IMacroRunner, CNoMacroRunner>;
 
 } // namespace
 
 IMacroRunner& MacroRunner()
 {
-    static CNoMacroRunner none;
-    return Installed() ? *Installed() : none;
+    return Installed::Get();
 }
 
 void SetMacroRunner(IMacroRunner* runner)
 {
-    Installed() = runner;
+    Installed::Set(runner);
 }

@@ -452,7 +452,7 @@ void CRecoveryManager::EndSession()
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
 }
 
-bool CRecoveryManager::IsReadable(const QString& copyPath, const QString& documentName) const
+bool CRecoveryManager::ParseCopyOrWarnDamaged(const QString& copyPath, const QString& documentName) const
 {
     // Read once aside, never waiting on the file and never more than a document can be: a copy
     // that can't be read shows the message a damaged document gets and opens no window.
@@ -511,7 +511,7 @@ void CRecoveryManager::OfferRecovery()
         if (!recover && !unasked[i])
             continue;
         const QString copyPath = m_pStore->FilePath(e.CopyName);
-        if (!IsReadable(copyPath, e.Title)) {
+        if (!ParseCopyOrWarnDamaged(copyPath, e.Title)) {
             m_pStore->SetAside(e.CopyName);
             continue;
         }

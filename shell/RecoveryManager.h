@@ -113,9 +113,10 @@ private:
     void WriteCopies(QList<CPendingCopy> copies, QList<CRecoveryEntry> reopen, QList<int> order, bool ordered);
     void ForgetCopy(CDocument* document);
     void ReportFailure(const QString& document, const QString& reason);
-    // A copy that can't be read (not a regular file, too large, damaged) is shown the
-    // damaged-document message under the document's name and skipped.
-    bool IsReadable(const QString& copyPath, const QString& documentName) const;
+    // Reads the copy and parses it into a scratch document, a trial before the copy opens (and
+    // is parsed again). One that can't be read (not a regular file, too large, damaged) is shown
+    // the damaged-document message under the document's name; false then, and it is skipped.
+    bool ParseCopyOrWarnDamaged(const QString& copyPath, const QString& documentName) const;
     void InstallSignalHandling();
     void RemoveSignalHandling();
 

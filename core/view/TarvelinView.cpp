@@ -561,10 +561,7 @@ void CTarvelinView::BuildSceneList()
     }
     if (settings.CrystalMode != 1 && settings.CrystalMode != 2)
         return;
-    if (settings.GeometryType == 1)
-        BuildSphereScene();
-    else if (settings.GeometryType == 2)
-        BuildCylinderScene();
+    BuildGeometryScene(settings.GeometryType);
 }
 
 namespace {
@@ -580,15 +577,21 @@ void PlaceAt(const CSimulationDisplayProperty& p)
 
 } // namespace
 
-void CTarvelinView::BuildSphereScene()
+// A sphere: the blue ball, the conductor through it, and layers that step along the conductor
+// and shorten as they widen. A cylinder: the conductor, and layers that all span its length.
+void CTarvelinView::BuildGeometryScene(int32_t geometryType)
 {
     const CSimulationManager& settings = Settings();
     auto* material = dynamic_cast<CFerroElectroFluidProperty*>(settings.Material.get());
-    auto* sphere = material ? dynamic_cast<CGeometrySphere*>(material->Geometry.get()) : nullptr;
+    auto* geometry = material ? material->Geometry.get() : nullptr;
+    auto* sphere = geometryType == 1 ? dynamic_cast<CGeometrySphere*>(geometry) : nullptr;
+    auto* cylinder = geometryType == 2 ? dynamic_cast<CGeometryCylinder*>(geometry) : nullptr;
     // Nothing to draw without the records the scene is made of.
-    if (!material || !sphere)
+    if (!sphere && !cylinder)
         return;
     const double F = material->ScreenMappingFactor;
+    const double R = (sphere ? sphere->OuterSphereRadius : cylinder->OuterCylinderRadius) / F;
+    const double r = (sphere ? sphere->InnerSphereRadius : cylinder->InnerCylinderRadius) / F;
 
     CGLQuadric quadric;
     CreateQuadric(quadric, m_nQuadricDrawStyle, m_nQuadricNormals, m_nQuadricOrientation);
@@ -597,56 +600,27 @@ void CTarvelinView::BuildSphereScene()
     EnsureSceneListId();
     glNewList(m_SceneList.m_nListId, GL_COMPILE);
 
-    PlaceAt(*sphere);
-    const double R = sphere->OuterSphereRadius / F;
-    glColor3f(0.2f, 0.5f, 0.8f);
-    gluSphere(quadric.m_pQuadric, R, 45, 45);
-
-    PlaceAt(*material);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    const double conductorRadius = material->MaterialThickness / 200.0;
-    gluCylinder(quadric.m_pQuadric, conductorRadius, conductorRadius, material->MaterialLength / F, 15, 25);
-
-    const double r = sphere->InnerSphereRadius / F;
-    glTranslatef(0.0f, 0.0f, static_cast<float>((material->MaterialLength / F - 2.0 * R) * 0.5));
-    for (const SceneLayer& layer : SceneLayers(R, r, m_nStackFactor)) {
-        glColor3f(layer.colour[0], layer.colour[1], layer.colour[2]);
-        glTranslatef(0.0f, 0.0f, 0.08f);
-        const double radius = layer.offset + r;
-        gluCylinder(quadric.m_pQuadric, radius, radius, 2.0 * R - 2.0 * layer.offset, layer.slices, layer.stacks);
+    PlaceAt(*geometry);
+    if (sphere) {
+        glColor3f(0.2f, 0.5f, 0.8f);
+        gluSphere(quadric.m_pQuadric, R, 45, 45);
+        PlaceAt(*material);
     }
-    CloseListIfOpen();
-}
-
-void CTarvelinView::BuildCylinderScene()
-{
-    const CSimulationManager& settings = Settings();
-    auto* material = dynamic_cast<CFerroElectroFluidProperty*>(settings.Material.get());
-    auto* cylinder = material ? dynamic_cast<CGeometryCylinder*>(material->Geometry.get()) : nullptr;
-    if (!material || !cylinder)
-        return;
-    const double F = material->ScreenMappingFactor;
-
-    CGLQuadric quadric;
-    CreateQuadric(quadric, m_nQuadricDrawStyle, m_nQuadricNormals, m_nQuadricOrientation);
-    if (!quadric.m_pQuadric)
-        return;
-    EnsureSceneListId();
-    glNewList(m_SceneList.m_nListId, GL_COMPILE);
-
-    const double R = cylinder->OuterCylinderRadius / F;
-    PlaceAt(*cylinder);
     glColor3f(1.0f, 1.0f, 1.0f);
     const double conductorRadius = material->MaterialThickness / 200.0;
     gluCylinder(quadric.m_pQuadric, conductorRadius, conductorRadius, material->MaterialLength / F, 15, 25);
 
-    const double r = cylinder->InnerCylinderRadius / F;
-    const double h = cylinder->CylinderLength / F;
-    PlaceAt(*material);
+    if (sphere)
+        glTranslatef(0.0f, 0.0f, static_cast<float>((material->MaterialLength / F - 2.0 * R) * 0.5));
+    else
+        PlaceAt(*material);
     for (const SceneLayer& layer : SceneLayers(R, r, m_nStackFactor)) {
         glColor3f(layer.colour[0], layer.colour[1], layer.colour[2]);
+        if (sphere)
+            glTranslatef(0.0f, 0.0f, 0.08f);
         const double radius = layer.offset + r;
-        gluCylinder(quadric.m_pQuadric, radius, radius, h, layer.slices, layer.stacks);
+        const double length = sphere ? 2.0 * R - 2.0 * layer.offset : cylinder->CylinderLength / F;
+        gluCylinder(quadric.m_pQuadric, radius, radius, length, layer.slices, layer.stacks);
     }
     CloseListIfOpen();
 }

@@ -195,8 +195,7 @@ private:
     void Sync();
     void LeaveGroup();
     void ToggleGraphSeries(int index);
-    void BuildSphereScene();
-    void BuildCylinderScene();
+    void BuildGeometryScene(int32_t geometryType);
     void CloseListIfOpen();
     void BuildBuiltinLists();
 

@@ -11,40 +11,6 @@ namespace {
 // does for arrays made with a type; the block starts 16 bytes earlier to stay aligned.
 constexpr std::size_t kHeadRoom = 16;
 
-ULONG ElementSize(VARTYPE vt)
-{
-    switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-        return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-        return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-        return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-        return 8;
-    case VT_BSTR:
-    case VT_UNKNOWN:
-    case VT_DISPATCH:
-        return sizeof(void*);
-    case VT_VARIANT:
-        return sizeof(VARIANT);
-    default:
-        return 0;
-    }
-}
-
 USHORT FeaturesOf(VARTYPE vt)
 {
     switch (vt) {
@@ -166,7 +132,7 @@ SAFEARRAY* Allocate(VARTYPE vt, UINT cDims)
     std::memcpy(block + kHeadRoom - sizeof(DWORD), &stored, sizeof(DWORD));
     psa->cDims = static_cast<USHORT>(cDims);
     psa->fFeatures = FeaturesOf(vt);
-    psa->cbElements = ElementSize(vt);
+    psa->cbElements = SafeArrayElementSize(vt);
     return psa;
 }
 
@@ -176,11 +142,45 @@ void FreeDescriptor(SAFEARRAY* psa)
 }
 } // namespace
 
+ULONG SafeArrayElementSize(VARTYPE vt)
+{
+    switch (vt) {
+    case VT_I1:
+    case VT_UI1:
+        return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+        return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
+        return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+        return 8;
+    case VT_BSTR:
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
+        return sizeof(void*);
+    case VT_VARIANT:
+        return sizeof(VARIANT);
+    default:
+        return 0;
+    }
+}
+
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* rgsabound)
 {
-    if (cDims == 0 || cDims > 0xFFFF || !rgsabound || ElementSize(vt) == 0)
+    if (cDims == 0 || cDims > 0xFFFF || !rgsabound || SafeArrayElementSize(vt) == 0)
         return nullptr;
-    const ULONG size = ElementSize(vt);
+    const ULONG size = SafeArrayElementSize(vt);
     std::size_t count = 1;
     for (UINT i = 0; i < cDims; ++i) {
         const std::size_t n = rgsabound[i].cElements;

@@ -37,6 +37,11 @@ enum : USHORT {
     FADF_VARIANT = 0x0800,
 };
 
+// Bytes one element of an array of vt takes: the value itself for numbers,
+// a pointer for BSTR and interface elements, a whole VARIANT for VT_VARIANT;
+// 0 for a type no array holds (VT_RECORD among them). The one rule for every
+// piece that lays out or walks array data.
+ULONG SafeArrayElementSize(VARTYPE vt);
 // rgsabound[0] is dimension 1. Null on a bad element type, no dimensions or no memory.
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* rgsabound);
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);

@@ -1,5 +1,7 @@
 #include "platform/dbus/BusTypes.h"
 
+#include "platform/com/InstalledService.h"
+
 namespace tvdbus {
 
 namespace {
@@ -11,23 +13,18 @@ public:
     const IID* CreatableClassInterface(const CLSID&) const override { return nullptr; }
 };
 
-const IBusTypes*& Installed()
-{
-    static const IBusTypes* types = nullptr;
-    return types;
-}
+using Installed = CInstalledService<const IBusTypes, const CNoBusTypes>;
 
 } // namespace
 
 const IBusTypes& BusTypes()
 {
-    static const CNoBusTypes none;
-    return Installed() ? *Installed() : none;
+    return Installed::Get();
 }
 
 void SetBusTypes(const IBusTypes* types)
 {
-    Installed() = types;
+    Installed::Set(types);
 }
 
 const tvcom::InterfaceInfo* FindBusInterface(const IID& iid)

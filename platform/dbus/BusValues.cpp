@@ -127,7 +127,7 @@ HRESULT StoreElement(const VARIANT& scalar, VARTYPE vt, void* slot)
         *static_cast<BSTR*>(slot) = converted.bstrVal; // the array owns it now
         return S_OK;
     }
-    std::memcpy(slot, &converted.llVal, ElementSize(vt));
+    std::memcpy(slot, &converted.llVal, SafeArrayElementSize(vt));
     return S_OK;
 }
 
@@ -210,7 +210,7 @@ HRESULT ArrayFromBus(const QVariant& value, VARIANT* out, int depth)
             hr = DISP_E_TYPEMISMATCH;
             break;
         }
-        hr = StoreElement(scalar, vt, static_cast<char*>(data) + size_t(i) * ElementSize(vt));
+        hr = StoreElement(scalar, vt, static_cast<char*>(data) + size_t(i) * SafeArrayElementSize(vt));
         VariantClear(&scalar);
     }
     SafeArrayUnaccessData(psa);
@@ -350,19 +350,6 @@ HRESULT ArrayToBus(const VARIANT& value, QVariant* out)
 
 } // namespace
 
-size_t ElementSize(VARTYPE vt)
-{
-    switch (vt) {
-    case VT_I1: case VT_UI1: return 1;
-    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
-    case VT_I4: case VT_UI4: case VT_R4: case VT_INT: case VT_UINT: case VT_ERROR: return 4;
-    case VT_I8: case VT_UI8: case VT_R8: case VT_DATE: case VT_CY: return 8;
-    case VT_BSTR: return sizeof(BSTR);
-    case VT_VARIANT: return sizeof(VARIANT);
-    default: return 0;
-    }
-}
-
 QString DBusTypeOf(VARTYPE vt)
 {
     switch (vt) {
@@ -465,7 +452,7 @@ qsizetype NumbersFromBus(const QVariant& value, VARTYPE vt, void* data, qsizetyp
     QString signature;
     if (!ArrayElements(value, elements, signature) || !IsNumberType(vt))
         return -1;
-    const size_t size = ElementSize(vt);
+    const size_t size = SafeArrayElementSize(vt);
     for (qsizetype i = 0; i < elements.size() && i < capacity; ++i) {
         VARIANT scalar;
         VariantInit(&scalar);
@@ -493,7 +480,7 @@ QVariant NumbersToBus(VARTYPE vt, const void* data, qsizetype count)
     std::vector<QVariant> items;
     items.reserve(size_t(count));
     for (qsizetype i = 0; i < count; ++i)
-        items.push_back(ElementToBus(vt, static_cast<const char*>(data) + size_t(i) * ElementSize(vt)));
+        items.push_back(ElementToBus(vt, static_cast<const char*>(data) + size_t(i) * SafeArrayElementSize(vt)));
     return TypedList(vt, items);
 }
 

@@ -260,7 +260,7 @@ void OnHost(const std::function<void()>& fn)
     fn();
 }
 
-bool StopRequested()
+bool AskToStopWhenDue()
 {
     static thread_local unsigned calls = 0;
     if ((++calls & 0xFF) != 0 || g_Nesting.load(std::memory_order_relaxed) == 0)

@@ -8,7 +8,7 @@
 // Long runs: once a run has gone on for the question delay the user is asked
 // whether to stop it; keeping it running asks again after another delay.
 // Engines ask in one of two ways. One that can check at safe points on the
-// host's thread calls StopRequested() there. One whose language can't be
+// host's thread calls AskToStopWhenDue() there. One whose language can't be
 // paused runs its code through RunOnScriptThread: the code runs on a thread
 // of its own, and the host's thread waits for it, carries out every object
 // call it hands over (OnHost) and asks the question when it is due.
@@ -67,10 +67,11 @@ void RunOnScriptThread(const std::function<void()>& work, const std::function<vo
 // or when no host is known (no run and no application).
 void OnHost(const std::function<void()>& fn);
 
-// For an engine on the host's thread, at its safe points: asks the question
-// when it is due; true when the user chose to stop the run. Such an engine
+// For an engine on the host's thread, at its safe points: when the question
+// is due, asks it in a modal box (the host's events run meanwhile); true when
+// the user chose to stop the run or the session is ending. Such an engine
 // may end the run by throwing Stopped, which its language can't catch.
-bool StopRequested();
+bool AskToStopWhenDue();
 struct Stopped {};
 
 } // namespace scriptrun

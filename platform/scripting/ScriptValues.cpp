@@ -154,30 +154,8 @@ namespace {
 // Bytes per element of a number that a pointer parameter points to; 0 for other types.
 size_t NumberSize(VARTYPE vt)
 {
-    switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-        return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-        return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-        return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_DATE:
-    case VT_CY:
-        return 8;
-    default:
-        return 0;
-    }
+    const bool held = vt == VT_BSTR || vt == VT_VARIANT || vt == VT_DISPATCH || vt == VT_UNKNOWN;
+    return held ? 0 : SafeArrayElementSize(vt);
 }
 
 // VT_BYREF | type for a pointer parameter this code can give storage to, else the type itself.

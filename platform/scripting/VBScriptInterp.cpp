@@ -981,7 +981,7 @@ void Interp::ClearError()
 
 Flow Interp::ExecBlock(const Block& block)
 {
-    if (stopPending || scriptrun::StopRequested()) {
+    if (stopPending || scriptrun::AskToStopWhenDue()) {
         stopPending = true;  // a Class_Terminate running while the run ends is stopped at once
         throw scriptrun::Stopped{};
     }

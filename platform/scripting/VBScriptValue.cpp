@@ -524,10 +524,6 @@ QString ToString(const VARIANT& v)
     }
 }
 
-namespace {
-
-} // namespace
-
 void SetCurrencyUnits(LONGLONG units, Value& out)
 {
     out.Clear();

@@ -1,6 +1,7 @@
 #include "tests/core/view/ViewFixture.h"
 
 #include "core/FerroElectroFluidProperty.h"
+#include "core/GeometryCylinder.h"
 #include "core/GeometrySphere.h"
 #include "core/SimulationRun.h"
 #include "core/view/PathVertexBuffer.h"
@@ -137,6 +138,25 @@ TEST_F(SceneTest, SphereSceneHasTwentyFiveLayersForRadiiThirtyAndTen)
     // Every layer cylinder has as many lines as the first.
     EXPECT_EQ(fb.layerLines % fb.firstLayerLines, 0);
     EXPECT_EQ(fb.layerLines / fb.firstLayerLines, 25);
+}
+
+TEST_F(SceneTest, CylinderSceneHasItsLayersAndNoBall)
+{
+    SetUpSphere(30.0, 10.0, 10.0, ID_BUTTON_WIRE_FRAME);
+    const Feedback sphere = Replay(*view, view->m_SceneList.m_nListId);
+    doc->SimulationSettings.SetGeometry(2);
+    auto& cylinder = dynamic_cast<CGeometryCylinder&>(*Material().Geometry);
+    cylinder.OuterCylinderRadius = 30.0;
+    cylinder.InnerCylinderRadius = 10.0;
+    cylinder.CylinderLength = 20.0;
+    Material().ScreenMappingFactor = 10.0;
+    view->OnCommand(ID_BUTTON_WIRE_FRAME);
+    const Feedback fb = Replay(*view, view->m_SceneList.m_nListId);
+    ASSERT_GT(fb.firstLayerLines, 0);
+    EXPECT_EQ(fb.layerLines % fb.firstLayerLines, 0);
+    EXPECT_EQ(fb.layerLines / fb.firstLayerLines, 25);
+    // The sphere's ball is drawn in lines of its own; the cylinder has only the conductor besides.
+    EXPECT_LT(fb.lines - fb.layerLines, sphere.lines - sphere.layerLines);
 }
 
 TEST_F(SceneTest, NoLayersWhenInnerRadiusReachesOuter)

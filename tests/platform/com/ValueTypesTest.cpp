@@ -229,6 +229,39 @@ TEST(Variant, CopyAndClearOwnTheirData)
     EXPECT_EQ(SysLiveStringCount(), live) << "every BSTR of variants and arrays is freed";
 }
 
+TEST(SafeArray, ElementSizeOfEachType)
+{
+    // One rule for every array user: interface and string elements are pointers, VT_VARIANT
+    // elements whole 24-byte VARIANTs; types no array holds have no size and make no array.
+    struct SizeCase {
+        VARTYPE vt;
+        ULONG size;
+    };
+    for (const SizeCase& c :
+         {SizeCase{VT_I1, 1}, SizeCase{VT_UI1, 1}, SizeCase{VT_I2, 2}, SizeCase{VT_UI2, 2}, SizeCase{VT_BOOL, 2},
+          SizeCase{VT_I4, 4}, SizeCase{VT_UI4, 4}, SizeCase{VT_INT, 4}, SizeCase{VT_UINT, 4}, SizeCase{VT_R4, 4},
+          SizeCase{VT_ERROR, 4}, SizeCase{VT_I8, 8}, SizeCase{VT_UI8, 8}, SizeCase{VT_R8, 8}, SizeCase{VT_CY, 8},
+          SizeCase{VT_DATE, 8}, SizeCase{VT_BSTR, sizeof(BSTR)}, SizeCase{VT_DISPATCH, sizeof(IDispatch*)},
+          SizeCase{VT_UNKNOWN, sizeof(IUnknown*)}, SizeCase{VT_VARIANT, 24}, SizeCase{VT_RECORD, 0},
+          SizeCase{VT_DECIMAL, 0}, SizeCase{VT_EMPTY, 0}, SizeCase{VT_NULL, 0}}) {
+        EXPECT_EQ(SafeArrayElementSize(c.vt), c.size) << c.vt;
+        SAFEARRAY* psa = SafeArrayCreateVector(c.vt, 0, 2);
+        if (c.size == 0) {
+            EXPECT_EQ(psa, nullptr) << c.vt;
+            continue;
+        }
+        ASSERT_NE(psa, nullptr) << c.vt;
+        EXPECT_EQ(SafeArrayGetElemsize(psa), c.size) << c.vt;
+        void* first = nullptr;
+        void* second = nullptr;
+        const LONG i0 = 0, i1 = 1;
+        ASSERT_EQ(SafeArrayPtrOfIndex(psa, &i0, &first), S_OK);
+        ASSERT_EQ(SafeArrayPtrOfIndex(psa, &i1, &second), S_OK);
+        EXPECT_EQ(static_cast<char*>(second) - static_cast<char*>(first), std::ptrdiff_t(c.size)) << c.vt;
+        SafeArrayDestroy(psa);
+    }
+}
+
 TEST(SafeArray, TwoDimensionsWithLowerBoundOne)
 {
     // 3 points (dimension 1) by 2 columns (dimension 2), both from 1: the chart-data shape.
