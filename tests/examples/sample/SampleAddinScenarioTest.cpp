@@ -11,7 +11,6 @@
 #include "platform/registry/AppProfile.h"
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/RibbonBar.h"
-#include "automation/AddinHost.h"
 #include "automation/AddinSettingsDlg.h"
 #include "shell/ExperimentListView.h"
 #include "shell/MainFrame.h"
@@ -69,8 +68,6 @@ int RunRegAddin(const QStringList& args, const QString& tool = QStringLiteral(TV
 
 class SampleAddinScenario : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { InstallAddinHost(); }
-
     void SetUp() override
     {
         m_OldDir = QDir::currentPath();

@@ -6,7 +6,6 @@
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/RibbonBar.h"
 #include "platform/ribbon/RibbonElements.h"
-#include "automation/AddinHost.h"
 #include "shell/MainFrame.h"
 #include "shell/TarvelinApp.h"
 #include "tests/automation/addinmanager/AddinTestRegistry.h"
@@ -23,8 +22,6 @@
 
 class AddinAppFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { InstallAddinHost(); }
-
     // behaviours: one test add-in per entry, in session order.
     void StartWith(std::initializer_list<int> behaviours)
     {

@@ -15,7 +15,6 @@
 #include "platform/ribbon/RibbonBar.h"
 #include "platform/ribbon/RibbonElements.h"
 #include "automation/ScriptHost.h"
-#include "automation/AddinHost.h"
 #include "shell/MainFrame.h"
 #include "shell/SimulationViewAdapter.h"
 #include "shell/TarvelinApp.h"
@@ -40,8 +39,6 @@ namespace {
 
 class DocumentCloseTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { InstallAddinHost(); }
-
     void SetUp() override
     {
         m_OldDir = QDir::currentPath();
