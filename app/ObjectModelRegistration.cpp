@@ -86,11 +86,6 @@ void RegisterObjectModel()
     // then the add-ins' command handlers and ribbon build.
     AddFrameSetupStep(&ConnectAddinHost);
     AddFrameSetupStep(&ConnectAddinRibbon);
+    // The add-in manager's start-up steps and its event delivery.
+    InstallAddinHost();
 }
-
-namespace {
-
-// Only plain records are written here: no Qt object exists yet.
-const bool s_bRegistered = (RegisterObjectModel(), true);
-
-} // namespace

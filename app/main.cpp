@@ -1,5 +1,4 @@
 #include "app/ObjectModelRegistration.h"
-#include "automation/AddinHost.h"
 #include "shell/CommandLineInfo.h"
 #include "shell/MessageBoxGui.h"
 #include "shell/SingleInstance.h"
@@ -9,6 +8,9 @@
 
 int main(int argc, char** argv)
 {
+    // The object model's classes, the bus types and the add-in host, before
+    // anything else runs.
+    RegisterObjectModel();
     QApplication app(argc, argv);
 
     // A file opened from the desktop goes to the program that already runs.
@@ -23,8 +25,6 @@ int main(int argc, char** argv)
     CMessageBoxGui messageBoxes;
     SetMessageBoxService(&messageBoxes);
 
-    RegisterObjectModel();
-    InstallAddinHost();
     theApp.PreLoadState();
     int exitCode = 0;
     if (theApp.InitInstance(arguments)) {

@@ -26,20 +26,26 @@ function(tv_gui_test_display target)
     CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/run-on-own-display)
 endfunction()
 
-# tv_add_gtest(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [GUI])
+# tv_add_gtest(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [GUI] [APP])
 # One test executable; its cases are discovered when ctest runs (so listing
 # them never needs a display at build time). GUI tests get a QApplication,
 # the others a QCoreApplication; every test runs with its own temporary XDG
-# folders and the message-box recorder installed (tests/support).
+# folders and the message-box recorder installed (tests/support). APP tests
+# link the whole program (tv_app) and start with its registrations made, as
+# main() makes them.
 function(tv_add_gtest name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;APP" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   tv_warnings(${name})
+  set(entry tv_test_main)
+  if(T_APP)
+    set(entry ${entry}_app)
+  endif()
   if(T_GUI)
-    target_link_libraries(${name} PRIVATE tv_test_main_gui)
+    target_link_libraries(${name} PRIVATE ${entry}_gui)
     tv_gui_test_display(${name})
   else()
-    target_link_libraries(${name} PRIVATE tv_test_main)
+    target_link_libraries(${name} PRIVATE ${entry})
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -6,13 +6,13 @@
 // and the view's frame itself.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" tv_bench_addins [starts=7] [frames=200]
+#include "app/ObjectModelRegistration.h"
 #include "automation/AddinManager.h"
 #include "core/view/TarvelinView.h"
 #include "platform/docviewgui/DocManager.h"
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/RegKey.h"
-#include "automation/AddinHost.h"
 #include "shell/MainFrame.h"
 #include "shell/SimulationViewAdapter.h"
 #include "shell/TarvelinApp.h"
@@ -99,6 +99,7 @@ double StartUp(int starts)
 
 int main(int argc, char** argv)
 {
+    RegisterObjectModel();
     QTemporaryDir root;
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
         const QString dir = root.path() + u'/' + QString::fromLatin1(var);
@@ -112,7 +113,6 @@ int main(int argc, char** argv)
     CMessageBoxRecorder boxes;
     SetMessageBoxService(&boxes);
     QDir::setCurrent(root.path());
-    InstallAddinHost();
 
     StartUp(1); // warm-up: libraries, fonts, shaders
     RegisterAddins();

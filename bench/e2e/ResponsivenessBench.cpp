@@ -15,6 +15,7 @@
 //
 // With TARVELIN_AUTOSAVE_MS set (e.g. 1000) the document is saved automatically
 // at that interval during the run.
+#include "app/ObjectModelRegistration.h"
 #include "core/FerroElectroFluidProperty.h"
 #include "core/SimulationManager.h"
 #include "core/SimulationRun.h"
@@ -202,6 +203,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    RegisterObjectModel();
     // The profile and the classes hive of this run stay in a folder of its own.
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tarvelin-bench-XXXXXX"));
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {

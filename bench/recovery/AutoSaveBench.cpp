@@ -6,6 +6,7 @@
 // Goal: at most 20 ms per automatic save.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" tv_bench_recovery_autosave [rounds=20] [megabytes=5]
+#include "app/ObjectModelRegistration.h"
 #include "core/TarvelinDoc.h"
 #include "platform/docviewgui/DocManager.h"
 #include "platform/msgbox/MessageBoxService.h"
@@ -41,6 +42,7 @@ double Max(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_el
 
 int main(int argc, char** argv)
 {
+    RegisterObjectModel();
     QTemporaryDir home;
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         qputenv(var, (home.path() + QLatin1Char('/') + QString::fromLatin1(var)).toLocal8Bit());

@@ -6,6 +6,7 @@
 //   experiment's add-in draws a 10,000-vertex line strip in its owner-draw
 //   event, through the family or bare (goal: under 33 ms with llvmpipe).
 
+#include "app/ObjectModelRegistration.h"
 #include "automation/OpenGLView.h"
 #include "core/AddinEventSink.h"
 #include "core/TarvelinDoc.h"
@@ -29,6 +30,7 @@ QApplication& App()
     static char name[] = "tv_viewauto_bench";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        RegisterObjectModel();
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         return new QApplication(argc, argv);
     }();

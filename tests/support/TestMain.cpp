@@ -1,4 +1,6 @@
-// gtest entry point with a Qt application object for the whole run.
+// gtest entry point with a Qt application object for the whole run. The
+// entry of the tests that link the whole program (TV_TEST_APP) first makes
+// the start-up registrations main() makes.
 #include <gtest/gtest.h>
 
 #ifdef TV_TEST_GUI
@@ -9,6 +11,10 @@ using TestApp = QApplication;
 using TestApp = QCoreApplication;
 #endif
 
+#ifdef TV_TEST_APP
+#include "app/ObjectModelRegistration.h"
+#endif
+
 namespace tvtest {
 void PrepareEnvironment();
 }
@@ -16,6 +22,9 @@ void PrepareEnvironment();
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef TV_TEST_APP
+    RegisterObjectModel();
+#endif
     tvtest::PrepareEnvironment();
     TestApp app(argc, argv);
     return RUN_ALL_TESTS();

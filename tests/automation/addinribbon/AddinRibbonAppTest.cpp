@@ -14,7 +14,6 @@
 #include "platform/registry/RegKey.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonBar.h"
-#include "automation/AddinHost.h"
 #include "automation/AddinSettingsDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/TarvelinApp.h"
@@ -123,7 +122,6 @@ protected:
         tvtest::EmptyAppProfile();
         RegisterAddin(QStringLiteral("{5E1B0001-6A2C-4D1E-9B3A-0C7D1E2F3A41}"), QString::fromLocal8Bit(kCustomUIAddin));
         RegisterAddin(QStringLiteral("{5E1B0002-6A2C-4D1E-9B3A-0C7D1E2F3A42}"), QString::fromLocal8Bit(kToolbarAddin));
-        InstallAddinHost();
         m_App = std::make_unique<CTarvelinApp>();
         m_App->SetSingleInstanceEnabled(false);
     }

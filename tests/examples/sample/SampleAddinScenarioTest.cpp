@@ -11,13 +11,13 @@
 #include "platform/registry/AppProfile.h"
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/RibbonBar.h"
-#include "automation/AddinHost.h"
 #include "automation/AddinSettingsDlg.h"
 #include "shell/ExperimentListView.h"
 #include "shell/MainFrame.h"
 #include "shell/SimulationViewAdapter.h"
 #include "shell/TarvelinApp.h"
 #include "tests/support/AppProfileReset.h"
+#include "tests/support/AppWindowTest.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UserApp.h"
 
@@ -67,17 +67,13 @@ int RunRegAddin(const QStringList& args, const QString& tool = QStringLiteral(TV
     return p.exitCode();
 }
 
-class SampleAddinScenario : public ::testing::Test {
+class SampleAddinScenario : public tvtest::AppWindowTest {
 protected:
-    static void SetUpTestSuite() { InstallAddinHost(); }
+    SampleAddinScenario() : AppWindowTest(QStringLiteral("sample")) {}
 
     void SetUp() override
     {
-        m_OldDir = QDir::currentPath();
-        m_Dir = tvtest::NewTempDir(QStringLiteral("sample"));
-        QDir::setCurrent(m_Dir);
-        tvtest::MessageBoxes().Clear();
-        tvtest::MessageBoxes().SetAnswer(IDNO);
+        AppWindowTest::SetUp();
         tvtest::EmptyAppProfile();
         ASSERT_EQ(RunRegAddin({QStringLiteral(TV_SAMPLE_ADDIN_PATH)}), 0);
     }
@@ -85,16 +81,14 @@ protected:
     void TearDown() override
     {
         Stop();
-        QDir::setCurrent(m_OldDir);
+        AppWindowTest::TearDown();
         EXPECT_EQ(RunRegAddin({QStringLiteral("-u"), QStringLiteral(TV_SAMPLE_ADDIN_PATH)}), 0);
     }
 
     void Start(const QStringList& arguments = {})
     {
         m_JournalStart = int(Journal().size());
-        m_App = std::make_unique<CTarvelinApp>();
-        m_Frame = tvtest::StartAsUser(*m_App, arguments);
-        ASSERT_NE(m_Frame, nullptr);
+        ASSERT_NO_FATAL_FAILURE(StartApp(arguments));
     }
 
     // Closes the window as the user does (the add-ins unload), then exits.
@@ -106,11 +100,7 @@ protected:
             view->StopSimulation();
             EXPECT_TRUE(QTest::qWaitFor([view] { return !view->IsSimulationRunning(); }, 5000));
         }
-        if (m_Frame)
-            m_Frame->close();
-        m_App->ExitInstance();
-        m_App.reset();
-        m_Frame = nullptr;
+        StopApp();
     }
 
     // The journal of this start only.
@@ -176,11 +166,7 @@ protected:
         EXPECT_TRUE(seen);
     }
 
-    QString m_OldDir;
-    QString m_Dir;
     int m_JournalStart = 0;
-    std::unique_ptr<CTarvelinApp> m_App;
-    CMainFrame* m_Frame = nullptr;
 };
 
 TEST_F(SampleAddinScenario, IsFoundPickedDrawsItsSceneAndRunsOnTheWorker)

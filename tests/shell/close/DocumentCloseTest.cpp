@@ -15,12 +15,12 @@
 #include "platform/ribbon/RibbonBar.h"
 #include "platform/ribbon/RibbonElements.h"
 #include "automation/ScriptHost.h"
-#include "automation/AddinHost.h"
 #include "shell/MainFrame.h"
 #include "shell/SimulationViewAdapter.h"
 #include "shell/TarvelinApp.h"
 #include "tests/automation/addinmanager/AddinTestRegistry.h"
 #include "tests/support/AppProfileReset.h"
+#include "tests/support/AppWindowTest.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UserApp.h"
 
@@ -38,24 +38,18 @@
 
 namespace {
 
-class DocumentCloseTest : public ::testing::Test {
+class DocumentCloseTest : public tvtest::AppWindowTest {
 protected:
-    static void SetUpTestSuite() { InstallAddinHost(); }
+    DocumentCloseTest() : AppWindowTest(QStringLiteral("close")) {}
 
     void SetUp() override
     {
-        m_OldDir = QDir::currentPath();
-        m_Dir = tvtest::NewTempDir(QStringLiteral("close"));
-        QDir::setCurrent(m_Dir);
-        tvtest::MessageBoxes().Clear();
-        tvtest::MessageBoxes().SetAnswer(IDNO);
+        AppWindowTest::SetUp();
         tvtest::EmptyAppProfile().WriteProfileInt(QStringLiteral("DefaultSettings"),
                                                   QStringLiteral("LoadBuiltinExperiments"), 1);
         tvtest::ClearAddinClasses();
         tvtest::RegisterAddinClass(tvtest::TestAddinClass(1), TV_TEST_ADDIN_PATH);
-        m_App = std::make_unique<CTarvelinApp>();
-        m_Frame = tvtest::StartAsUser(*m_App);
-        ASSERT_NE(m_Frame, nullptr);
+        ASSERT_NO_FATAL_FAILURE(StartApp());
         Docs().SetSaveFileChooser([this](const QString&) { return m_SavePath; });
         // The start-up document goes first: each test makes its own.
         Docs().CloseAllDocuments();
@@ -64,13 +58,9 @@ protected:
 
     void TearDown() override
     {
-        if (m_App) {
-            m_Frame->close();
-            m_App->ExitInstance();
-            m_App.reset();
-        }
+        StopApp();
         tvtest::ClearAddinClasses();
-        QDir::setCurrent(m_OldDir);
+        AppWindowTest::TearDown();
     }
 
     CDocManager& Docs() const { return m_App->DocManager(); }
@@ -146,10 +136,6 @@ protected:
         return int(tvtest::TestAddinJournal().filter(QStringLiteral("OnCloseDocument ")).size());
     }
 
-    std::unique_ptr<CTarvelinApp> m_App;
-    CMainFrame* m_Frame = nullptr;
-    QString m_OldDir;
-    QString m_Dir;
     QString m_SavePath;
 };
 
