@@ -452,6 +452,14 @@ void CDockingManager::OnTabHovered(QDockWidget* dock, bool inside)
         m_LeaveTimer.start();
 }
 
+void CDockingManager::CheckLeaveNow()
+{
+    if (!m_LeaveTimer.isActive())
+        return;
+    m_LeaveTimer.stop();
+    CheckLeave();
+}
+
 void CDockingManager::CheckLeave()
 {
     if (!m_pSlidOut || !m_bSlidOutByHover || m_pFlyout->underMouse())

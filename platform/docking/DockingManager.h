@@ -66,6 +66,9 @@ public:
     void SlideIn(bool animate = true);
     QDockWidget* SlidOutPane() const;
     CAutoHideFlyout* Flyout() const { return m_pFlyout; }
+    // Makes a pending check whether the pointer has left the slid-out pane at
+    // once rather than when its timer runs out (tests use it).
+    void CheckLeaveNow();
 
     // Whether the pane is shown: docked, floating or as a tab of a side bar
     // (a pane behind another pane's tab counts as shown).

@@ -269,7 +269,8 @@ TEST_F(AddinRibbonApp, AddinControlsStandWhereTheyAskedAndRunTheirMethods)
 
     // For a person to look at.
     bar->SetActiveCategory(bar->GetCategory(Names(bar).indexOf("Ribbon Test")));
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     CMainFrame::Get()->grab().save(QStringLiteral(TV_SCREENSHOT_DIR "/addin-ribbon.png"));
 }
 

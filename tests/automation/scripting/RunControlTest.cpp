@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QtCore/qtestsupport_core.h>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -247,22 +247,6 @@ long long ResidentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-// Waits, taking the calls posted to this thread meanwhile, until done() holds
-// or the time is up; what done() last said.
-template <class Done>
-bool WaitUntil(Done done, int milliseconds)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    for (;;) {
-        if (done())
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
 // A macro whose thread outlives its run leaves its interpreter to the
 // thread: once the last of its threads has ended, the interpreter ends and
 // its memory goes back, whichever way the threads were started.
@@ -300,8 +284,8 @@ TEST_F(RunControlTest, PythonInterpretersEndAfterTheirLastThread)
     }
     // Each run's data was there while its thread ran.
     EXPECT_GT(grown, 150LL << 20);
-    EXPECT_TRUE(WaitUntil([&] { return interpreters() == 2; }, 20000)) << interpreters();
-    EXPECT_TRUE(WaitUntil([&] { return ResidentBytes() - before < (64LL << 20); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return interpreters() == 2; }, 20000)) << interpreters();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ResidentBytes() - before < (64LL << 20); }, 20000))
         << "still " << ((ResidentBytes() - before) >> 20) << " MB more than before the runs";
 }
 

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QtCore/qtestsupport_core.h>
 
 #include <csignal>
 #include <mutex>
@@ -52,10 +53,7 @@ protected:
     // start it slowly).
     void WaitForStandIn()
     {
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(dir + "/started.txt") && t.elapsed() < 10000)
-            usleep(10000);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return QFile::exists(dir + "/started.txt"); }, 10000));
     }
     QStringList Texts()
     {
@@ -106,9 +104,11 @@ TEST_F(RecorderProcessTest, StandInGetsArgumentsAndInterrupt)
 
 TEST_F(RecorderProcessTest, RecorderStillFinishingAfterTheWaitIsForgottenNotKilled)
 {
-    // A recorder that takes longer than the wait to finish its file.
+    // A recorder that takes longer than the wait to finish its file: it
+    // finishes once the test has seen the stop return (or after 20 s).
     WriteScript(dir + "/Framorix", "d=$(dirname \"$0\")\n"
-                                   "trap 'sleep 1; echo done > \"$d/finished.txt\"; exit 0' INT\n"
+                                   "trap 'n=0; while [ ! -e \"$d/go.txt\" ] && [ $n -lt 1000 ]; do sleep 0.02; n=$((n+1)); done; "
+                                   "echo done > \"$d/finished.txt\"; exit 0' INT\n"
                                    "echo started > \"$d/started.txt\"\n"
                                    "while :; do sleep 0.02; done\n");
     recorder.SetWaits({100, 10, 300, 1000});
@@ -118,15 +118,15 @@ TEST_F(RecorderProcessTest, RecorderStillFinishingAfterTheWaitIsForgottenNotKill
     QElapsedTimer t;
     t.start();
     recorder.StopVideoRecording();
-    EXPECT_GE(t.elapsed(), 300);
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_GE(t.elapsed(), 300) << "the interrupt wait is given in full";
     EXPECT_FALSE(recorder.HasProcess());
     EXPECT_TRUE(Alive(pid)) << "the recorder is left to finish its file";
+    EXPECT_FALSE(QFile::exists(dir + "/finished.txt"));
     // It finishes and is reaped (no zombie stays behind).
-    t.restart();
-    while (Alive(pid) && t.elapsed() < 10000)
-        usleep(10000);
-    EXPECT_FALSE(Alive(pid));
+    QFile go(dir + "/go.txt");
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.close();
+    EXPECT_TRUE(QTest::qWaitFor([pid] { return !Alive(pid); }, 10000));
     EXPECT_EQ(ReadAll(dir + "/finished.txt"), "done\n");
 }
 
@@ -180,11 +180,9 @@ TEST_F(RecorderProcessTest, KilledFramorixStillLeavesAReadableFile)
     const QString out = dir + "/killed.mp4";
     recorder.SetWaits({500, 10, 10000, 1000});
     ASSERT_TRUE(recorder.StartVideoRecording(out, dir + "/run.tvl", CVideoRecordingInfo()));
-    QElapsedTimer t;
-    t.start();
-    while (QFileInfo(out).size() == 0 && t.elapsed() < 60000)
-        usleep(20000);
-    usleep(300000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(out).size() > 0; }, 60000));
+    // A short stretch of recording before Framorix is killed.
+    QTest::qWait(300);
     ASSERT_EQ(::kill(recorder.ProcessId(), SIGKILL), 0);
     recorder.StopVideoRecording(); // reaps Framorix
     const auto readable = [&] {
@@ -193,10 +191,7 @@ TEST_F(RecorderProcessTest, KilledFramorixStillLeavesAReadableFile)
         return probe.waitForFinished(20000) && probe.exitCode() == 0
                && QString::fromUtf8(probe.readAllStandardOutput()).trimmed() == "h264";
     };
-    t.restart();
-    while (!readable() && t.elapsed() < 20000)
-        usleep(200000);
-    EXPECT_TRUE(readable());
+    EXPECT_TRUE(QTest::qWaitFor(readable, 20000));
 }
 
 // One real recording of the X display: through ffmpeg directly and through
@@ -222,11 +217,8 @@ TEST_F(RecorderProcessTest, RealRecordingsCanBeRead)
         // ffmpeg probes its input before it writes anything (with -probesize
         // 10M over two seconds of a small screen, longer on a busy machine):
         // stop once the file has begun.
-        QElapsedTimer t;
-        t.start();
-        while (QFileInfo(out).size() == 0 && t.elapsed() < 60000)
-            usleep(20000);
-        usleep(300000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(out).size() > 0; }, 60000));
+        QTest::qWait(300); // the recording's own length
         recorder.StopVideoRecording();
         ASSERT_TRUE(QFile::exists(out));
         QProcess probe;

@@ -48,10 +48,13 @@ CountingView* OpenDocumentWindow(QMdiArea& area, CTarvelinDoc& doc)
 // background where the widget is.
 bool SceneOnScreen(QWidget& w)
 {
-    QTest::qWait(100);
-    const QPoint origin = w.mapToGlobal(QPoint(0, 0));
-    const QImage shown = w.screen()->grabWindow(0, origin.x(), origin.y(), w.width(), w.height()).toImage();
-    return CountColour(shown, qRgb(0, 0, 0)) < shown.width() * shown.height() * 9 / 10;
+    return QTest::qWaitFor(
+        [&] {
+            const QPoint origin = w.mapToGlobal(QPoint(0, 0));
+            const QImage shown = w.screen()->grabWindow(0, origin.x(), origin.y(), w.width(), w.height()).toImage();
+            return CountColour(shown, qRgb(0, 0, 0)) < shown.width() * shown.height() * 9 / 10;
+        },
+        5000);
 }
 
 class TabbedViews : public ::testing::TestWithParam<bool> {

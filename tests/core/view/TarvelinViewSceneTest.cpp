@@ -466,9 +466,11 @@ TEST(SceneBeforeShow, ViewAddedToAShownWindowAsksForItsPixelFormatInTime)
     child->setWidget(view);
     window.addSubWindow(child);
     child->showMaximized();
-    QTest::qWait(50);
+    const bool made = QTest::qWaitFor([&] { return view->HasContext(); }, 5000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     qInstallMessageHandler(previous);
-    ASSERT_TRUE(view->HasContext());
+    ASSERT_TRUE(made);
     // A format set once the context exists is ignored (and warned about).
     for (const QString& w : g_Warnings)
         EXPECT_FALSE(w.contains(QStringLiteral("setting the format has no effect"))) << qPrintable(w);

@@ -5,7 +5,6 @@
 #include "core/view/GLEnabledView.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
 
 namespace tvviewtest {
@@ -92,14 +91,10 @@ bool ViewFixture::RunUntilPath(size_t points)
     view->OnCommand(ID_BUTTON_START_SIMULATION);
     if (!view->IsSimulationRunning())
         return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (view->SimulationRun().PathCopy().size() < points && timer.elapsed() < 20000)
-        QTest::qWait(5);
+    const bool walked = QTest::qWaitFor([&] { return view->SimulationRun().PathCopy().size() >= points; }, 20000);
     view->OnCommand(ID_BUTTON_STOP_SIMULATION);
-    while (view->IsSimulationRunning() && timer.elapsed() < 30000)
-        QTest::qWait(5);
-    return !view->IsSimulationRunning() && view->SimulationRun().PathCopy().size() >= points;
+    const bool stopped = QTest::qWaitFor([&] { return !view->IsSimulationRunning(); }, 10000);
+    return walked && stopped;
 }
 
 } // namespace tvviewtest

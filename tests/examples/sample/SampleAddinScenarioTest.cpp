@@ -265,8 +265,8 @@ TEST_F(SampleAddinScenario, CommandsRedrawTheViewAndTheBuiltinSceneKeepsItsBackg
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame() != before; }, 3000));
 
     PickExperiment(QStringLiteral("Polygon Crystal Simulation"));
-    QTest::qWait(100);
-    EXPECT_EQ(frame().pixelColor(3, 3), builtinBackground) << frame().pixelColor(3, 3).name().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame().pixelColor(3, 3) == builtinBackground; }, 3000))
+        << frame().pixelColor(3, 3).name().toStdString();
 }
 
 // The add-in's tab and Help stand in the tab row on every start, not behind

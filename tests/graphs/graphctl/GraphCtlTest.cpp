@@ -404,15 +404,18 @@ TEST_F(GraphCtlPictureTest, CopyBeforeTheGraphWasShownKeepsItsShapeAndLeavesTheW
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden));
     auto* shown = qobject_cast<CGraphCtlWindow*>(other->GetControlWindow());
     ASSERT_TRUE(shown);
-    QTest::qWait(100);
     // What is on the screen: the graph, not a black window.
-    const QImage screen = hidden.screen()->grabWindow(shown->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(screen.isNull());
     int black = 0, all = 0;
-    for (int y = 0; y < screen.height(); y += 4)
-        for (int x = 0; x < screen.width(); x += 4, ++all)
-            black += screen.pixelColor(x, y) == QColor(0, 0, 0);
-    EXPECT_LT(black, all / 2);
+    const auto drawn = [&] {
+        const QImage screen =
+            hidden.screen()->grabWindow(shown->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        black = all = 0;
+        for (int y = 0; y < screen.height(); y += 4)
+            for (int x = 0; x < screen.width(); x += 4, ++all)
+                black += screen.pixelColor(x, y) == QColor(0, 0, 0);
+        return all > 0 && black < all / 2;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(drawn, 5000)) << black << " of " << all << " black";
     // The copy has the shape of the window's own frame, not a square frame squashed into it.
     // (the same lines in the same places; a glyph's colour may differ between two contexts)
     const QImage again = shown->RenderedPicture().convertToFormat(QImage::Format_RGB32);

@@ -72,7 +72,7 @@ protected:
     QRect InFrame(QWidget* w) { return QRect(w->mapTo(frame.get(), QPoint(0, 0)), w->size()); }
     void Settle()
     {
-        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents();
         QApplication::processEvents();
     }
 
@@ -168,7 +168,8 @@ TEST_F(DockingTest, FocusOrPointerLeavingSlidesThePaneBack)
     Click(right->Tab(c));
     QTRY_VERIFY(flyout->isVisible() && !flyout->IsSliding());
     QTest::mouseMove(Window(), At(central));
-    QTest::qWait(800);
+    Settle();
+    manager->CheckLeaveNow();
     EXPECT_TRUE(flyout->isVisible());
     Click(central);
     QTRY_VERIFY(!flyout->isVisible());
@@ -179,7 +180,8 @@ TEST_F(DockingTest, FocusOrPointerLeavingSlidesThePaneBack)
     QTRY_VERIFY(flyout->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), central);
     QTest::mouseMove(Window(), At(flyout));
-    QTest::qWait(800);
+    Settle();
+    manager->CheckLeaveNow();
     EXPECT_TRUE(flyout->isVisible()); // still under the pointer
     QTest::mouseMove(Window(), At(central, QPoint(10, 10)));
     QTRY_VERIFY(!flyout->isVisible());

@@ -55,7 +55,9 @@ protected:
     QStringList RightClick(QTreeWidgetItem* item, const QString& choose = QString())
     {
         QStringList texts;
+        bool looked = false;
         QTimer::singleShot(100, [&] {
+            looked = true;
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
                 QAction* pick = nullptr;
                 for (QAction* a : menu->actions()) {
@@ -72,7 +74,7 @@ protected:
         const QPoint at = tree->visualItemRect(item).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
         QApplication::sendEvent(tree->viewport(), &event);
-        QTest::qWait(150);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return looked; }, 5000));
         return texts;
     }
 
@@ -152,7 +154,6 @@ TEST_F(ExperimentPaneTest, SelectionMenuAndDoubleClickReachTheAddins)
 
     tvtest::ClearTestAddinJournal();
     QTreeWidget* tree = m_Pane->Tree();
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
     const QPoint at = tree->visualItemRect(group->child(2)).center();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);

@@ -666,7 +666,7 @@ TEST_F(TarvelinAppTest, UserFileCommandsAndExit)
     tvtest::MessageBoxes().Clear();
     tvtest::MessageBoxes().SetAnswer(IDNO);
     frame->close();
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 5000));
     EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{QStringLiteral("Save changes to Tarvelin1?")});
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(DocumentCount(), 0);

@@ -67,9 +67,11 @@ protected:
     // The whole screen as it stands, after everything pending was drawn.
     static QImage Screen()
     {
-        for (int i = 0; i < 5; ++i)
+        // Drawn and sent to the X server; the grab's round trip comes after it.
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
             QApplication::processEvents();
-        QTest::qWait(50); // lets the X server finish the last drawing
+        }
         return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     }
     // The widget's rectangle on the screen picture.
@@ -193,7 +195,17 @@ TEST_F(LooksTest, GraphAxisTitlesAreWholeAtTheScreensSize)
     output->LayoutGraphs();
     output->show();
     output->GetTabControl()->setCurrentWidget(output->GetGraphHostPage());
-    QTest::qWait(200);
+    // The graphs laid out at their size (posted layouts done) before their titles are read.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (int i = 0; i < 4; ++i)
+            if (QWidget* graph = output->GetGraph(i); !graph || !graph->isVisible())
+                return false;
+        return true;
+    }));
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
     for (int i = 0; i < 4; ++i) {
         QWidget* graph = output->GetGraph(i);
         ASSERT_TRUE(graph);

@@ -414,18 +414,25 @@ TEST_F(FrameTest, PanesKeepTheirShareOfTheWindowWhenItIsResized)
     QDockWidget* properties = frame->PaneDock(ID_VIEW_PROPERTIESWND);
     QDockWidget* output = frame->PaneDock(ID_VIEW_OUTPUTWND);
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() == 1200; }, 5000));
-    QTest::qWait(100);
+    // What the resize posted (the docks' layout) is done before the next step.
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
     // The user drags the pane's edge: that share is what the pane keeps.
     frame->resizeDocks({properties}, {300}, Qt::Horizontal);
     ASSERT_TRUE(QTest::qWaitFor([&] { return properties->width() == 300; }, 5000));
     QTest::mouseRelease(frame.get(), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(100);
+    settle();
     const double across = 300.0 / 1200.0;
     const double down = double(output->height()) / frame->height();
     // Small (the panes squeezed to their least), then large again.
     frame->resize(700, 500);
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() == 700; }, 5000));
-    QTest::qWait(100);
+    settle();
     frame->resize(1500, 1000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() == 1500; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(properties->width() - across * 1500) <= 12; }, 5000))
@@ -548,7 +555,10 @@ TEST_F(FrameTest, EventsOfFrameAndRibbonReachTheAddins)
     Make();
     frame->resize(1400, 850);
     QTest::mouseMove(frame->GetRibbonBar(), QPoint(40, 40));
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return recorder.frame.contains(int32_t(QEvent::Resize)) && recorder.frame.contains(int32_t(QEvent::Show))
+               && !recorder.ribbon.isEmpty();
+    }, 5000));
     SetAddinEventSink(nullptr);
     EXPECT_TRUE(recorder.frame.contains(int32_t(QEvent::Resize)));
     EXPECT_TRUE(recorder.frame.contains(int32_t(QEvent::Show)));

@@ -448,7 +448,8 @@ TEST_F(OutputWndTest, Screenshot)
         pane.InvokeGraph(i, 2, DISPATCH_METHOD, {data});
     }
     host.LayoutGraphs();
-    QTest::qWait(100);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     pane.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/output_pane.png"));
 }
 

@@ -467,7 +467,8 @@ TEST_F(PropertiesWndTest, Screenshot)
     Type(Item(QStringLiteral("Ferro | Electro | Other Fluid Properties"), QStringLiteral("Temperature")),
          QStringLiteral("305"));
     Grid().SetCurSel(Item(QStringLiteral("Ferro | Electro | Other Fluid Properties"), QStringLiteral("Magnetic Moment")));
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     pane.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/properties_pane.png"));
 }
 

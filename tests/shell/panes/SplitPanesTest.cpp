@@ -165,16 +165,23 @@ TEST_F(SplitPanesTest, EveryPaneDrawsTheSceneOnScreen)
 {
     ASSERT_NE(NewExperiment(), nullptr);
     SplitInFour();
-    QTest::qWait(200);
     const QRgb sphereBlue = qRgb(51, 127, 204);
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 2; ++c) {
             SCOPED_TRACE(r * 2 + c);
             CTarvelinView* pane = Pane(r, c);
-            const QPoint origin = pane->mapToGlobal(QPoint(0, 0));
-            const QImage shown =
-                pane->screen()->grabWindow(0, origin.x(), origin.y(), pane->width(), pane->height()).toImage();
-            EXPECT_GT(tvtest::CountColour(shown, sphereBlue, 24), shown.width() * shown.height() / 200);
+            int blue = 0, least = 0;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QPoint origin = pane->mapToGlobal(QPoint(0, 0));
+                    const QImage shown =
+                        pane->screen()->grabWindow(0, origin.x(), origin.y(), pane->width(), pane->height()).toImage();
+                    blue = tvtest::CountColour(shown, sphereBlue, 24);
+                    least = shown.width() * shown.height() / 200;
+                    return blue > least;
+                },
+                5000))
+                << blue << " blue, wanted more than " << least;
         }
     Shot(QStringLiteral("four-panes"));
 }

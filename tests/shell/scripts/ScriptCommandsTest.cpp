@@ -465,13 +465,17 @@ TEST_F(ManageScriptsDlgTest, CancelKeepsTheDocumentsScriptsAndManageRefillsTheCo
 // nowhere; nothing touches the closed document or its view.
 TEST_F(ManageScriptsDlgTest, TheDialogEndsWhenAMacroClosesItsDocument)
 {
+    // Were the dialog to stay open, its event loop would run this check, which
+    // notes it and closes it.
     auto stillOpen = std::make_shared<bool>(false);
-    QTimer::singleShot(1000, [stillOpen] {
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [stillOpen] {
         if (auto* dlg = qobject_cast<CManageScriptsDlg*>(QApplication::activeModalWidget())) {
             *stillOpen = true;
             QTest::mouseClick(dlg->Button(1), Qt::LeftButton);
         }
     });
+    watch.start(10);
     QString result;
     EXPECT_EQ(CScriptHost::RunScript(QStringLiteral("CreateObject(\"Tarvelin.ApplicationDocument\").CloseActiveDocument\n"
                                                     "CreateObject(\"Tarvelin.ApplicationView\").LaunchManageScriptDialog"),
@@ -479,8 +483,12 @@ TEST_F(ManageScriptsDlgTest, TheDialogEndsWhenAMacroClosesItsDocument)
               S_OK)
         << result.toStdString();
     m_pView = nullptr;
-    QTest::qWait(1100);
+    watch.stop();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(*stillOpen);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<CManageScriptsDlg*>(w) && w->isVisible());
     EXPECT_TRUE(m_App->DocManager().Documents().isEmpty());
 }
 
