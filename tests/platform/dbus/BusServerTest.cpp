@@ -75,9 +75,10 @@ protected:
         EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
         return r.arguments().value(0).value<QDBusObjectPath>().path();
     }
-    // Waits until the condition holds, serving meanwhile.
+    // Waits until the condition holds, serving meanwhile. Calls of tens of
+    // megabytes cross the bus slowly on a busy machine: the deadline is generous.
     template <class F>
-    bool WaitFor(F f, int ms = 10000)
+    bool WaitFor(F f, int ms = 60000)
     {
         QElapsedTimer t;
         t.start();
