@@ -525,7 +525,7 @@ void CSimulationRun::StartSimulationThreadRoutine()
     m_bWorkerActive = false;
     // Tell the view on its own thread; it may now join this thread or close.
     // (The owner joins this thread before the notifier goes away.)
-    QMetaObject::invokeMethod(
+    QueueCallTo(
         m_pNotifier.get(),
         [this] {
             // A run that is being destroyed waits for this in a loop of its own.
@@ -539,8 +539,7 @@ void CSimulationRun::StartSimulationThreadRoutine()
                 return;
             JoinEndedWorker();
             m_Hooks.OnSimulationEnded();
-        },
-        Qt::QueuedConnection);
+        });
 }
 
 void CSimulationRun::RunSelectedExperiment()

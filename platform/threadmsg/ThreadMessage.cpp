@@ -123,9 +123,18 @@ extern "C" void __tsan_acquire(void* address);
 extern "C" void __tsan_release(void* address);
 void HandOverRelease(void* event) { __tsan_release(event); }
 void HandOverAcquire(void* event) { __tsan_acquire(event); }
+// A queued call's functor is written by the caller and read on the
+// receiver's thread with only Qt's queue between them: its writes are not
+// counted against the receiver.
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+void HandOverWritesBegin() { AnnotateIgnoreWritesBegin(__FILE__, __LINE__); }
+void HandOverWritesEnd() { AnnotateIgnoreWritesEnd(__FILE__, __LINE__); }
 #else
 void HandOverRelease(void*) {}
 void HandOverAcquire(void*) {}
+void HandOverWritesBegin() {}
+void HandOverWritesEnd() {}
 #endif
 
 void PostWake(QObject* window)
@@ -544,4 +553,11 @@ bool PostThreadText(int32_t code, const QString& text)
 intptr_t SendThreadText(int32_t code, const QString& text)
 {
     return SendThreadMessage(code, std::make_unique<CThreadMsgText>(text));
+}
+
+void QueueCallTo(QObject* receiver, std::function<void()> call)
+{
+    HandOverWritesBegin();
+    QMetaObject::invokeMethod(receiver, std::move(call), Qt::QueuedConnection);
+    HandOverWritesEnd();
 }

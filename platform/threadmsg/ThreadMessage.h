@@ -13,8 +13,11 @@
 
 #include <cstdint>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class QObject;
 
 // Command codes carried in wParam.
 enum : int32_t {
@@ -110,5 +113,9 @@ bool HandOverThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsg
 void WaitForHandOvers();
 
 // Convenience forms that allocate the block for the one message.
+// Runs `call` later on the thread of `receiver`, through its event queue (a
+// queued call from another thread).
+void QueueCallTo(QObject* receiver, std::function<void()> call);
+
 bool PostThreadText(int32_t code, const QString& text);
 intptr_t SendThreadText(int32_t code, const QString& text);
