@@ -3,12 +3,8 @@
 // with their results and by-reference values, failures with their HRESULTs,
 // release.
 #include "platform/dbus/BusDispatch.h"
-#include "platform/dbus/BusServer.h"
+#include "tests/platform/dbus/BusServerFixture.h"
 #include "tests/platform/dbus/BusTestObject.h"
-#include "tests/support/PrivateBus.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -16,30 +12,14 @@ namespace {
 
 using tvtest::BusTestObject;
 
-class BusDispatchTest : public ::testing::Test {
+class BusDispatchTest : public tvtest::BusServerFixture {
 protected:
     void SetUp() override
     {
         BusTestObject::Install();
         BusTestObject::Shared() = {};
-        ASSERT_TRUE(m_Bus.IsRunning());
-        m_Server = std::make_unique<tvdbus::CBusServer>(m_Bus.Connect());
-        ASSERT_TRUE(m_Server->Start(true));
-        m_Client = m_Bus.Connect();
+        BusServerFixture::SetUp();
     }
-    void TearDown() override { m_Server.reset(); }
-
-    DISPID Id(IDispatch* d, const char16_t* name)
-    {
-        LPOLESTR names[1] = {const_cast<LPOLESTR>(reinterpret_cast<const OLECHAR*>(name))};
-        DISPID id = DISPID_UNKNOWN;
-        EXPECT_EQ(d->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id), S_OK);
-        return id;
-    }
-
-    tvtest::PrivateBus m_Bus;
-    std::unique_ptr<tvdbus::CBusServer> m_Server;
-    QDBusConnection m_Client{QString()};
 };
 
 } // namespace
@@ -63,7 +43,7 @@ TEST_F(BusDispatchTest, LateBoundCallsReachTheServedObject)
     args[1].vt = VT_I4;
     args[1].lVal = 3;
     DISPPARAMS dp{args, nullptr, 2, 0};
-    const DISPID add = Id(obj, u"Add");
+    const DISPID add = DispidOf(obj, u"Add");
     EXPECT_EQ(obj->Invoke(add, IID_NULL, 0, DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr), S_OK);
     EXPECT_TRUE(BusTestObject::Shared().names.contains(QStringLiteral("proxy")));
     EXPECT_EQ(obj->Invoke(add, IID_NULL, 0, DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr), E_FAIL);
@@ -74,7 +54,7 @@ TEST_F(BusDispatchTest, LateBoundCallsReachTheServedObject)
     VARIANT result;
     VariantInit(&result);
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    EXPECT_EQ(obj->Invoke(Id(obj, u"State"), IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+    EXPECT_EQ(obj->Invoke(DispidOf(obj, u"State"), IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
               S_OK);
     EXPECT_EQ(result.vt, VT_I4);
     EXPECT_EQ(result.lVal, 42);
@@ -88,7 +68,7 @@ TEST_F(BusDispatchTest, LateBoundCallsReachTheServedObject)
     refs[0].vt = VT_BYREF | VT_I4;
     refs[0].plVal = &number;
     DISPPARAMS byRef{refs, nullptr, 2, 0};
-    EXPECT_EQ(obj->Invoke(Id(obj, u"Lookup"), IID_NULL, 0, DISPATCH_METHOD, &byRef, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(obj->Invoke(DispidOf(obj, u"Lookup"), IID_NULL, 0, DISPATCH_METHOD, &byRef, nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(QStringFromBstr(text), QStringLiteral("before after"));
     EXPECT_EQ(number, 100);
     SysFreeString(text);
@@ -99,11 +79,7 @@ TEST_F(BusDispatchTest, LateBoundCallsReachTheServedObject)
 
     // The last release releases the served object.
     obj.Release();
-    QElapsedTimer t;
-    t.start();
-    while (m_Server->ObjectCount() > 0 && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(m_Server->ObjectCount(), 0);
+    EXPECT_TRUE(WaitFor([&] { return m_Server->ObjectCount() == 0; }, 10000));
 
     CComPtr<IUnknown> unknown;
     EXPECT_EQ(tvdbus::CreateBusObject(QStringLiteral("TarvelinTest.Nothing"), IID_IUnknown,

@@ -6,19 +6,12 @@
 // event loop, its bounds and the clients' turns. The objects served are the
 // tests' own (BusTestObject).
 #include "platform/com/CallContext.h"
-#include "platform/dbus/BusNames.h"
-#include "platform/dbus/BusServer.h"
+#include "tests/platform/dbus/BusServerFixture.h"
 #include "tests/platform/dbus/BusTestObject.h"
-#include "tests/support/PrivateBus.h"
 
-#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QCoreApplication>
 #include <QDBusPendingCall>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -33,8 +26,9 @@ using tvdbus::CBusServer;
 using tvtest::BusTestObject;
 
 const QString kTest = QStringLiteral("org.tarvelin.IBusTest");
+const QString kProgId = QStringLiteral("TarvelinTest.BusObject");
 
-class BusServerTest : public ::testing::Test {
+class BusServerTest : public tvtest::BusServerFixture {
 protected:
     static void SetUpTestSuite() { qDBusRegisterMetaType<QList<QList<double>>>(); }
 
@@ -42,43 +36,7 @@ protected:
     {
         BusTestObject::Install();
         BusTestObject::Shared() = {};
-        ASSERT_TRUE(m_Bus.IsRunning());
-        m_Server = std::make_unique<CBusServer>(m_Bus.Connect());
-        ASSERT_TRUE(m_Server->Start(true));
-        m_Client = m_Bus.Connect();
-        ASSERT_TRUE(m_Client.isConnected());
-    }
-    void TearDown() override { m_Server.reset(); }
-
-    // Calls and waits while this thread goes on serving.
-    QDBusMessage Call(const QDBusConnection& c, const QString& path, const QString& itf, const QString& member,
-                      const QList<QVariant>& args = {})
-    {
-        QDBusMessage m = QDBusMessage::createMethodCall(tvdbus::kServiceName, path, itf, member);
-        m.setArguments(args);
-        return c.call(m, QDBus::BlockWithGui, 20000);
-    }
-    QDBusMessage Call(const QString& path, const QString& itf, const QString& member, const QList<QVariant>& args = {})
-    {
-        return Call(m_Client, path, itf, member, args);
-    }
-    QString Create(const QString& name, const QDBusConnection* c = nullptr)
-    {
-        const QDBusMessage r = Call(c ? *c : m_Client, tvdbus::kClassObjectsPath, tvdbus::kClassFactoryInterface,
-                                    QStringLiteral("CreateInstance"), {name});
-        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
-        return r.arguments().value(0).value<QDBusObjectPath>().path();
-    }
-    // Waits until the condition holds, serving meanwhile. Calls of tens of
-    // megabytes cross the bus slowly on a busy machine: the deadline is generous.
-    template <class F>
-    bool WaitFor(F f, int ms = 60000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!f() && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return f();
+        BusServerFixture::SetUp();
     }
 
     // Runs `during` inside a member that runs a nested event loop (as a
@@ -92,24 +50,7 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return answer.isFinished(); }));
         BusTestObject::Shared().hold = {};
     }
-
-    tvtest::PrivateBus m_Bus;
-    std::unique_ptr<CBusServer> m_Server;
-    QDBusConnection m_Client{QString()};
 };
-
-const QString kProgId = QStringLiteral("TarvelinTest.BusObject");
-const QString kDispatch = QStringLiteral("org.tarvelin.Dispatch");
-
-QVariant Av(const QList<QVariant>& items)
-{
-    QDBusArgument arg;
-    arg.beginArray(QMetaType::fromType<QDBusVariant>());
-    for (const QVariant& v : items)
-        arg << QDBusVariant(v);
-    arg.endArray();
-    return QVariant::fromValue(arg);
-}
 
 } // namespace
 

@@ -4,23 +4,17 @@
 // introspection data of its interfaces, and its members' answers to
 // by-reference arguments and to arguments of ten megabytes.
 #include "core/ExperimentInfo.h"
-#include "platform/dbus/BusNames.h"
-#include "platform/dbus/BusServer.h"
 #include "shell/TarvelinModule.h"
-#include "tests/support/PrivateBus.h"
+#include "tests/platform/dbus/BusServerFixture.h"
 
-#include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QDBusVariant>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using tvdbus::CBusServer;
-
-class ProgramObjectsOnBusTest : public ::testing::Test {
+class ProgramObjectsOnBusTest : public tvtest::BusServerFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -34,56 +28,12 @@ protected:
         delete s_Module;
     }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_Bus.IsRunning());
-        m_Server = std::make_unique<CBusServer>(m_Bus.Connect());
-        ASSERT_TRUE(m_Server->Start(true));
-        m_Client = m_Bus.Connect();
-        ASSERT_TRUE(m_Client.isConnected());
-    }
-    void TearDown() override { m_Server.reset(); }
-
-    // Calls and waits while this thread goes on serving.
-    QDBusMessage Call(const QDBusConnection& c, const QString& path, const QString& itf, const QString& member,
-                      const QList<QVariant>& args = {})
-    {
-        QDBusMessage m = QDBusMessage::createMethodCall(tvdbus::kServiceName, path, itf, member);
-        m.setArguments(args);
-        return c.call(m, QDBus::BlockWithGui, 20000);
-    }
-    QDBusMessage Call(const QString& path, const QString& itf, const QString& member, const QList<QVariant>& args = {})
-    {
-        return Call(m_Client, path, itf, member, args);
-    }
-    QString Create(const QString& name, const QDBusConnection* c = nullptr)
-    {
-        const QDBusMessage r = Call(c ? *c : m_Client, tvdbus::kClassObjectsPath, tvdbus::kClassFactoryInterface,
-                                    QStringLiteral("CreateInstance"), {name});
-        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
-        return r.arguments().value(0).value<QDBusObjectPath>().path();
-    }
-
     static CTarvelinModule* s_Module;
-    tvtest::PrivateBus m_Bus;
-    std::unique_ptr<CBusServer> m_Server;
-    QDBusConnection m_Client{QString()};
 };
 
 CTarvelinModule* ProgramObjectsOnBusTest::s_Module = nullptr;
 
 const QString kExperiment = QStringLiteral("org.tarvelin.IExperiment");
-const QString kDispatch = QStringLiteral("org.tarvelin.Dispatch");
-
-QVariant Av(const QList<QVariant>& items)
-{
-    QDBusArgument arg;
-    arg.beginArray(QMetaType::fromType<QDBusVariant>());
-    for (const QVariant& v : items)
-        arg << QDBusVariant(v);
-    arg.endArray();
-    return QVariant::fromValue(arg);
-}
 
 } // namespace
 

@@ -4,47 +4,29 @@
 // the members' failures with their HRESULTs, release.
 #include "core/ExperimentInfo.h"
 #include "platform/dbus/BusDispatch.h"
-#include "platform/dbus/BusServer.h"
 #include "resources/typelib/Tarvelin.h"
 #include "shell/TarvelinModule.h"
-#include "tests/support/PrivateBus.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "tests/platform/dbus/BusServerFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class ProgramObjectsThroughProxyTest : public ::testing::Test {
+class ProgramObjectsThroughProxyTest : public tvtest::BusServerFixture {
 protected:
     void SetUp() override
     {
         m_Module.UpdateRegistryClasses(true);
         m_Module.RegisterClassObjects();
-        ASSERT_TRUE(m_Bus.IsRunning());
-        m_Server = std::make_unique<tvdbus::CBusServer>(m_Bus.Connect());
-        ASSERT_TRUE(m_Server->Start(true));
-        m_Client = m_Bus.Connect();
+        BusServerFixture::SetUp();
     }
     void TearDown() override
     {
-        m_Server.reset();
+        BusServerFixture::TearDown();
         m_Module.RevokeClassObjects();
     }
 
-    DISPID Id(IDispatch* d, const char16_t* name)
-    {
-        LPOLESTR names[1] = {const_cast<LPOLESTR>(reinterpret_cast<const OLECHAR*>(name))};
-        DISPID id = DISPID_UNKNOWN;
-        EXPECT_EQ(d->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id), S_OK);
-        return id;
-    }
-
     CTarvelinModule m_Module;
-    tvtest::PrivateBus m_Bus;
-    std::unique_ptr<tvdbus::CBusServer> m_Server;
-    QDBusConnection m_Client{QString()};
 };
 
 } // namespace
@@ -69,7 +51,7 @@ TEST_F(ProgramObjectsThroughProxyTest, LateBoundCallsReachTheProgramsObject)
     args[1].vt = VT_I4;
     args[1].lVal = 3;
     DISPPARAMS dp{args, nullptr, 2, 0};
-    const DISPID add = Id(exp, u"AddExperiment");
+    const DISPID add = DispidOf(exp, u"AddExperiment");
     EXPECT_EQ(exp->Invoke(add, IID_NULL, 0, DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(exp->Invoke(add, IID_NULL, 0, DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr), E_FAIL);
     VariantClear(&args[0]);
@@ -78,7 +60,7 @@ TEST_F(ProgramObjectsThroughProxyTest, LateBoundCallsReachTheProgramsObject)
     VARIANT result;
     VariantInit(&result);
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    EXPECT_EQ(exp->Invoke(Id(exp, u"SimulationState"), IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr,
+    EXPECT_EQ(exp->Invoke(DispidOf(exp, u"SimulationState"), IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr,
                           nullptr),
               S_OK);
     EXPECT_EQ(result.vt, VT_I4);
@@ -93,7 +75,7 @@ TEST_F(ProgramObjectsThroughProxyTest, LateBoundCallsReachTheProgramsObject)
     refs[0].vt = VT_BYREF | VT_I4;
     refs[0].plVal = &session;
     DISPPARAMS byRef{refs, nullptr, 2, 0};
-    EXPECT_EQ(exp->Invoke(Id(exp, u"GetSelectedExperiment"), IID_NULL, 0, DISPATCH_METHOD, &byRef, nullptr, nullptr,
+    EXPECT_EQ(exp->Invoke(DispidOf(exp, u"GetSelectedExperiment"), IID_NULL, 0, DISPATCH_METHOD, &byRef, nullptr, nullptr,
                           nullptr),
               S_OK);
     EXPECT_EQ(QStringFromBstr(text), QString());
@@ -106,11 +88,7 @@ TEST_F(ProgramObjectsThroughProxyTest, LateBoundCallsReachTheProgramsObject)
 
     // The last release releases the program's object.
     exp.Release();
-    QElapsedTimer t;
-    t.start();
-    while (m_Server->ObjectCount() > 0 && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(m_Server->ObjectCount(), 0);
+    EXPECT_TRUE(WaitFor([&] { return m_Server->ObjectCount() == 0; }, 10000));
 
     CComPtr<IUnknown> unknown;
     EXPECT_EQ(tvdbus::CreateBusObject(QStringLiteral("Tarvelin.Nothing"), IID_IUnknown,
