@@ -16,6 +16,7 @@
 
 #include "platform/com/Com.h"
 #include "platform/com/DispatchTables.h"
+#include "tests/support/TableDispatch.h"
 #include "platform/dbus/BusTypes.h"
 #include "tests/support/TestClassRegistration.h"
 
@@ -32,7 +33,7 @@ inline constexpr GUID LIBID_BusTest = GuidLiteral("D71A4E8C-2B95-4C63-8F0D-5A3E9
 
 class BusTestObject : public CComObjectRootEx<CComSingleThreadModel>,
                       public CComCoClass<BusTestObject, &CLSID_BusTestObject>,
-                      public IDispatch {
+                      public TableDispatch<BusTestObject> {
 public:
     BEGIN_COM_MAP(BusTestObject)
     COM_INTERFACE_ENTRY(IDispatch)
@@ -64,33 +65,6 @@ public:
             registered = true;
         }
         RegisterProgID(QStringLiteral("TarvelinTest.BusObject"), CLSID_BusTestObject);
-    }
-
-    STDMETHOD(GetTypeInfoCount)(UINT* count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = 1;
-        return S_OK;
-    }
-    STDMETHOD(GetTypeInfo)(UINT index, LCID, ITypeInfo** info) override
-    {
-        if (!info)
-            return E_POINTER;
-        *info = nullptr;
-        if (index != 0)
-            return DISP_E_BADINDEX;
-        *info = tvcom::CreateTypeInfo(Library(), Interface());
-        return S_OK;
-    }
-    STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
-    {
-        return tvcom::GetIDsOfNames(Interface(), riid, names, count, ids);
-    }
-    STDMETHOD(Invoke)(DISPID dispid, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                      EXCEPINFO* excep, UINT* argErr) override
-    {
-        return tvcom::Invoke(Interface(), static_cast<void*>(this), dispid, riid, flags, params, result, excep, argErr);
     }
 
     static const tvcom::InterfaceInfo& Interface()
