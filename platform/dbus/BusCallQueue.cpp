@@ -17,12 +17,12 @@ HRESULT CBusCallQueue::Add(Call call)
     const int calls = idle ? 0 : int(it->calls.size());
     const qsizetype held = idle ? 0 : it->bytes;
     const qsizetype bytes = call.bytes;
-    if (bytes > m_Limits.clientBytes)
+    if (bytes > kMaxClientBytes)
         return kTooLarge;
-    if (calls >= m_Limits.clientCalls || held + bytes > m_Limits.clientBytes)
+    if (calls >= kMaxClientCalls || held + bytes > kMaxClientBytes)
         return kRetryLater;
-    if (!(idle && bytes <= m_Limits.smallCall) &&
-        (m_nCalls >= m_Limits.calls || m_nBytes + bytes > m_Limits.bytes))
+    if (!(idle && bytes <= kSmallCallBytes) &&
+        (m_nCalls >= kMaxWaitingCalls || m_nBytes + bytes > kMaxWaitingBytes))
         return kRetryLater;
     if (idle) {
         it = m_Waiting.insert(call.client, ClientQueue());
@@ -47,9 +47,9 @@ std::optional<CBusCallQueue::Call> CBusCallQueue::Take(const std::function<bool(
             continue;
         if (turn == m_Turns.end())
             turn = t;
-        if (m_nPassedOver >= m_Limits.maxPassedOver)
+        if (m_nPassedOver >= kMaxPassedOver)
             break;
-        if (first.bytes <= m_Limits.smallCall) {
+        if (first.bytes <= kSmallCallBytes) {
             turn = t;
             break;
         }
@@ -70,8 +70,8 @@ std::optional<CBusCallQueue::Call> CBusCallQueue::Take(const std::function<bool(
         m_Turns.push_back(client);
     bool largeWaits = false;
     for (const QString& t : m_Turns)
-        largeWaits = largeWaits || m_Waiting[t].calls.front().bytes > m_Limits.smallCall;
-    m_nPassedOver = next.bytes <= m_Limits.smallCall && largeWaits ? m_nPassedOver + 1 : 0;
+        largeWaits = largeWaits || m_Waiting[t].calls.front().bytes > kSmallCallBytes;
+    m_nPassedOver = next.bytes <= kSmallCallBytes && largeWaits ? m_nPassedOver + 1 : 0;
     return next;
 }
 

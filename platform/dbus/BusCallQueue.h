@@ -43,28 +43,22 @@ public:
         std::any item; // the owner's
     };
 
-    struct Limits {
-        int clientCalls = 64;
-        qsizetype clientBytes = qsizetype(16) << 20;
-        int calls = 1024;
-        qsizetype bytes = qsizetype(48) << 20;
-        // Calls up to this size are small.
-        qsizetype smallCall = qsizetype(64) << 10;
-        // Small calls served in a row while large ones wait before a large one goes.
-        int maxPassedOver = 16;
-    };
+    // What may wait: per client, and of all clients together.
+    static constexpr int kMaxClientCalls = 64;
+    static constexpr qsizetype kMaxClientBytes = qsizetype(16) << 20;
+    static constexpr int kMaxWaitingCalls = 1024;
+    static constexpr qsizetype kMaxWaitingBytes = qsizetype(48) << 20;
+    // Calls up to this size are small.
+    static constexpr qsizetype kSmallCallBytes = qsizetype(64) << 10;
+    // Small calls served in a row while large ones wait before a large one goes.
+    static constexpr int kMaxPassedOver = 16;
 
-    // Refusals: a call larger than Limits::clientBytes (E_OUTOFMEMORY); a call
+    // Refusals: a call larger than kMaxClientBytes (E_OUTOFMEMORY); a call
     // while the client's or the queue's bounds are full (RPC_E_SERVERCALL_RETRYLATER).
     static constexpr HRESULT kTooLarge = MakeHResult(0x8007000Eu);
     static constexpr HRESULT kRetryLater = MakeHResult(0x8001010Au);
     // The description sent with a refusal.
     static QString RefusalText(HRESULT refusal);
-
-    CBusCallQueue() = default;
-    explicit CBusCallQueue(const Limits& limits) : m_Limits(limits) {}
-
-    const Limits& Bounds() const { return m_Limits; }
 
     // S_OK when the call waits, else the refusal (the call is dropped).
     HRESULT Add(Call call);
@@ -86,7 +80,6 @@ private:
         qsizetype bytes = 0;
     };
 
-    Limits m_Limits;
     QHash<QString, ClientQueue> m_Waiting;
     std::deque<QString> m_Turns;
     int m_nCalls = 0;

@@ -89,11 +89,11 @@ public:
     // the other values' bytes of a call's arguments. A client with nothing
     // waiting always gets one call of up to kSmallCallBytes in, however full
     // the server is.
-    static constexpr int kMaxClientCalls = CBusCallQueue::Limits{}.clientCalls;
-    static constexpr qsizetype kMaxClientBytes = CBusCallQueue::Limits{}.clientBytes;
-    static constexpr int kMaxWaitingCalls = CBusCallQueue::Limits{}.calls;
-    static constexpr qsizetype kMaxWaitingBytes = CBusCallQueue::Limits{}.bytes;
-    static constexpr qsizetype kSmallCallBytes = CBusCallQueue::Limits{}.smallCall;
+    static constexpr int kMaxClientCalls = CBusCallQueue::kMaxClientCalls;
+    static constexpr qsizetype kMaxClientBytes = CBusCallQueue::kMaxClientBytes;
+    static constexpr int kMaxWaitingCalls = CBusCallQueue::kMaxWaitingCalls;
+    static constexpr qsizetype kMaxWaitingBytes = CBusCallQueue::kMaxWaitingBytes;
+    static constexpr qsizetype kSmallCallBytes = CBusCallQueue::kSmallCallBytes;
     // The largest reply sent: the bus's message limit (128 MiB) less room
     // for the header.
     static constexpr qsizetype kMaxReplyBytes = (qsizetype(128) << 20) - (qsizetype(64) << 10);
