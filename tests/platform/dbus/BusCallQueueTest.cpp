@@ -104,6 +104,10 @@ const Row kRows[] = {
     {"served calls free the client's bounds", "A:1*64 - A:1 A:1", "w A1 w R"},
 
     // The bounds of all clients: 1024 calls, 48 MiB.
+    {"1024 calls wait, one more of a client with calls waiting is refused",
+     "A:1*64 B:1*64 C:1*64 D:1*64 E:1*64 F:1*64 G:1*64 H:1*64 I:1*64 J:1*64 K:1*64 L:1*64 M:1*64 N:1*64 "
+     "O:1*64 P:1*32 Q:1*32 P:1 ?",
+     "w w w w w w w w w w w w w w w w w R 1024/1024/17"},
     {"1024 calls wait; a client with nothing waiting still gets one small call in",
      "A:1*64 B:1*64 C:1*64 D:1*64 E:1*64 F:1*64 G:1*64 H:1*64 I:1*64 J:1*64 K:1*64 L:1*64 M:1*64 N:1*64 "
      "O:1*64 P:1*64 Q:64k Q:1 S:65537 ?",
