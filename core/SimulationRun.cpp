@@ -10,6 +10,7 @@
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMsgGraphData.h"
+#include "platform/threadmsg/ThreadTextPool.h"
 
 #include <string_view>
 #include <QCoreApplication>
@@ -605,6 +606,13 @@ void CSimulationRun::RunPolygonCrystalSimulation()
     // The step reports reach the window in batches (the batch goes ahead of
     // each graph hand-over and before each pause).
     CThreadMessageBatch batch;
+    // The texts' buffers come back to the worker once the window is done with them.
+    CThreadTextPool texts;
+    m_pTexts = &texts;
+    struct Unset {
+        CThreadTextPool*& Pool;
+        ~Unset() { Pool = nullptr; }
+    } unset{m_pTexts};
     vector P = origin;
     while (!StopRequested.load()) {
         const vector Q = m_RayStep.ComputeNextPoint(P, *material, lightSource, geometryType);
@@ -645,9 +653,13 @@ void CSimulationRun::Pause(int32_t interval)
 
 void CSimulationRun::ReportStep(const CFerroElectroFluidProperty& material)
 {
-    if (Switch(m_Settings.DisplayExpParamStatus))
-        PostThreadText(THREADMSG_ADD_OPERATION_STATUS,
-                       FormatStepReport(m_RayStep.m_StepInfo, material.ScreenMappingFactor));
+    if (Switch(m_Settings.DisplayExpParamStatus)) {
+        const CPCLayerPropertyInfo& s = m_RayStep.m_StepInfo;
+        const double F = material.ScreenMappingFactor;
+        Formatted([&](char* out, size_t size) { return FormatStepReportTo(out, size, s, F); },
+                  [&](char* out, size_t size) { return PrintStepReportTo(out, size, s, F); },
+                  [&](const char* text, qsizetype n) { PostText(THREADMSG_ADD_OPERATION_STATUS, text, n); });
+    }
     if (Switch(m_Settings.LogToCSVFileStatus) && IsLogOpen())
         LogStepToCsv(material);
     if (Switch(m_Settings.DisplayRealTimeGraphStatus))
@@ -680,7 +692,7 @@ void CSimulationRun::AddPlotPoint(const CFerroElectroFluidProperty& material)
     char text[48] = "Plot Data Points Count =";
     constexpr int prefix = sizeof("Plot Data Points Count =") - 1;
     const auto r = std::to_chars(text + prefix, text + sizeof(text), static_cast<int>(m_PlotHistory.size()));
-    PostStatusText(QString::fromLatin1(text, r.ptr - text));
+    PostStatusText(std::string_view(text, size_t(r.ptr - text)));
     UpdateRealTimeGraphs(material);
 }
 
@@ -705,7 +717,18 @@ void CSimulationRun::UpdateRealTimeGraphs(const CFerroElectroFluidProperty& mate
     HandOverThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks));
 }
 
-void CSimulationRun::PostStatusText(const QString& text) { PostThreadText(THREADMSG_STATUS_PANE1, text); }
+void CSimulationRun::PostStatusText(std::string_view latin1)
+{
+    PostText(THREADMSG_STATUS_PANE1, latin1.data(), qsizetype(latin1.size()));
+}
+
+void CSimulationRun::PostText(int32_t code, const char* latin1, qsizetype size)
+{
+    if (m_pTexts)
+        m_pTexts->PostText(code, latin1, size);
+    else
+        PostThreadText(code, QString::fromLatin1(latin1, size));
+}
 
 // ---- finishing (worker) -----------------------------------------------------
 

@@ -1,0 +1,55 @@
+#include "platform/threadmsg/ThreadTextPool.h"
+
+#include "platform/threadmsg/ThreadMessage.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Whether the buffer's only holder is the pool. The count is read with
+// acquire: the window's last reads of the text happen before its release of
+// the buffer, and so before the text is overwritten here.
+bool HeldAlone(QString& text)
+{
+    const QArrayData* d = text.data_ptr().d_ptr(); // reads the count, never detaches
+    return d && d->ref_.loadAcquire() == 1;
+}
+
+// Room for a step report and its like without growing.
+constexpr qsizetype kMinCapacity = 320;
+
+} // namespace
+
+QString CThreadTextPool::TakeBuffer(qsizetype size)
+{
+    while (!m_Buffers.empty()) {
+        if (HeldAlone(m_Buffers.front())) {
+            QString buffer = std::move(m_Buffers.front());
+            m_Buffers.pop_front();
+            if (buffer.capacity() < size)
+                buffer.reserve(size);
+            return buffer;
+        }
+        // The oldest is still out there. With room for more, a new one is
+        // made beside it; with none, the pool lets go of it.
+        if (m_Buffers.size() < m_nMaxBuffers)
+            break;
+        m_Buffers.pop_front();
+    }
+    QString buffer;
+    buffer.reserve(std::max(size, kMinCapacity));
+    return buffer;
+}
+
+bool CThreadTextPool::PostText(int32_t code, const char* latin1, qsizetype size)
+{
+    QString text = TakeBuffer(size);
+    text.resize(size); // the pool holds it alone: no new buffer
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = char16_t(static_cast<unsigned char>(latin1[i]));
+    if (m_nMaxBuffers > 0)
+        m_Buffers.push_back(text);
+    return PostThreadMessage(code, std::make_unique<CThreadMsgText>(std::move(text)));
+}
