@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -161,38 +160,37 @@ struct CThreadMessageWindow::Shared {
     std::atomic<int> Pending{0};
     std::atomic<long> Dropped{0};
     std::mutex Lock;
-    std::deque<Message> Queue;
+    // The window swaps this list with its own emptied one: the two lists keep
+    // their storage, so queueing allocates nothing once they have grown.
+    std::vector<Message> Queue;
     bool WakePosted = false;
-    // Taken from Queue and not yet handled; older than anything in Queue.
-    // Only the window's thread touches it.
-    std::deque<Message> Taken;
+    // Taken from Queue; those from TakenNext on are not yet handled and are
+    // older than anything in Queue. Only the window's thread touches them.
+    std::vector<Message> Taken;
+    size_t TakenNext = 0;
     bool Closed = false; // the window is gone (window's thread only)
 
-    // Queues the message (under Lock); wakes the window when it was idle.
-    void Push(QObject* window, Message message)
+    // Lets fill add messages at the end of the queue (under Lock); wakes the
+    // window when it was idle.
+    template <class Fill>
+    void PushWith(QObject* window, Fill&& fill)
     {
         bool wake = false;
         {
             std::lock_guard guard(Lock);
-            Queue.push_back(std::move(message));
+            const size_t before = Queue.size();
+            fill(Queue);
+            if (Queue.size() == before)
+                return;
             wake = !WakePosted;
             WakePosted = true;
         }
         if (wake)
             PostWake(window);
     }
-    void Push(QObject* window, std::vector<Message> messages)
+    void Push(QObject* window, Message message)
     {
-        bool wake = false;
-        {
-            std::lock_guard guard(Lock);
-            for (Message& m : messages)
-                Queue.push_back(std::move(m));
-            wake = !WakePosted;
-            WakePosted = true;
-        }
-        if (wake)
-            PostWake(window);
+        PushWith(window, [&](std::vector<Message>& queue) { queue.push_back(std::move(message)); });
     }
 };
 
@@ -215,9 +213,10 @@ std::chrono::steady_clock::duration BatchAge()
     return std::chrono::steady_clock::duration(g_BatchAge.load(std::memory_order_relaxed));
 }
 
-// Moves the calling thread's batch to out as posts to the window, each taking
-// its place in the bounded queue; those that find it full are dropped (and
-// their blocks freed) as a refused post is. Called under g_MainLock.
+// Moves the calling thread's batch to the end of out as posts to the window,
+// each taking its place in the bounded queue; those that find it full are
+// dropped (and their blocks freed) as a refused post is. Called under
+// g_MainLock.
 void TakeBatch(CThreadMessageWindow::Shared& shared, std::vector<Message>& out)
 {
     for (Message& m : t_Batch.Messages) {
@@ -279,8 +278,11 @@ CThreadMessageWindow::~CThreadMessageWindow()
     QCoreApplication::removePostedEvents(this, ThreadMessageId());
     // Messages still queued are never delivered: their blocks are freed and
     // their senders released with the answer 0.
-    std::deque<Message> left;
-    left.swap(m_Shared->Taken);
+    std::vector<Message> left;
+    for (size_t i = m_Shared->TakenNext; i < m_Shared->Taken.size(); ++i)
+        left.push_back(std::move(m_Shared->Taken[i]));
+    m_Shared->Taken.clear();
+    m_Shared->TakenNext = 0;
     m_Shared->Closed = true;
     {
         std::lock_guard guard(m_Shared->Lock);
@@ -324,7 +326,9 @@ bool CThreadMessageWindow::event(QEvent* e)
     QElapsedTimer slice;
     slice.start();
     for (;;) {
-        if (shared->Taken.empty()) {
+        if (shared->TakenNext == shared->Taken.size()) {
+            shared->Taken.clear(); // what is left of them was moved out
+            shared->TakenNext = 0;
             std::lock_guard guard(shared->Lock);
             if (shared->Queue.empty()) {
                 // Nothing left: the next message wakes the window anew.
@@ -338,8 +342,7 @@ bool CThreadMessageWindow::event(QEvent* e)
             PostWake(this);
             return true;
         }
-        Message m = std::move(shared->Taken.front());
-        shared->Taken.pop_front();
+        Message m = std::move(shared->Taken[shared->TakenNext++]);
         intptr_t result = 0;
         if (handler)
             result = handler->OnThreadMessage(m.Code, std::move(m.Data));
@@ -411,13 +414,12 @@ intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
             return handler ? handler->OnThreadMessage(code, std::move(data)) : 0;
         }
         // The thread's waiting posts go first, in the same hand-over.
-        std::vector<Message> messages;
-        messages.reserve(t_Batch.Messages.size() + 1);
-        TakeBatch(*window->m_Shared, messages);
         Message m{code, std::move(data)};
         m.Send = state;
-        messages.push_back(std::move(m));
-        window->m_Shared->Push(window, std::move(messages));
+        window->m_Shared->PushWith(window, [&](std::vector<Message>& queue) {
+            TakeBatch(*window->m_Shared, queue);
+            queue.push_back(std::move(m));
+        });
     }
     state->Wait();
     std::lock_guard guard(state->Lock);
@@ -441,16 +443,16 @@ void SendThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData
             return;
         }
         // The thread's waiting posts go first, in the same hand-over.
-        std::vector<Message> messages;
-        messages.reserve(t_Batch.Messages.size() + blocks.size());
-        TakeBatch(*window->m_Shared, messages);
-        for (auto& block : blocks) {
+        for (size_t i = 0; i < blocks.size(); ++i)
             states.push_back(std::make_shared<SendState>());
-            Message m{code, std::move(block)};
-            m.Send = states.back();
-            messages.push_back(std::move(m));
-        }
-        window->m_Shared->Push(window, std::move(messages));
+        window->m_Shared->PushWith(window, [&](std::vector<Message>& queue) {
+            TakeBatch(*window->m_Shared, queue);
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                Message m{code, std::move(blocks[i])};
+                m.Send = states[i];
+                queue.push_back(std::move(m));
+            }
+        });
     }
     for (const auto& state : states)
         state->Wait();
@@ -498,7 +500,10 @@ bool HandOverThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsg
     CThreadMessageWindow* window = g_pMainWindow;
     if (!window)
         return false; // the messages and their blocks are freed on return
-    window->m_Shared->Push(window, std::move(messages));
+    window->m_Shared->PushWith(window, [&](std::vector<Message>& queue) {
+        for (Message& m : messages)
+            queue.push_back(std::move(m));
+    });
     return true;
 }
 
@@ -522,13 +527,8 @@ void CThreadMessageBatch::Flush()
         return;
     {
         std::lock_guard guard(g_MainLock);
-        if (CThreadMessageWindow* window = g_pMainWindow) {
-            std::vector<Message> messages;
-            messages.reserve(t_Batch.Messages.size());
-            TakeBatch(*window->m_Shared, messages);
-            if (!messages.empty())
-                window->m_Shared->Push(window, std::move(messages));
-        }
+        if (CThreadMessageWindow* window = g_pMainWindow)
+            window->m_Shared->PushWith(window, [&](std::vector<Message>& queue) { TakeBatch(*window->m_Shared, queue); });
     }
     // With no window the posts fail: their blocks are freed here.
     t_Batch.Messages.clear();
