@@ -1,4 +1,5 @@
 #include "platform/threadmsg/ChartRowSource.h"
+#include "platform/threadmsg/ThreadMsgData.h"
 
 #include <bit>
 #include <cstdlib>
@@ -64,6 +65,11 @@ public:
         : m_Columns(std::move(columns)), m_Key(key), m_Graph(graph), m_Factor(factor), m_Rows(rows)
     {
     }
+
+    // Made on the worker and let go of on the window's thread, ten times a
+    // second and more: from the message blocks' store.
+    static void* operator new(size_t size) { return AllocateMessageBlock(size); }
+    static void operator delete(void* block, size_t size) noexcept { FreeMessageBlock(block, size); }
 
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override
     {
