@@ -159,9 +159,20 @@ private:
         const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
         const uint64_t m = biased == 0 ? fraction : fraction | (uint64_t(1) << 52);
         const int e = biased == 0 ? -1074 : biased - 1075;
-        const u128 scaled = u128(m) * kPow10[precision];
         u128 q = 0;
-        if (m == 0) {
+        if (precision <= 3 && e < 0) {
+            // The common case: m * 10^precision < 2^63, so 64 bits hold it.
+            const uint64_t scaled = m * kPow10[precision];
+            const int shift = -e;
+            if (shift < 64) {
+                uint64_t q64 = scaled >> shift;
+                const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
+                const uint64_t half = uint64_t(1) << (shift - 1);
+                if (rest > half || (rest == half && (q64 & 1)))
+                    ++q64;
+                q = q64;
+            } // else below one half of the last digit: 0
+        } else if (const u128 scaled = u128(m) * kPow10[precision]; m == 0) {
             q = 0;
         } else if (e >= 0) {
             if (e > 127 - 74)

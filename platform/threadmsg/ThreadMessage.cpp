@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -219,17 +220,27 @@ std::chrono::steady_clock::duration BatchAge()
 // g_MainLock.
 void TakeBatch(CThreadMessageWindow::Shared& shared, std::vector<Message>& out)
 {
+    // The places of all the batch's posts are taken at once; the posts past
+    // the last free place find the queue full.
+    int posts = 0;
+    for (const Message& m : t_Batch.Messages)
+        posts += m.Posted ? 1 : 0;
+    int places = 0;
+    if (posts > 0) {
+        const int before = shared.Pending.fetch_add(posts);
+        places = std::clamp(kThreadMessageQueueLimit - before, 0, posts);
+        if (places < posts) {
+            shared.Pending.fetch_sub(posts - places);
+            shared.Dropped.fetch_add(posts - places, std::memory_order_relaxed);
+        }
+    }
     for (Message& m : t_Batch.Messages) {
-        if (!m.Posted) { // handed over: no place in the queue of posts
-            out.push_back(std::move(m));
-            continue;
+        if (m.Posted) { // handed over ones take no place in the queue of posts
+            if (places == 0)
+                continue;
+            --places;
+            m.Counted = true;
         }
-        if (shared.Pending.fetch_add(1) >= kThreadMessageQueueLimit) {
-            shared.Pending.fetch_sub(1);
-            shared.Dropped.fetch_add(1, std::memory_order_relaxed);
-            continue;
-        }
-        m.Counted = true;
         out.push_back(std::move(m));
     }
     t_Batch.Messages.clear();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -22,16 +23,24 @@ struct alignas(64) ReturnedList {
 ReturnedList g_Returned[kClasses];
 
 // The blocks a thread has taken back and not yet reused; given back to the
-// shared lists when the thread ends.
+// shared lists, each in one piece, when the thread ends.
 struct LocalLists {
     FreeBlock* Head[kClasses] = {};
     ~LocalLists()
     {
-        for (size_t c = 0; c < kClasses; ++c)
-            while (FreeBlock* b = Head[c]) {
-                Head[c] = b->Next;
-                FreeMessageBlock(b, (c + 1) * kClassBytes);
+        for (size_t c = 0; c < kClasses; ++c) {
+            FreeBlock* first = std::exchange(Head[c], nullptr);
+            if (!first)
+                continue;
+            FreeBlock* last = first;
+            while (last->Next)
+                last = last->Next;
+            std::atomic<FreeBlock*>& head = g_Returned[c].Head;
+            last->Next = head.load(std::memory_order_relaxed);
+            while (!head.compare_exchange_weak(last->Next, first, std::memory_order_release,
+                                               std::memory_order_relaxed)) {
             }
+        }
     }
 };
 thread_local LocalLists t_Local;

@@ -46,10 +46,14 @@ bool CThreadTextPool::PostText(int32_t code, const char* latin1, qsizetype size)
 {
     QString text = TakeBuffer(size);
     text.resize(size); // the pool holds it alone: no new buffer
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (qsizetype i = 0; i < size; ++i)
-        out[i] = char16_t(static_cast<unsigned char>(latin1[i]));
+    // The pool's own reference is taken before the text is written (its
+    // count's locked update then has no writes to wait for), and the text is
+    // written past the sharing: the other holder is the pool itself, and the
+    // window sees the text only once it is posted.
+    char16_t* out = text.data_ptr().data();
     if (m_nMaxBuffers > 0)
         m_Buffers.push_back(text);
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = char16_t(static_cast<unsigned char>(latin1[i]));
     return PostThreadMessage(code, std::make_unique<CThreadMsgText>(std::move(text)));
 }
