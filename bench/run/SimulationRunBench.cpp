@@ -102,6 +102,8 @@ public:
         }
         if (n == StopAfter / 10 || n == StopAfter - StopAfter / 10)
             (n == StopAfter / 10 ? FirstTenthEnd : LastTenthStart) = Clock.nsecsElapsed();
+        if (StopAfter >= 10 && n % (StopAfter / 10) == 0 && n / (StopAfter / 10) <= 10)
+            TenthEnds[n / (StopAfter / 10) - 1] = Clock.nsecsElapsed();
         if (n == StopAfter) {
             LastTenthEnd = Clock.nsecsElapsed();
             if (Times)
@@ -144,6 +146,7 @@ public:
     std::atomic<bool> Ended{false};
     QElapsedTimer Clock;
     qint64 FirstTenthEnd = 0, LastTenthStart = 0, LastTenthEnd = 0;
+    qint64 TenthEnds[10] = {};
 };
 
 void EveryOutputAtFullSpeed(CSimulationManager& settings)
@@ -197,6 +200,11 @@ void BM_RunWithAllOutputs(benchmark::State& state)
         // user-interface thread.
         std::printf("%ld steps:\n", steps);
         tvbench::PrintThreadTimes(view.AtFirstStep, view.AtStop, "    ");
+        // Microseconds a step in each tenth of the run (the first with the start).
+        std::printf("    us per step by tenth:");
+        for (int i = 0; i < 10; ++i)
+            std::printf(" %.2f", double(view.TenthEnds[i] - (i ? view.TenthEnds[i - 1] : 0)) / 1000.0 / double(steps / 10));
+        std::printf("\n");
         const double cpuNsPerStep =
             double(view.AtStop.ProcessCpuNs - view.AtFirstStep.ProcessCpuNs) / double(std::max(1L, steps - 1));
         state.counters["process_cpu_ns_per_step"] = cpuNsPerStep;

@@ -17,10 +17,16 @@ CGrowingColumn::~CGrowingColumn()
 
 CGrowingColumn::Place CGrowingColumn::PlaceOf(size_t row)
 {
-    // Chunk k holds kFirstChunk << k rows and starts at row kFirstChunk * (2^k - 1).
-    const size_t q = row + kFirstChunk;
-    const int chunk = int(std::bit_width(q)) - 1 - int(std::bit_width(kFirstChunk) - 1);
-    return {chunk, q - (kFirstChunk << chunk)};
+    if (row < kSmallRows) {
+        // Chunk k (0 to 2) holds kFirstChunk << k rows and starts at row kFirstChunk * (2^k - 1).
+        const size_t q = row + kFirstChunk;
+        const int chunk = int(std::bit_width(q)) - 1 - int(std::bit_width(kFirstChunk) - 1);
+        return {chunk, q - (kFirstChunk << chunk)};
+    }
+    // Chunk 3 + j holds kLargeChunk << j rows and starts kLargeChunk * (2^j - 1) rows past kSmallRows.
+    const size_t q = row - kSmallRows + kLargeChunk;
+    const int j = int(std::bit_width(q)) - 1 - int(std::bit_width(kLargeChunk) - 1);
+    return {3 + j, q - (kLargeChunk << j)};
 }
 
 namespace {
@@ -41,19 +47,19 @@ void* AllocateChunk(size_t bytes)
 
 } // namespace
 
-void CGrowingColumn::push_back(double value)
+void CGrowingColumn::NextChunk()
 {
     const Place p = PlaceOf(m_Count);
     double* chunk = m_Chunks[p.Chunk].load(std::memory_order_relaxed);
     if (!chunk) {
         // Pages of a large block are only taken as rows reach them.
-        chunk = static_cast<double*>(AllocateChunk((kFirstChunk << p.Chunk) * sizeof(double)));
+        chunk = static_cast<double*>(AllocateChunk(ChunkRows(p.Chunk) * sizeof(double)));
         if (!chunk)
             throw std::bad_alloc();
         m_Chunks[p.Chunk].store(chunk, std::memory_order_release);
     }
-    chunk[p.Offset] = value;
-    ++m_Count;
+    m_pNext = chunk + p.Offset;
+    m_nFree = ChunkRows(p.Chunk) - p.Offset;
 }
 
 namespace {
