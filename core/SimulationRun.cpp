@@ -186,6 +186,8 @@ private:
             if (rest > half || (rest == half && (q & 1)))
                 ++q;
         } // else far below one half of the last digit: 0
+        if (q <= UINT64_MAX)
+            return PutScaled(uint64_t(q), precision, std::signbit(value));
         // The digits of q from the last, two at a time, into the end of
         // digits; at least precision + 1 of them (leading zeros).
         char digits[48];
@@ -224,6 +226,36 @@ private:
             std::memcpy(m_Out, first + whole, size_t(precision));
             m_Out += precision;
         }
+        return true;
+    }
+
+    // Writes q / 10^precision with its precision digits after the point,
+    // straight into the output from its last digit back.
+    bool PutScaled(uint64_t q, int precision, bool negative)
+    {
+        static constexpr uint64_t kPow10[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+        uint64_t whole = q / kPow10[precision];
+        uint64_t fraction = q - whole * kPow10[precision];
+        size_t wholeDigits = 1;
+        for (uint64_t t = whole; t >= 10; t /= 10)
+            ++wholeDigits;
+        const size_t length = size_t(negative) + wholeDigits + (precision > 0 ? size_t(precision) + 1 : 0);
+        if (size_t(m_End - m_Out) <= length)
+            return false;
+        char* p = m_Out + length;
+        for (int i = 0; i < precision; ++i) {
+            *--p = char('0' + int(fraction % 10));
+            fraction /= 10;
+        }
+        if (precision > 0)
+            *--p = '.';
+        do {
+            *--p = char('0' + int(whole % 10));
+            whole /= 10;
+        } while (whole != 0);
+        if (negative)
+            *--p = '-';
+        m_Out += length;
         return true;
     }
 
@@ -625,20 +657,25 @@ void CSimulationRun::RunPolygonCrystalSimulation()
         ~Unset() { Pool = nullptr; }
     } unset{m_pTexts};
     vector P = origin;
-    while (!StopRequested.load()) {
+    bool batching = false;
+    for (uint32_t step = 0; !StopRequested.load(); ++step) {
         const vector Q = m_RayStep.ComputeNextPoint(P, *material, lightSource, geometryType);
         m_Path.Append(Q);
         P = Q;
         m_Hooks.InvalidateView();
         ReportStep(*material);
-        // Reports switched off meanwhile leave nothing waiting for long.
-        CThreadMessageBatch::FlushIfDue();
+        // Reports switched off meanwhile leave nothing waiting for long (a
+        // look every 32 steps of a run without pause is soon enough).
+        if (step % 32 == 0)
+            CThreadMessageBatch::FlushIfDue();
         const int32_t interval = std::atomic_ref<int32_t>(const_cast<int32_t&>(material->SimulationInterval)).load();
         // Lines gather in the log's buffer only while the run does not pause:
         // at a paced run each step's line is in the file before the pause.
-        {
+        // Without pause, the age of the oldest waiting line is looked at
+        // every 64 steps.
+        if (interval != 0 || !batching || step % 64 == 0) {
             std::lock_guard guard(m_LogLock);
-            m_bLogBatching = interval == 0;
+            m_bLogBatching = batching = interval == 0;
             // Lines that waited long enough go too, also when this step wrote none.
             if ((!m_bLogBatching || LogBufferDueLocked()) && m_LogFile.isOpen() && !FlushLogBufferLocked())
                 throw std::runtime_error("the log file cannot be written");
@@ -671,7 +708,9 @@ void CSimulationRun::ReportStep(const CFerroElectroFluidProperty& material)
                   [&](char* out, size_t size) { return PrintStepReportTo(out, size, s, F); },
                   [&](const char* text, qsizetype n) { PostText(THREADMSG_ADD_OPERATION_STATUS, text, n); });
     }
-    if (Switch(m_Settings.LogToCSVFileStatus) && IsLogOpen())
+    // (Whether the log is open is asked where the line is written, under the
+    // log's lock.)
+    if (Switch(m_Settings.LogToCSVFileStatus))
         LogStepToCsv(material);
     if (Switch(m_Settings.DisplayRealTimeGraphStatus))
         AddPlotPoint(material);
