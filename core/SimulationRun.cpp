@@ -557,12 +557,14 @@ void CSimulationRun::StartSimulationThreadRoutine()
     } catch (...) {
         AfxMessageBox(QStringLiteral("Unknown Error @ StartSimulation Thread Routine"));
     }
+    // The last lines of the log reach the file only now (while the window
+    // takes the last reports): a run that ended well but whose log could not
+    // be written out is a failed run.
+    const bool logWritten = CloseLogFile();
     // The run is over for the window too only once it has taken every
     // graph update handed to it.
     WaitForHandOvers();
-    // The last lines of the log reach the file only now: a run that ended
-    // well but whose log could not be written out is a failed run.
-    if (!CloseLogFile() && !failed)
+    if (!logWritten && !failed)
         AfxMessageBox(QStringLiteral("Unknown Error @ StartSimulation Thread Routine"));
     FinishSimulationOutputs();
     CoUninitialize();
@@ -646,11 +648,12 @@ void CSimulationRun::RunPolygonCrystalSimulation()
     const vector origin(0.0f, 0.0f, 0.0f);
     m_RayStep.m_OriginPoint = origin;
     m_Path.Clear(origin);
+    // The texts' buffers come back to the worker once the window is done
+    // with them (the pool goes after the batch's last hand-over).
+    CThreadTextPool texts;
     // The step reports reach the window in batches (the batch goes ahead of
     // each graph hand-over and before each pause).
     CThreadMessageBatch batch;
-    // The texts' buffers come back to the worker once the window is done with them.
-    CThreadTextPool texts;
     m_pTexts = &texts;
     struct Unset {
         CThreadTextPool*& Pool;

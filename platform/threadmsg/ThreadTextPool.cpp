@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -19,7 +20,29 @@ bool HeldAlone(QString& text)
 // Room for a step report and its like without growing.
 constexpr qsizetype kMinCapacity = 320;
 
+// Buffers left by the last pool that went, for the next one.
+constexpr size_t kStashBuffers = 1024;
+std::mutex g_StashLock;
+std::deque<QString> g_Stash;
+
 } // namespace
+
+CThreadTextPool::CThreadTextPool(size_t maxBuffers) : m_nMaxBuffers(maxBuffers)
+{
+    std::lock_guard guard(g_StashLock);
+    m_Buffers.swap(g_Stash);
+    while (m_Buffers.size() > m_nMaxBuffers)
+        m_Buffers.pop_back();
+}
+
+CThreadTextPool::~CThreadTextPool()
+{
+    while (m_Buffers.size() > kStashBuffers)
+        m_Buffers.pop_back();
+    std::lock_guard guard(g_StashLock);
+    if (g_Stash.empty())
+        m_Buffers.swap(g_Stash);
+}
 
 QString CThreadTextPool::TakeBuffer(qsizetype size)
 {

@@ -12,6 +12,10 @@
 // queued, or kept by the window, never changes. A buffer still in use when
 // the pool wants it again is let go of (freed by its last holder) and a new
 // one takes its place. One thread uses a pool.
+//
+// A pool that goes leaves up to 1,024 of its buffers for the next pool made
+// (the next run's), which then starts with memory already in use rather
+// than fresh pages, and the ending run frees few.
 
 #include <QString>
 
@@ -22,7 +26,8 @@
 class CThreadTextPool {
 public:
     // At most maxBuffers buffers are kept for reuse.
-    explicit CThreadTextPool(size_t maxBuffers = 8192) : m_nMaxBuffers(maxBuffers) {}
+    explicit CThreadTextPool(size_t maxBuffers = 8192);
+    ~CThreadTextPool();
     CThreadTextPool(const CThreadTextPool&) = delete;
     CThreadTextPool& operator=(const CThreadTextPool&) = delete;
 

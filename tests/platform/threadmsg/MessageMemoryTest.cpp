@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -76,11 +77,12 @@ TEST_F(MessageMemoryTest, ABufferComesBackOnceTheWindowLetsGoAndThePoolStaysBoun
 {
     handler.Keep = false;
     CThreadTextPool pool;
+    const size_t start = std::max<size_t>(pool.BufferCount(), 2); // what an earlier pool left
     for (int i = 0; i < 1000; ++i) {
         ASSERT_TRUE(Post(pool, "count " + std::to_string(i)));
         Pump();
     }
-    EXPECT_LE(pool.BufferCount(), 2u) << "handled texts' buffers are used again";
+    EXPECT_LE(pool.BufferCount(), start) << "handled texts' buffers are used again";
     EXPECT_EQ(handler.Seen.back(), "count 999");
 
     // A frame that keeps every text: a pool of two lets go of the old ones
@@ -99,6 +101,7 @@ TEST_F(MessageMemoryTest, ABufferComesBackOnceTheWindowLetsGoAndThePoolStaysBoun
 TEST_F(MessageMemoryTest, APooledPostWithoutAWindowFailsAndFreesItsBuffer)
 {
     CThreadTextPool pool;
+    const size_t start = std::max<size_t>(pool.BufferCount(), 1);
     {
         CThreadMessageWindow gone(&handler);
         gone.SetAsMainWindow();
@@ -108,7 +111,27 @@ TEST_F(MessageMemoryTest, APooledPostWithoutAWindowFailsAndFreesItsBuffer)
     ASSERT_TRUE(Post(pool, "found"));
     Pump();
     EXPECT_EQ(handler.Seen, std::vector<std::string>{"found"});
-    EXPECT_EQ(pool.BufferCount(), 1u) << "the failed post's buffer was taken again";
+    EXPECT_EQ(pool.BufferCount(), start) << "the failed post's buffer was taken again";
+}
+
+TEST_F(MessageMemoryTest, APoolThatGoesLeavesItsBuffersToTheNext)
+{
+    handler.Keep = false;
+    {
+        CThreadTextPool first;
+        for (int i = 0; i < 3000; ++i) // all queued at once: as many buffers
+            ASSERT_TRUE(Post(first, "queued " + std::to_string(i)));
+        EXPECT_GE(first.BufferCount(), 3000u);
+        Pump();
+    }
+    CThreadTextPool next;
+    EXPECT_EQ(next.BufferCount(), 1024u);
+    for (int i = 0; i < 1024; ++i) {
+        ASSERT_TRUE(Post(next, "again " + std::to_string(i)));
+        Pump();
+    }
+    EXPECT_EQ(next.BufferCount(), 1024u) << "the buffers left over are used, no new ones made";
+    EXPECT_EQ(handler.Seen.back(), "again 1023");
 }
 
 // Blocks of every size class, made on one thread and freed on another, then
