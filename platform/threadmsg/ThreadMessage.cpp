@@ -71,9 +71,10 @@ void WaitForHandOversAtMost(long count)
 class HandOverTicket {
 public:
     HandOverTicket() = default;
-    static HandOverTicket Take()
+    // Counts n messages at once; each then adopts its place.
+    static void Reserve(long n) { g_HandOversPending.fetch_add(n); }
+    static HandOverTicket Adopt()
     {
-        g_HandOversPending.fetch_add(1);
         HandOverTicket t;
         t.m_Held = true;
         return t;
@@ -492,9 +493,10 @@ bool HandOverThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsg
     }
     std::vector<Message> messages;
     messages.reserve(blocks.size());
+    HandOverTicket::Reserve(long(blocks.size()));
     for (auto& block : blocks) {
         Message m{code, std::move(block)};
-        m.HandOver = HandOverTicket::Take();
+        m.HandOver = HandOverTicket::Adopt();
         messages.push_back(std::move(m));
     }
     if (t_Batch.Depth > 0) {

@@ -49,9 +49,17 @@ size_t ClassOf(size_t size) { return (size + kClassBytes - 1) / kClassBytes - 1;
 
 } // namespace
 
+// Under AddressSanitizer every block comes from the allocator, so that a
+// block used after it was freed is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kRecycle = false;
+#else
+constexpr bool kRecycle = true;
+#endif
+
 void* AllocateMessageBlock(size_t size)
 {
-    if (size == 0 || size > kClasses * kClassBytes)
+    if (!kRecycle || size == 0 || size > kClasses * kClassBytes)
         return ::operator new(size);
     const size_t c = ClassOf(size);
     FreeBlock*& local = t_Local.Head[c];
@@ -68,7 +76,7 @@ void FreeMessageBlock(void* block, size_t size) noexcept
 {
     if (!block)
         return;
-    if (size == 0 || size > kClasses * kClassBytes) {
+    if (!kRecycle || size == 0 || size > kClasses * kClassBytes) {
         ::operator delete(block);
         return;
     }

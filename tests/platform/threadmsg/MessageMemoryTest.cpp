@@ -164,7 +164,9 @@ TEST(MessageBlockStoreTest, BlocksFreedOnAnotherThreadAreReusedWithoutOverlap)
         }
     });
     again.join();
+#if !defined(__SANITIZE_ADDRESS__) // there every block comes from the allocator
     EXPECT_GT(reused, blocks.size() / 4) << "freed small blocks are made again from the store";
+#endif
     for (size_t i = 0; i < blocks.size(); ++i)
         std::memset(blocks[i].Memory, int(i % 251), blocks[i].Size);
     for (size_t i = 0; i < blocks.size(); ++i)
