@@ -168,8 +168,8 @@ private:
                 uint64_t q64 = scaled >> shift;
                 const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
                 const uint64_t half = uint64_t(1) << (shift - 1);
-                if (rest > half || (rest == half && (q64 & 1)))
-                    ++q64;
+                // Half to even, without a branch on the value.
+                q64 += uint64_t(rest > half) | (uint64_t(rest == half) & q64 & 1);
                 q = q64;
             } // else below one half of the last digit: 0
         } else if (const u128 scaled = u128(m) * kPow10[precision]; m == 0) {
@@ -229,19 +229,72 @@ private:
         return true;
     }
 
-    // Writes q / 10^precision with its precision digits after the point,
-    // straight into the output from its last digit back.
+    static constexpr uint64_t kPowersOf10[20] = {1,
+                                                 10,
+                                                 100,
+                                                 1000,
+                                                 10000,
+                                                 100000,
+                                                 1000000,
+                                                 10000000,
+                                                 100000000,
+                                                 1000000000,
+                                                 10000000000,
+                                                 100000000000,
+                                                 1000000000000,
+                                                 10000000000000,
+                                                 100000000000000,
+                                                 1000000000000000,
+                                                 10000000000000000,
+                                                 100000000000000000,
+                                                 1000000000000000000,
+                                                 10000000000000000000u};
+
+    // Writes q / 10^precision with its precision digits after the point.
+    // Below 10^10 (the common case) the ten digits of q are made in two
+    // independent halves and copied out in pieces of a fixed size, with no
+    // branch that depends on the value; the pieces may write past the
+    // number, into room that the next text takes.
     bool PutScaled(uint64_t q, int precision, bool negative)
     {
-        static constexpr uint64_t kPow10[7] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-        uint64_t whole = q / kPow10[precision];
-        uint64_t fraction = q - whole * kPow10[precision];
-        size_t wholeDigits = 1;
-        for (uint64_t t = whole; t >= 10; t /= 10)
-            ++wholeDigits;
-        const size_t length = size_t(negative) + wholeDigits + (precision > 0 ? size_t(precision) + 1 : 0);
+        // The number of digits before the point (at least one), without dividing.
+        const uint64_t w = (q / kPowersOf10[precision]) | 1;
+        const int guess = (int(std::bit_width(w)) * 1233) >> 12;
+        const int wholeDigits = guess + 1 - (w < kPowersOf10[guess] ? 1 : 0);
+        const size_t length =
+            size_t(negative) + size_t(wholeDigits) + (precision > 0 ? size_t(precision) + 1 : 0);
+        if (q >= kPowersOf10[10] || size_t(m_End - m_Out) <= length + 16)
+            return PutScaledByDigit(q, precision, negative, length);
+        char digits[32] = {};
+        PutFive(digits, uint32_t(q / 100000));
+        PutFive(digits + 5, uint32_t(q % 100000));
+        char* out = m_Out;
+        *out = '-';
+        out += negative ? 1 : 0;
+        const int wholeEnd = 10 - precision;
+        std::memcpy(out, digits + wholeEnd - wholeDigits, 16);
+        out += wholeDigits;
+        *out = '.';
+        out += precision > 0 ? 1 : 0;
+        std::memcpy(out, digits + wholeEnd, 8);
+        m_Out += length;
+        return true;
+    }
+    // The five digits of v (below 100000), leading zeros included.
+    static void PutFive(char* out, uint32_t v)
+    {
+        const uint32_t high = v / 1000, low = v % 1000;
+        std::memcpy(out, kDigitPairs + 2 * high, 2);
+        out[2] = char('0' + low / 100);
+        std::memcpy(out + 3, kDigitPairs + 2 * (low % 100), 2);
+    }
+    // The same, one digit at a time from the last, for any q.
+    bool PutScaledByDigit(uint64_t q, int precision, bool negative, size_t length)
+    {
         if (size_t(m_End - m_Out) <= length)
             return false;
+        uint64_t whole = q / kPowersOf10[precision];
+        uint64_t fraction = q - whole * kPowersOf10[precision];
         char* p = m_Out + length;
         for (int i = 0; i < precision; ++i) {
             *--p = char('0' + int(fraction % 10));
