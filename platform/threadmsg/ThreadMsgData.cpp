@@ -67,6 +67,10 @@ void* AllocateMessageBlock(size_t size)
         local = g_Returned[c].Head.exchange(nullptr, std::memory_order_acquire);
     if (FreeBlock* b = local) {
         local = b->Next;
+        // The next one was last written on another processor: fetch it now,
+        // not when it is wanted.
+        if (local)
+            __builtin_prefetch(local, 1);
         return b;
     }
     return ::operator new((c + 1) * kClassBytes);

@@ -3,6 +3,9 @@
 #include "platform/threadmsg/ThreadMessage.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <mutex>
 
@@ -15,6 +18,22 @@ bool HeldAlone(QString& text)
 {
     const QArrayData* d = text.data_ptr().d_ptr(); // reads the count, never detaches
     return d && d->ref_.loadAcquire() == 1;
+}
+
+// Each Latin-1 character as the UTF-16 unit of the same value.
+void WidenLatin1(char16_t* out, const char* latin1, qsizetype size)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(latin1 + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < size; ++i)
+        out[i] = char16_t(static_cast<unsigned char>(latin1[i]));
 }
 
 // Room for a step report and its like without growing.
@@ -76,7 +95,13 @@ bool CThreadTextPool::PostText(int32_t code, const char* latin1, qsizetype size)
     char16_t* out = text.data_ptr().data();
     if (m_nMaxBuffers > 0)
         m_Buffers.push_back(text);
-    for (qsizetype i = 0; i < size; ++i)
-        out[i] = char16_t(static_cast<unsigned char>(latin1[i]));
+    WidenLatin1(out, latin1, size);
+    // The next text's buffer is most likely the oldest: ask for its first
+    // lines now, so that taking them from the window's processor overlaps
+    // with the work until then.
+    if (!m_Buffers.empty())
+        if (const QArrayData* d = m_Buffers.front().data_ptr().d_ptr())
+            for (int line = 0; line < 10; ++line)
+                __builtin_prefetch(reinterpret_cast<const char*>(d) + 64 * line, 1);
     return PostThreadMessage(code, std::make_unique<CThreadMsgText>(std::move(text)));
 }
