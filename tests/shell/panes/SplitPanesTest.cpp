@@ -100,7 +100,7 @@ protected:
         return a.s == b.s && a.v.x == b.v.x && a.v.y == b.v.y && a.v.z == b.v.z;
     }
 
-    static size_t PathPoints(CTarvelinView* view) { return view->SimulationRun().PathCopy().size(); }
+    static size_t PathPoints(CTarvelinView* view) { return view->SimulationRun().Path().size(); }
 };
 
 TEST_F(SplitPanesTest, SplitIntoFourAndBackWithTheMouseWhileTheActivePaneTakesTheCommands)
