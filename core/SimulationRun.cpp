@@ -809,6 +809,7 @@ void CSimulationRun::UpdateRealTimeGraphs(const CFerroElectroFluidProperty& mate
         return;
     const double F = std::atomic_ref<double>(const_cast<double&>(material.ScreenMappingFactor)).load();
     std::vector<std::unique_ptr<CThreadMsgData>> blocks;
+    blocks.reserve(4);
     for (int graph = 0; graph < 4; ++graph) {
         // Each block holds the graph's first n rows: rows already written
         // never change, so the graph takes only those it does not show yet.

@@ -491,21 +491,20 @@ bool HandOverThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsg
         CThreadMessageBatch::Flush();
         WaitForHandOversAtMost(kHandOverResume);
     }
-    std::vector<Message> messages;
-    messages.reserve(blocks.size());
+    // In the batch, behind the posts before them, or in a list of their own.
+    const bool batched = t_Batch.Depth > 0;
+    std::vector<Message> own;
+    std::vector<Message>& messages = batched ? t_Batch.Messages : own;
+    if (batched && messages.empty())
+        t_Batch.Oldest = std::chrono::steady_clock::now();
+    messages.reserve(messages.size() + blocks.size()); // no throw past the count below
     HandOverTicket::Reserve(long(blocks.size()));
     for (auto& block : blocks) {
-        Message m{code, std::move(block)};
-        m.HandOver = HandOverTicket::Adopt();
-        messages.push_back(std::move(m));
+        messages.emplace_back(code, std::move(block));
+        messages.back().HandOver = HandOverTicket::Adopt();
     }
-    if (t_Batch.Depth > 0) {
-        // In the batch, behind the posts before them.
-        if (t_Batch.Messages.empty())
-            t_Batch.Oldest = std::chrono::steady_clock::now();
-        for (Message& m : messages)
-            t_Batch.Messages.push_back(std::move(m));
-        if (t_Batch.Messages.size() >= kBatchMessages)
+    if (batched) {
+        if (messages.size() >= kBatchMessages)
             CThreadMessageBatch::Flush();
         return true;
     }
