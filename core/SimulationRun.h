@@ -28,12 +28,14 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 class CFerroElectroFluidProperty;
 class CPolygonCrystalPropertyBase;
 class CSimulationManager;
+class CThreadTextPool;
 class QEventLoop;
 class QObject;
 
@@ -107,7 +109,9 @@ private:
     void LogStepToCsv(const CFerroElectroFluidProperty& material);
     void AddPlotPoint(const CFerroElectroFluidProperty& material);
     void UpdateRealTimeGraphs(const CFerroElectroFluidProperty& material);
-    void PostStatusText(const QString& text);
+    void PostStatusText(std::string_view latin1);
+    // Posts a Latin-1 text, in a buffer of the step loop's pool while it runs.
+    void PostText(int32_t code, const char* latin1, qsizetype size);
     void Pause(int32_t interval);
     void FinishSimulationOutputs();
     // Writes out the buffered log text; false (and the log marked failed)
@@ -142,6 +146,7 @@ private:
         void Clear();
     };
     PlotHistory m_PlotHistory;
+    CThreadTextPool* m_pTexts = nullptr; // the step loop's, while it runs (worker only)
     QFile m_LogFile;
     // The log's lines wait here until 64 KB have gathered, or the oldest has
     // waited half a second (or the log closes, or the run pauses); a write
