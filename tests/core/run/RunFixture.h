@@ -143,3 +143,6 @@ public:
 
 // Pumps the user-interface thread's events until pred holds or ms pass.
 bool PumpUntil(const std::function<bool()>& pred, int ms = 10000);
+// Waits until pred holds or ms pass without running the event loop (what
+// another thread does meanwhile must not reach this thread's handlers).
+bool SpinUntil(const std::function<bool()>& pred, int ms = 10000);
