@@ -12,6 +12,7 @@
 #include "platform/threadmsg/ThreadMessageWindow.h"
 #include "platform/com/ComPtr.h"
 #include "tests/support/NullDispatch.h"
+#include "tests/support/SpinUntil.h"
 
 #include <QStringList>
 
@@ -143,6 +144,3 @@ public:
 
 // Pumps the user-interface thread's events until pred holds or ms pass.
 bool PumpUntil(const std::function<bool()>& pred, int ms = 10000);
-// Waits until pred holds or ms pass without running the event loop (what
-// another thread does meanwhile must not reach this thread's handlers).
-bool SpinUntil(const std::function<bool()>& pred, int ms = 10000);

@@ -665,7 +665,7 @@ TEST_F(SimulationRunTest, EndOfARunIsNotToldWhileTheNextRunsAlready)
     // event loop, which does not run before the next Start here.
     settings.ExperimentType = 2;
     run->OnButtonStartSimulation();
-    ASSERT_TRUE(SpinUntil([&] { return !run->IsSimulationRunning(); }));
+    ASSERT_TRUE(tvtest::SpinUntil([&] { return !run->IsSimulationRunning(); }));
     settings.ExperimentType = 1;
     Material().SimulationInterval = -1;
     run->OnButtonStartSimulation();
@@ -703,7 +703,7 @@ TEST_F(SimulationRunTest, DestroyingARunBlockedInAGraphHandOver)
     ASSERT_TRUE(PumpUntil([&] { return lastStep.load() == 1; }));
     go = true;
     go.notify_one();
-    ASSERT_TRUE(SpinUntil([&] { return lastStep.load() >= kBlockedAt; }, 60000)) << lastStep.load();
+    ASSERT_TRUE(tvtest::SpinUntil([&] { return lastStep.load() >= kBlockedAt; })) << lastStep.load();
     EXPECT_EQ(lastStep.load(), kBlockedAt);
     EXPECT_TRUE(run->IsSimulationRunning());
     const int before = view.Ended;

@@ -2,6 +2,7 @@
 // a missing main window, the blocking send and ownership of the blocks.
 #include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMessageWindow.h"
+#include "tests/support/SpinUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -60,18 +61,7 @@ public:
 
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); QCoreApplication::sendPostedEvents(); }
 
-// Spins until pred holds; false after a minute (a test waiting on another
-// thread that never gets there).
-bool SpinUntil(const std::function<bool()>& pred)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using tvtest::SpinUntil;
 
 class ThreadMessageTest : public ::testing::Test {
 protected:
