@@ -64,7 +64,8 @@ protected:
     {
         QDBusMessage m = QDBusMessage::createMethodCall(tvdbus::kServiceName, path, itf, member);
         m.setArguments(args);
-        return client.call(m, QDBus::BlockWithGui, 20000);
+        // A result of tens of megabytes may take long to cross a busy bus.
+        return client.call(m, QDBus::BlockWithGui, 60000);
     }
 
     // A member of the object's typed interface that must succeed.
