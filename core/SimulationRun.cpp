@@ -749,9 +749,11 @@ void CSimulationRun::Pause(int32_t interval)
     if (ms == 0)
         return;
     std::unique_lock guard(m_StopLock);
-    if (ms == UINT32_MAX)
+    if (ms == UINT32_MAX) {
+        m_bPausedUntilStop = true;
         m_StopSignal.wait(guard, [this] { return StopRequested.load(); });
-    else
+        m_bPausedUntilStop = false;
+    } else
         m_StopSignal.wait_for(guard, std::chrono::milliseconds(ms), [this] { return StopRequested.load(); });
 }
 

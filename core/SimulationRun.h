@@ -60,6 +60,9 @@ public:
     void StopSimulation();
     // True while a worker exists (Stop enabled, Start disabled).
     bool IsSimulationRunning() const { return m_bWorkerActive.load(); }
+    // Whether the worker waits out an unbounded pause (interval -1) now: it
+    // takes no further step until it is stopped.
+    bool IsPausedUntilStop() const { return m_bPausedUntilStop.load(); }
     // True when the view may close now. Otherwise the run is asked to stop and
     // the hooks' OnSimulationEnded tells when it has; the caller keeps its
     // window until then.
@@ -132,6 +135,7 @@ private:
     std::atomic<bool> StopRequested{false};
     std::mutex m_StopLock; // with m_StopSignal, ends the pause at once on a stop
     std::condition_variable m_StopSignal;
+    std::atomic<bool> m_bPausedUntilStop{false};
 
     CRayStep m_RayStep; // m_StepInfo, m_ConductorPoint, m_OriginPoint
     // Written by the worker alone; read by the views on any thread.

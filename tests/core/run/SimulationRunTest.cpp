@@ -377,8 +377,10 @@ TEST_F(SimulationRunTest, IntervalMinusOneWaitsForStopAndZeroDoesNotPause)
     Material().SimulationInterval = -1;
     run->OnButtonStartSimulation();
     ASSERT_TRUE(PumpUntil([&] { return StatusLines() == 1; }));
-    PumpUntil([] { return false; }, 200);
+    // Once it waits for the stop, the first step is all it has taken.
+    ASSERT_TRUE(PumpUntil([&] { return run->IsPausedUntilStop(); }));
     EXPECT_EQ(view.Invalidations.load(), 1);
+    EXPECT_EQ(StatusLines(), 1);
     run->StopSimulation();
     ASSERT_TRUE(PumpUntil([&] { return !run->IsSimulationRunning(); }));
 
