@@ -18,8 +18,17 @@ const char* const kPrelude = R"JS(
     var own = Object.prototype.hasOwnProperty;
     // Errors the script constructs carry only the number it gives them.
     var made = Symbol('made by the script');
+    // A property that already has these attributes (the global constructors
+    // and functions, the prototypes' methods) takes its new value by
+    // assignment: after redefining them, each name a script looked up on
+    // the global object took up to twice as long (a loop over global
+    // variables ran at half speed).
     var define = function (object, name, value) {
-        Object.defineProperty(object, name, { value: value, writable: true, configurable: true, enumerable: false });
+        var d = Object.getOwnPropertyDescriptor(object, name);
+        if (d && d.writable && d.configurable && !d.enumerable && own.call(d, 'value'))
+            object[name] = value;
+        else
+            Object.defineProperty(object, name, { value: value, writable: true, configurable: true, enumerable: false });
     };
     var hresult = function (code) { return code | 0x800A0000; };
 
