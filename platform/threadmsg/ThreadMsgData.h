@@ -13,10 +13,31 @@ public:
 };
 
 // Text of the status-pane and list codes (1, 2, 3, 4, 12).
+//
+// A block freed on another thread than the one that made it (the frame
+// freeing a worker's report) gives its text's storage back to the thread
+// that made it, which releases it when it makes its next text blocks (or
+// when it ends). The memory allocator then never sees one thread free what
+// another is allocating at the same moment: a run reporting hundreds of
+// thousands of steps a second would otherwise keep both threads waiting on
+// the allocator's lock. The freeing thread hands the texts home in lots.
 class CThreadMsgText final : public CThreadMsgData {
 public:
-    explicit CThreadMsgText(QString text) : Text(std::move(text)) {}
+    explicit CThreadMsgText(QString text);
+    ~CThreadMsgText() override;
+    CThreadMsgText(const CThreadMsgText&) = delete;
+    CThreadMsgText& operator=(const CThreadMsgText&) = delete;
+
     QString Text;
+
+    // Hands the texts of other threads' blocks that this thread freed to
+    // their threads now (the message window does at the end of each turn).
+    static void ReturnFreedTexts();
+
+    struct Home;
+
+private:
+    Home* m_pHome;
 };
 
 // Client co-ordinates of the mouse in the simulation view (code 6).
