@@ -47,6 +47,10 @@ void COutputLineModel::Add(QStringView line)
         SealFullBlock();
         m_Blocks.emplace_back();
         m_Blocks.back().Ends.reserve(kBlockLines);
+        // Room for a block of lines like the one before (a run's reports are
+        // much alike): the block is not copied as it fills.
+        if (m_Blocks.size() > 1)
+            m_Blocks.back().Bytes.reserve(m_Blocks[m_Blocks.size() - 2].Ends.back() * 9 / 8);
     }
     Block& open = m_Blocks.back();
     // Encoded straight into the block: no copy of the line on the way.

@@ -1,5 +1,5 @@
 #pragma once
-// The lines of one output list, kept compactly: UTF-8 in blocks of 256
+// The lines of one output list, kept compactly: UTF-8 in blocks of 1,024
 // lines, every full block compressed. A run adds a line per step for as long
 // as it lasts, so the list must cost little per line: a line is stored the
 // moment it is added (no copy of it waits anywhere), the view is told of the
@@ -19,7 +19,7 @@
 class COutputLineModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    static constexpr int kBlockLines = 256;
+    static constexpr int kBlockLines = 1024;
 
     explicit COutputLineModel(QObject* parent = nullptr);
     ~COutputLineModel() override;
