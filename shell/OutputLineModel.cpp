@@ -116,9 +116,13 @@ void COutputLineModel::SealFullBlock()
         generation = m_pCompressor->Generation;
         ++m_pCompressor->InFlight;
     }
-    QThreadPool::globalInstance()->start([compressor = m_pCompressor, generation, index, plain] {
+    QThreadPool::globalInstance()->start([compressor = m_pCompressor, generation, index, plain = QByteArray(plain)]() mutable {
         QByteArray packed = qCompress(plain, 1);
         packed.squeeze();
+        // Let go of the lines before the model may: this thread then never
+        // frees what the user-interface thread allocated (the allocator
+        // would make the two wait for each other).
+        plain = QByteArray();
         std::lock_guard guard(compressor->Lock);
         if (compressor->Generation == generation)
             compressor->Done.emplace_back(index, std::move(packed));

@@ -2,41 +2,62 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
-// The texts of one thread's blocks that other threads freed, waiting to be
-// released on the thread that made them. A home outlives its thread: blocks
-// of a thread that has ended free their texts where they are, and the home
-// goes to the next thread that makes text blocks.
+namespace {
+
+// A text block freed on another thread, on its way home: the block's memory
+// and, unless someone keeps a copy of it, its text.
+struct Returned {
+    QString Text;
+    void* Block = nullptr;
+    Returned(QString text, void* block) : Text(std::move(text)), Block(block) {}
+    Returned(Returned&& other) noexcept : Text(std::move(other.Text)), Block(std::exchange(other.Block, nullptr)) {}
+    Returned& operator=(Returned&& other) noexcept
+    {
+        Text = std::move(other.Text);
+        std::swap(Block, other.Block);
+        return *this;
+    }
+    ~Returned() { ::operator delete(Block); }
+};
+
+} // namespace
+
+// The blocks of one thread that other threads freed, waiting to be released
+// on the thread that made them. A home outlives its thread: blocks of a
+// thread that has ended are freed where they are, and the home goes to the
+// next thread that makes text blocks.
 struct CThreadMsgText::Home {
     std::mutex Lock;
-    std::vector<QString> Returned; // guarded by Lock
-    bool Alive = false;            // guarded by Lock
-    std::atomic<size_t> Count{0};  // Returned.size(), read without the lock
-    // The home thread's own: the list it swaps for Returned (kept with its
+    std::vector<Returned> Back;   // guarded by Lock
+    bool Alive = false;           // guarded by Lock
+    std::atomic<size_t> Count{0}; // Back.size(), read without the lock
+    // The home thread's own: the list it swaps for Back (kept with its
     // storage, so that neither side allocates in a steady flow).
-    std::vector<QString> Spare;
+    std::vector<Returned> Spare;
 };
 
 namespace {
 
-// Texts gather up to this many before their thread releases them: one lock
+// Blocks gather up to this many before their thread releases them: one lock
 // per that many blocks on the making thread.
 constexpr size_t kReleaseEvery = 64;
-// A thread freeing other threads' blocks hands their texts home in lots of at
-// most this many (and at the end of each turn of the message window).
+// A thread freeing other threads' blocks hands them home in lots of at most
+// this many (and at the end of each turn of the message window).
 constexpr size_t kReturnEvery = 256;
 
 std::mutex g_FreeHomesLock;
 std::vector<CThreadMsgText::Home*> g_FreeHomes;
 
-// Releases the returned texts on the calling thread (their home's).
+// Releases the returned blocks on the calling thread (their home's).
 void ReleaseReturned(CThreadMsgText::Home& home, bool ending)
 {
     {
         std::lock_guard guard(home.Lock);
-        home.Returned.swap(home.Spare);
+        home.Back.swap(home.Spare);
         home.Count.store(0, std::memory_order_relaxed);
         if (ending)
             home.Alive = false;
@@ -57,7 +78,7 @@ struct HomeRelease {
         if (!t_pHome)
             return;
         ReleaseReturned(*t_pHome, true);
-        std::vector<QString>().swap(t_pHome->Spare);
+        std::vector<Returned>().swap(t_pHome->Spare);
         std::lock_guard guard(g_FreeHomesLock);
         g_FreeHomes.push_back(t_pHome);
         t_pHome = nullptr;
@@ -88,10 +109,14 @@ CThreadMsgText::Home* ThisThreadsHome()
     return home;
 }
 
-// Texts of other threads' blocks freed on this thread, not handed home yet.
+// Blocks of other threads freed on this thread, not handed home yet.
 thread_local bool t_bOutboxGone = false;
 struct Outbox {
-    std::vector<std::pair<CThreadMsgText::Home*, QString>> Texts;
+    struct Entry {
+        CThreadMsgText::Home* Home;
+        Returned Block;
+    };
+    std::vector<Entry> Blocks;
     ~Outbox()
     {
         Send();
@@ -100,23 +125,31 @@ struct Outbox {
     void Send()
     {
         size_t i = 0;
-        while (i < Texts.size()) {
-            // The texts of one home lie together (mostly all of them).
-            CThreadMsgText::Home* home = Texts[i].first;
+        while (i < Blocks.size()) {
+            // The blocks of one home lie together (mostly all of them).
+            CThreadMsgText::Home* home = Blocks[i].Home;
             size_t end = i;
             {
                 std::lock_guard guard(home->Lock);
-                for (; end < Texts.size() && Texts[end].first == home; ++end)
+                for (; end < Blocks.size() && Blocks[end].Home == home; ++end)
                     if (home->Alive)
-                        home->Returned.push_back(std::move(Texts[end].second));
-                home->Count.store(home->Returned.size(), std::memory_order_relaxed);
+                        home->Back.push_back(std::move(Blocks[end].Block));
+                home->Count.store(home->Back.size(), std::memory_order_relaxed);
             }
             i = end;
         }
-        Texts.clear(); // what no home took is freed here
+        Blocks.clear(); // what no home took is freed here
     }
 };
 thread_local Outbox t_Outbox;
+
+// What the destructor of a block leaves for its operator delete: where the
+// memory goes home to (none: freed here) and the text going with it.
+struct Leaving {
+    CThreadMsgText::Home* Home = nullptr;
+    QString Text;
+};
+thread_local Leaving t_Leaving;
 
 } // namespace
 
@@ -129,17 +162,33 @@ CThreadMsgText::CThreadMsgText(QString text) : Text(std::move(text)), m_pHome(Th
 CThreadMsgText::~CThreadMsgText()
 {
     // Freed as usual: a block of this thread's own, of a thread that was
-    // ending, a text shared with whoever keeps a copy of it, or a block freed
-    // while this thread ends.
-    if (!m_pHome || m_pHome == t_pHome || !Text.isDetached() || t_bEnded || t_bOutboxGone)
+    // ending, or one freed while this thread ends.
+    if (!m_pHome || m_pHome == t_pHome || t_bEnded || t_bOutboxGone) {
+        if (!t_bOutboxGone)
+            t_Leaving.Home = nullptr;
         return;
-    t_Outbox.Texts.emplace_back(m_pHome, std::move(Text));
-    if (t_Outbox.Texts.size() >= kReturnEvery)
+    }
+    t_Leaving.Home = m_pHome;
+    // A text shared with whoever keeps a copy of it stays with them.
+    if (Text.isDetached())
+        t_Leaving.Text = std::move(Text);
+}
+
+void* CThreadMsgText::operator new(std::size_t size) { return ::operator new(size); }
+
+void CThreadMsgText::operator delete(void* block)
+{
+    if (t_bOutboxGone || !t_Leaving.Home) {
+        ::operator delete(block);
+        return;
+    }
+    t_Outbox.Blocks.push_back({std::exchange(t_Leaving.Home, nullptr), Returned(std::move(t_Leaving.Text), block)});
+    if (t_Outbox.Blocks.size() >= kReturnEvery)
         t_Outbox.Send();
 }
 
 void CThreadMsgText::ReturnFreedTexts()
 {
-    if (!t_bOutboxGone && !t_Outbox.Texts.empty())
+    if (!t_bOutboxGone && !t_Outbox.Blocks.empty())
         t_Outbox.Send();
 }
