@@ -8,7 +8,20 @@
 
 namespace {
 constexpr size_t kCachedBlocks = 4;
+
+// The threads that compress the lists' blocks: two of their own, so that a
+// run's flood of lines never occupies the global pool, whose threads Qt's
+// own image work (painting the window) waits for.
+QThreadPool& CompressionPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
 }
+} // namespace
 
 // Shared with the pool's tasks, which may outlive the model. A Clear starts a
 // new generation, so a block compressed for lines that are gone is dropped.
@@ -116,7 +129,7 @@ void COutputLineModel::SealFullBlock()
         generation = m_pCompressor->Generation;
         ++m_pCompressor->InFlight;
     }
-    QThreadPool::globalInstance()->start([compressor = m_pCompressor, generation, index, plain = QByteArray(plain)]() mutable {
+    CompressionPool().start([compressor = m_pCompressor, generation, index, plain = QByteArray(plain)]() mutable {
         QByteArray packed = qCompress(plain, 1);
         packed.squeeze();
         // Let go of the lines before the model may: this thread then never

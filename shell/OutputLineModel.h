@@ -4,7 +4,7 @@
 // as it lasts, so the list must cost little per line: a line is stored the
 // moment it is added (no copy of it waits anywhere), the view is told of the
 // lines added since it last looked in one insertion (Publish), full blocks
-// are compressed on a thread of the pool rather than the user-interface
+// are compressed on threads of their own rather than the user-interface
 // thread, and lines are decompressed a block at a time only when the view
 // shows them.
 
