@@ -143,13 +143,9 @@ struct Outbox {
 };
 thread_local Outbox t_Outbox;
 
-// What the destructor of a block leaves for its operator delete: where the
-// memory goes home to (none: freed here) and the text going with it.
-struct Leaving {
-    CThreadMsgText::Home* Home = nullptr;
-    QString Text;
-};
-thread_local Leaving t_Leaving;
+// Set by the destructor of a block going home, whose entry it left last in
+// the outbox for its operator delete to add the memory to.
+thread_local bool t_bLeaving = false;
 
 } // namespace
 
@@ -163,26 +159,23 @@ CThreadMsgText::~CThreadMsgText()
 {
     // Freed as usual: a block of this thread's own, of a thread that was
     // ending, or one freed while this thread ends.
-    if (!m_pHome || m_pHome == t_pHome || t_bEnded || t_bOutboxGone) {
-        if (!t_bOutboxGone)
-            t_Leaving.Home = nullptr;
+    t_bLeaving = !(!m_pHome || m_pHome == t_pHome || t_bEnded || t_bOutboxGone);
+    if (!t_bLeaving)
         return;
-    }
-    t_Leaving.Home = m_pHome;
     // A text shared with whoever keeps a copy of it stays with them.
-    if (Text.isDetached())
-        t_Leaving.Text = std::move(Text);
+    t_Outbox.Blocks.push_back({m_pHome, Returned(Text.isDetached() ? std::move(Text) : QString(), nullptr)});
 }
 
 void* CThreadMsgText::operator new(std::size_t size) { return ::operator new(size); }
 
 void CThreadMsgText::operator delete(void* block)
 {
-    if (t_bOutboxGone || !t_Leaving.Home) {
+    if (!t_bLeaving || t_bOutboxGone || t_Outbox.Blocks.empty()) {
         ::operator delete(block);
         return;
     }
-    t_Outbox.Blocks.push_back({std::exchange(t_Leaving.Home, nullptr), Returned(std::move(t_Leaving.Text), block)});
+    t_bLeaving = false;
+    t_Outbox.Blocks.back().Block.Block = block;
     if (t_Outbox.Blocks.size() >= kReturnEvery)
         t_Outbox.Send();
 }
