@@ -49,8 +49,14 @@ constexpr size_t kReleaseEvery = 64;
 // this many (and at the end of each turn of the message window).
 constexpr size_t kReturnEvery = 256;
 
+// Homes of threads that have ended, for the next threads. Never destroyed:
+// threads may end while the process exits.
 std::mutex g_FreeHomesLock;
-std::vector<CThreadMsgText::Home*> g_FreeHomes;
+std::vector<CThreadMsgText::Home*>& FreeHomes()
+{
+    static auto* homes = new std::vector<CThreadMsgText::Home*>;
+    return *homes;
+}
 
 // Releases the returned blocks on the calling thread (their home's).
 void ReleaseReturned(CThreadMsgText::Home& home, bool ending)
@@ -80,7 +86,7 @@ struct HomeRelease {
         ReleaseReturned(*t_pHome, true);
         std::vector<Returned>().swap(t_pHome->Spare);
         std::lock_guard guard(g_FreeHomesLock);
-        g_FreeHomes.push_back(t_pHome);
+        FreeHomes().push_back(t_pHome);
         t_pHome = nullptr;
     }
 };
@@ -93,9 +99,9 @@ CThreadMsgText::Home* ThisThreadsHome()
     CThreadMsgText::Home* home = nullptr;
     {
         std::lock_guard guard(g_FreeHomesLock);
-        if (!g_FreeHomes.empty()) {
-            home = g_FreeHomes.back();
-            g_FreeHomes.pop_back();
+        if (!FreeHomes().empty()) {
+            home = FreeHomes().back();
+            FreeHomes().pop_back();
         }
     }
     if (!home)
