@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -144,10 +145,8 @@ void PostWake(QObject* window)
 }
 
 // How long the window handles messages in one go before it lets the rest of
-// its thread (input, timers, painting) have a turn, and how many it handles
-// between two looks at the clock.
+// its thread (input, timers, painting) have a turn.
 constexpr qint64 kSliceMs = 5;
-constexpr unsigned kSliceCheckEvery = 8;
 
 } // namespace
 
@@ -157,19 +156,16 @@ constexpr unsigned kSliceCheckEvery = 8;
 // thread for longer than a slice. The window moves every waiting message to
 // its own list at once and works through that list before it looks again:
 // one lock per batch rather than per message, so that a sender posting as
-// fast as it can and the window seldom meet at the lock. The two lists
-// change places and keep their storage, so that a steady flow of messages
-// allocates nothing for the queue itself.
+// fast as it can and the window seldom meet at the lock.
 struct CThreadMessageWindow::Shared {
     std::atomic<int> Pending{0};
     std::atomic<long> Dropped{0};
     std::mutex Lock;
-    std::vector<Message> Queue;
+    std::deque<Message> Queue;
     bool WakePosted = false;
-    // Taken from Queue; those from TakenNext on are not handled yet and are
-    // older than anything in Queue. Only the window's thread touches them.
-    std::vector<Message> Taken;
-    size_t TakenNext = 0;
+    // Taken from Queue and not yet handled; older than anything in Queue.
+    // Only the window's thread touches it.
+    std::deque<Message> Taken;
     bool Closed = false; // the window is gone (window's thread only)
 
     // Queues the message (under Lock); wakes the window when it was idle.
@@ -190,30 +186,13 @@ struct CThreadMessageWindow::Shared {
         bool wake = false;
         {
             std::lock_guard guard(Lock);
-            Queue.insert(Queue.end(), std::make_move_iterator(messages.begin()),
-                         std::make_move_iterator(messages.end()));
+            for (Message& m : messages)
+                Queue.push_back(std::move(m));
             wake = !WakePosted;
             WakePosted = true;
         }
         if (wake)
             PostWake(window);
-    }
-    // The next message to handle, in Taken, or null when none waits; wake
-    // cleared under the lock when there is none. Window's thread only.
-    Message* Next()
-    {
-        if (TakenNext == Taken.size()) {
-            Taken.clear();
-            TakenNext = 0;
-            std::lock_guard guard(Lock);
-            if (Queue.empty()) {
-                // Nothing left: the next message wakes the window anew.
-                WakePosted = false;
-                return nullptr;
-            }
-            Taken.swap(Queue);
-        }
-        return &Taken[TakenNext];
     }
 };
 
@@ -300,10 +279,8 @@ CThreadMessageWindow::~CThreadMessageWindow()
     QCoreApplication::removePostedEvents(this, ThreadMessageId());
     // Messages still queued are never delivered: their blocks are freed and
     // their senders released with the answer 0.
-    std::vector<Message> left;
+    std::deque<Message> left;
     left.swap(m_Shared->Taken);
-    left.erase(left.begin(), left.begin() + std::ptrdiff_t(std::min(m_Shared->TakenNext, left.size())));
-    m_Shared->TakenNext = 0;
     m_Shared->Closed = true;
     {
         std::lock_guard guard(m_Shared->Lock);
@@ -346,20 +323,23 @@ bool CThreadMessageWindow::event(QEvent* e)
     IThreadMessageHandler* handler = m_pHandler;
     QElapsedTimer slice;
     slice.start();
-    for (unsigned handled = 0;; ++handled) {
-        // The clock is read every few messages: most take a microsecond.
-        if (handled % kSliceCheckEvery == kSliceCheckEvery - 1 && slice.elapsed() >= kSliceMs) {
+    for (;;) {
+        if (shared->Taken.empty()) {
+            std::lock_guard guard(shared->Lock);
+            if (shared->Queue.empty()) {
+                // Nothing left: the next message wakes the window anew.
+                shared->WakePosted = false;
+                return true;
+            }
+            shared->Taken.swap(shared->Queue);
+        }
+        if (slice.elapsed() >= kSliceMs) {
             // The rest waits for the next turn; the wake stays posted.
             PostWake(this);
-            break;
+            return true;
         }
-        Message* next = shared->Next();
-        if (!next)
-            break;
-        // Moved out first: a handler may run a nested loop that handles the
-        // messages after it.
-        Message m = std::move(*next);
-        ++shared->TakenNext;
+        Message m = std::move(shared->Taken.front());
+        shared->Taken.pop_front();
         intptr_t result = 0;
         if (handler)
             result = handler->OnThreadMessage(m.Code, std::move(m.Data));
@@ -368,15 +348,9 @@ bool CThreadMessageWindow::event(QEvent* e)
             shared->Pending.fetch_sub(1);
         if (m.Send)
             m.Send->Finish(result);
-        if (shared->Closed) {
-            CThreadMsgText::ReturnFreedTexts();
+        if (shared->Closed)
             return true;
-        }
     }
-    CThreadMsgText::ReturnFreedTexts();
-    if (handler)
-        handler->OnThreadMessagesHandled();
-    return true;
 }
 
 bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
@@ -434,11 +408,7 @@ intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
             // Already on the window's thread: handled at once, as a sent
             // message to a window of the calling thread is.
             IThreadMessageHandler* handler = window->m_pHandler;
-            if (!handler)
-                return 0;
-            const intptr_t result = handler->OnThreadMessage(code, std::move(data));
-            handler->OnThreadMessagesHandled();
-            return result;
+            return handler ? handler->OnThreadMessage(code, std::move(data)) : 0;
         }
         // The thread's waiting posts go first, in the same hand-over.
         std::vector<Message> messages;
