@@ -2,6 +2,11 @@
 
 #include "core/Vector.h"
 
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
+
 CRayPath::~CRayPath() { Uncount(m_Count.load(std::memory_order_relaxed)); }
 
 void CRayPath::Uncount(size_t points) { vector::s_nInstanceCount.Decrement(points); }
@@ -32,9 +37,27 @@ void CRayPath::Clear(const vector& first)
     Append(first);
 }
 
+namespace {
+
+// A block's memory; pages are taken only as points reach them. The first
+// block of a path takes small pages (a short run touches a few of them);
+// later ones are aligned to, and ask for, huge pages.
+float* AllocateBlock(bool first)
+{
+    void* block = first ? std::malloc(CRayPath::kBlockBytes)
+                        : std::aligned_alloc(CRayPath::kBlockBytes, CRayPath::kBlockBytes);
+    if (!block)
+        throw std::bad_alloc();
+    if (!first)
+        madvise(block, CRayPath::kBlockBytes, MADV_HUGEPAGE); // a hint: without it the block works all the same
+    return static_cast<float*>(block);
+}
+
+} // namespace
+
 void CRayPath::AddBlock()
 {
-    Block block(new float[kBlockPoints * 3]); // pages are taken only as points reach them
+    Block block(AllocateBlock(m_Blocks->empty()), [](float* b) { std::free(b); });
     auto table = std::make_shared<std::vector<Block>>(*m_Blocks);
     table->push_back(block);
     std::lock_guard guard(m_Lock);

@@ -1,9 +1,11 @@
 #pragma once
 // The points of a run's light path, as one thread appends them and any
 // number of readers (the views that draw the path) take them. The points lie
-// in blocks of a fixed size that never move and are never copied: the path
-// grows by one block at a time, so it costs 12 bytes a point however long it
-// gets, and appending never pauses to copy what is there.
+// in blocks of a fixed size (2 MB) that never move and are never copied: the
+// path grows by one block at a time, so it costs 12 bytes a point however
+// long it gets, and appending never pauses to copy what is there. A path's
+// blocks after its first ask for huge pages: a long run then takes its pages
+// 512 times less often (each first touch of a page costs a fault).
 //
 // One thread writes (Clear, Append). Readers on any thread take the points
 // added since they last looked; a point, once counted, never changes until
@@ -26,8 +28,9 @@ class vector;
 
 class CRayPath {
 public:
-    // Points per block.
-    static constexpr size_t kBlockPoints = size_t(1) << 16;
+    // Points per block: as many as 2 MB hold.
+    static constexpr size_t kBlockBytes = size_t(2) << 20;
+    static constexpr size_t kBlockPoints = kBlockBytes / (3 * sizeof(float));
 
     CRayPath() = default;
     ~CRayPath();
@@ -75,7 +78,7 @@ public:
     std::vector<vector> Copy() const;
 
 private:
-    using Block = std::shared_ptr<float[]>;
+    using Block = std::shared_ptr<float>;
     // The block table of one generation; replaced, never changed, when a
     // block is added, so a reader's copy stays valid.
     using Blocks = std::shared_ptr<const std::vector<Block>>;

@@ -10,6 +10,7 @@
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMsgGraphData.h"
+#include "platform/threadmsg/ThreadTextPool.h"
 
 #include <string_view>
 #include <QCoreApplication>
@@ -158,9 +159,20 @@ private:
         const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
         const uint64_t m = biased == 0 ? fraction : fraction | (uint64_t(1) << 52);
         const int e = biased == 0 ? -1074 : biased - 1075;
-        const u128 scaled = u128(m) * kPow10[precision];
         u128 q = 0;
-        if (m == 0) {
+        if (precision <= 3 && e < 0) {
+            // The common case: m * 10^precision < 2^63, so 64 bits hold it.
+            const uint64_t scaled = m * kPow10[precision];
+            const int shift = -e;
+            if (shift < 64) {
+                uint64_t q64 = scaled >> shift;
+                const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
+                const uint64_t half = uint64_t(1) << (shift - 1);
+                // Half to even, without a branch on the value.
+                q64 += uint64_t(rest > half) | (uint64_t(rest == half) & q64 & 1);
+                q = q64;
+            } // else below one half of the last digit: 0
+        } else if (const u128 scaled = u128(m) * kPow10[precision]; m == 0) {
             q = 0;
         } else if (e >= 0) {
             if (e > 127 - 74)
@@ -174,6 +186,8 @@ private:
             if (rest > half || (rest == half && (q & 1)))
                 ++q;
         } // else far below one half of the last digit: 0
+        if (q <= UINT64_MAX)
+            return PutScaled(uint64_t(q), precision, std::signbit(value));
         // The digits of q from the last, two at a time, into the end of
         // digits; at least precision + 1 of them (leading zeros).
         char digits[48];
@@ -212,6 +226,89 @@ private:
             std::memcpy(m_Out, first + whole, size_t(precision));
             m_Out += precision;
         }
+        return true;
+    }
+
+    static constexpr uint64_t kPowersOf10[20] = {1,
+                                                 10,
+                                                 100,
+                                                 1000,
+                                                 10000,
+                                                 100000,
+                                                 1000000,
+                                                 10000000,
+                                                 100000000,
+                                                 1000000000,
+                                                 10000000000,
+                                                 100000000000,
+                                                 1000000000000,
+                                                 10000000000000,
+                                                 100000000000000,
+                                                 1000000000000000,
+                                                 10000000000000000,
+                                                 100000000000000000,
+                                                 1000000000000000000,
+                                                 10000000000000000000u};
+
+    // Writes q / 10^precision with its precision digits after the point.
+    // Below 10^10 (the common case) the ten digits of q are made in two
+    // independent halves and copied out in pieces of a fixed size, with no
+    // branch that depends on the value; the pieces may write past the
+    // number, into room that the next text takes.
+    bool PutScaled(uint64_t q, int precision, bool negative)
+    {
+        // The number of digits before the point (at least one), without dividing.
+        const uint64_t w = (q / kPowersOf10[precision]) | 1;
+        const int guess = (int(std::bit_width(w)) * 1233) >> 12;
+        const int wholeDigits = guess + 1 - (w < kPowersOf10[guess] ? 1 : 0);
+        const size_t length =
+            size_t(negative) + size_t(wholeDigits) + (precision > 0 ? size_t(precision) + 1 : 0);
+        if (q >= kPowersOf10[10] || size_t(m_End - m_Out) <= length + 16)
+            return PutScaledByDigit(q, precision, negative, length);
+        char digits[32] = {};
+        PutFive(digits, uint32_t(q / 100000));
+        PutFive(digits + 5, uint32_t(q % 100000));
+        char* out = m_Out;
+        *out = '-';
+        out += negative ? 1 : 0;
+        const int wholeEnd = 10 - precision;
+        std::memcpy(out, digits + wholeEnd - wholeDigits, 16);
+        out += wholeDigits;
+        *out = '.';
+        out += precision > 0 ? 1 : 0;
+        std::memcpy(out, digits + wholeEnd, 8);
+        m_Out += length;
+        return true;
+    }
+    // The five digits of v (below 100000), leading zeros included.
+    static void PutFive(char* out, uint32_t v)
+    {
+        const uint32_t high = v / 1000, low = v % 1000;
+        std::memcpy(out, kDigitPairs + 2 * high, 2);
+        out[2] = char('0' + low / 100);
+        std::memcpy(out + 3, kDigitPairs + 2 * (low % 100), 2);
+    }
+    // The same, one digit at a time from the last, for any q.
+    bool PutScaledByDigit(uint64_t q, int precision, bool negative, size_t length)
+    {
+        if (size_t(m_End - m_Out) <= length)
+            return false;
+        uint64_t whole = q / kPowersOf10[precision];
+        uint64_t fraction = q - whole * kPowersOf10[precision];
+        char* p = m_Out + length;
+        for (int i = 0; i < precision; ++i) {
+            *--p = char('0' + int(fraction % 10));
+            fraction /= 10;
+        }
+        if (precision > 0)
+            *--p = '.';
+        do {
+            *--p = char('0' + int(whole % 10));
+            whole /= 10;
+        } while (whole != 0);
+        if (negative)
+            *--p = '-';
+        m_Out += length;
         return true;
     }
 
@@ -513,12 +610,14 @@ void CSimulationRun::StartSimulationThreadRoutine()
     } catch (...) {
         AfxMessageBox(QStringLiteral("Unknown Error @ StartSimulation Thread Routine"));
     }
+    // The last lines of the log reach the file only now (while the window
+    // takes the last reports): a run that ended well but whose log could not
+    // be written out is a failed run.
+    const bool logWritten = CloseLogFile();
     // The run is over for the window too only once it has taken every
     // graph update handed to it.
     WaitForHandOvers();
-    // The last lines of the log reach the file only now: a run that ended
-    // well but whose log could not be written out is a failed run.
-    if (!CloseLogFile() && !failed)
+    if (!logWritten && !failed)
         AfxMessageBox(QStringLiteral("Unknown Error @ StartSimulation Thread Routine"));
     FinishSimulationOutputs();
     CoUninitialize();
@@ -602,24 +701,37 @@ void CSimulationRun::RunPolygonCrystalSimulation()
     const vector origin(0.0f, 0.0f, 0.0f);
     m_RayStep.m_OriginPoint = origin;
     m_Path.Clear(origin);
+    // The texts' buffers come back to the worker once the window is done
+    // with them (the pool goes after the batch's last hand-over).
+    CThreadTextPool texts;
     // The step reports reach the window in batches (the batch goes ahead of
     // each graph hand-over and before each pause).
     CThreadMessageBatch batch;
+    m_pTexts = &texts;
+    struct Unset {
+        CThreadTextPool*& Pool;
+        ~Unset() { Pool = nullptr; }
+    } unset{m_pTexts};
     vector P = origin;
-    while (!StopRequested.load()) {
+    bool batching = false;
+    for (uint32_t step = 0; !StopRequested.load(); ++step) {
         const vector Q = m_RayStep.ComputeNextPoint(P, *material, lightSource, geometryType);
         m_Path.Append(Q);
         P = Q;
         m_Hooks.InvalidateView();
         ReportStep(*material);
-        // Reports switched off meanwhile leave nothing waiting for long.
-        CThreadMessageBatch::FlushIfDue();
+        // Reports switched off meanwhile leave nothing waiting for long (a
+        // look every 32 steps of a run without pause is soon enough).
+        if (step % 32 == 0)
+            CThreadMessageBatch::FlushIfDue();
         const int32_t interval = std::atomic_ref<int32_t>(const_cast<int32_t&>(material->SimulationInterval)).load();
         // Lines gather in the log's buffer only while the run does not pause:
         // at a paced run each step's line is in the file before the pause.
-        {
+        // Without pause, the age of the oldest waiting line is looked at
+        // every 64 steps.
+        if (interval != 0 || !batching || step % 64 == 0) {
             std::lock_guard guard(m_LogLock);
-            m_bLogBatching = interval == 0;
+            m_bLogBatching = batching = interval == 0;
             // Lines that waited long enough go too, also when this step wrote none.
             if ((!m_bLogBatching || LogBufferDueLocked()) && m_LogFile.isOpen() && !FlushLogBufferLocked())
                 throw std::runtime_error("the log file cannot be written");
@@ -637,18 +749,26 @@ void CSimulationRun::Pause(int32_t interval)
     if (ms == 0)
         return;
     std::unique_lock guard(m_StopLock);
-    if (ms == UINT32_MAX)
+    if (ms == UINT32_MAX) {
+        m_bPausedUntilStop = true;
         m_StopSignal.wait(guard, [this] { return StopRequested.load(); });
-    else
+        m_bPausedUntilStop = false;
+    } else
         m_StopSignal.wait_for(guard, std::chrono::milliseconds(ms), [this] { return StopRequested.load(); });
 }
 
 void CSimulationRun::ReportStep(const CFerroElectroFluidProperty& material)
 {
-    if (Switch(m_Settings.DisplayExpParamStatus))
-        PostThreadText(THREADMSG_ADD_OPERATION_STATUS,
-                       FormatStepReport(m_RayStep.m_StepInfo, material.ScreenMappingFactor));
-    if (Switch(m_Settings.LogToCSVFileStatus) && IsLogOpen())
+    if (Switch(m_Settings.DisplayExpParamStatus)) {
+        const CPCLayerPropertyInfo& s = m_RayStep.m_StepInfo;
+        const double F = material.ScreenMappingFactor;
+        Formatted([&](char* out, size_t size) { return FormatStepReportTo(out, size, s, F); },
+                  [&](char* out, size_t size) { return PrintStepReportTo(out, size, s, F); },
+                  [&](const char* text, qsizetype n) { PostText(THREADMSG_ADD_OPERATION_STATUS, text, n); });
+    }
+    // (Whether the log is open is asked where the line is written, under the
+    // log's lock.)
+    if (Switch(m_Settings.LogToCSVFileStatus))
         LogStepToCsv(material);
     if (Switch(m_Settings.DisplayRealTimeGraphStatus))
         AddPlotPoint(material);
@@ -680,7 +800,7 @@ void CSimulationRun::AddPlotPoint(const CFerroElectroFluidProperty& material)
     char text[48] = "Plot Data Points Count =";
     constexpr int prefix = sizeof("Plot Data Points Count =") - 1;
     const auto r = std::to_chars(text + prefix, text + sizeof(text), static_cast<int>(m_PlotHistory.size()));
-    PostStatusText(QString::fromLatin1(text, r.ptr - text));
+    PostStatusText(std::string_view(text, size_t(r.ptr - text)));
     UpdateRealTimeGraphs(material);
 }
 
@@ -691,6 +811,7 @@ void CSimulationRun::UpdateRealTimeGraphs(const CFerroElectroFluidProperty& mate
         return;
     const double F = std::atomic_ref<double>(const_cast<double&>(material.ScreenMappingFactor)).load();
     std::vector<std::unique_ptr<CThreadMsgData>> blocks;
+    blocks.reserve(4);
     for (int graph = 0; graph < 4; ++graph) {
         // Each block holds the graph's first n rows: rows already written
         // never change, so the graph takes only those it does not show yet.
@@ -705,7 +826,18 @@ void CSimulationRun::UpdateRealTimeGraphs(const CFerroElectroFluidProperty& mate
     HandOverThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks));
 }
 
-void CSimulationRun::PostStatusText(const QString& text) { PostThreadText(THREADMSG_STATUS_PANE1, text); }
+void CSimulationRun::PostStatusText(std::string_view latin1)
+{
+    PostText(THREADMSG_STATUS_PANE1, latin1.data(), qsizetype(latin1.size()));
+}
+
+void CSimulationRun::PostText(int32_t code, const char* latin1, qsizetype size)
+{
+    if (m_pTexts)
+        m_pTexts->PostText(code, latin1, size);
+    else
+        PostThreadText(code, QString::fromLatin1(latin1, size));
+}
 
 // ---- finishing (worker) -----------------------------------------------------
 

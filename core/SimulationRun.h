@@ -28,12 +28,14 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 class CFerroElectroFluidProperty;
 class CPolygonCrystalPropertyBase;
 class CSimulationManager;
+class CThreadTextPool;
 class QEventLoop;
 class QObject;
 
@@ -58,6 +60,9 @@ public:
     void StopSimulation();
     // True while a worker exists (Stop enabled, Start disabled).
     bool IsSimulationRunning() const { return m_bWorkerActive.load(); }
+    // Whether the worker waits out an unbounded pause (interval -1) now: it
+    // takes no further step until it is stopped.
+    bool IsPausedUntilStop() const { return m_bPausedUntilStop.load(); }
     // True when the view may close now. Otherwise the run is asked to stop and
     // the hooks' OnSimulationEnded tells when it has; the caller keeps its
     // window until then.
@@ -107,7 +112,9 @@ private:
     void LogStepToCsv(const CFerroElectroFluidProperty& material);
     void AddPlotPoint(const CFerroElectroFluidProperty& material);
     void UpdateRealTimeGraphs(const CFerroElectroFluidProperty& material);
-    void PostStatusText(const QString& text);
+    void PostStatusText(std::string_view latin1);
+    // Posts a Latin-1 text, in a buffer of the step loop's pool while it runs.
+    void PostText(int32_t code, const char* latin1, qsizetype size);
     void Pause(int32_t interval);
     void FinishSimulationOutputs();
     // Writes out the buffered log text; false (and the log marked failed)
@@ -128,6 +135,7 @@ private:
     std::atomic<bool> StopRequested{false};
     std::mutex m_StopLock; // with m_StopSignal, ends the pause at once on a stop
     std::condition_variable m_StopSignal;
+    std::atomic<bool> m_bPausedUntilStop{false};
 
     CRayStep m_RayStep; // m_StepInfo, m_ConductorPoint, m_OriginPoint
     // Written by the worker alone; read by the views on any thread.
@@ -142,6 +150,7 @@ private:
         void Clear();
     };
     PlotHistory m_PlotHistory;
+    CThreadTextPool* m_pTexts = nullptr; // the step loop's, while it runs (worker only)
     QFile m_LogFile;
     // The log's lines wait here until 64 KB have gathered, or the oldest has
     // waited half a second (or the log closes, or the run pauses); a write

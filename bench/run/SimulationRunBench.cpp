@@ -6,7 +6,10 @@
 // loop a run does with every output off, in the same binary, measured first
 // and again at the end; beside it the same loop on a thread started after the
 // window's set-up with the wide registers left dirty, and a run with every
-// output off.
+// output off. A run's time is taken from its Start to its end told to the
+// view, less what the benchmark's own readings of /proc took during the run
+// (the thread times at the first step and at the stop); each run prints its
+// thread times and its cost per step in each tenth.
 //
 //   tv_bench_run [--benchmark_filter=...]
 #include "core/FerroElectroFluidProperty.h"
@@ -83,35 +86,43 @@ public:
     void InvalidateView() override
     {
         const long n = ++Steps;
-        if (n == 1 && Times)
+        if (n == 1 && Times) {
+            const qint64 start = Clock.nsecsElapsed();
             AtFirstStep = tvbench::ThreadSnapshot::Take();
+            InstrumentNs += Clock.nsecsElapsed() - start;
+        }
         // The step after every tenth holds the graph hand-over; the sixth
         // step after it is an ordinary one to hold it against.
         switch (n % 10) {
         case 0:
         case 5:
-            IntervalStart = Clock.nsecsElapsed();
+            IntervalStart = RunNs();
             break;
         case 1:
             if (n > 1)
-                HandOverStepsNs += Clock.nsecsElapsed() - IntervalStart;
+                HandOverStepsNs += RunNs() - IntervalStart;
             break;
         case 6:
-            OrdinaryStepsNs += Clock.nsecsElapsed() - IntervalStart;
+            OrdinaryStepsNs += RunNs() - IntervalStart;
             break;
         }
         if (n == StopAfter / 10 || n == StopAfter - StopAfter / 10)
-            (n == StopAfter / 10 ? FirstTenthEnd : LastTenthStart) = Clock.nsecsElapsed();
+            (n == StopAfter / 10 ? FirstTenthEnd : LastTenthStart) = RunNs();
+        if (StopAfter >= 10 && n % (StopAfter / 10) == 0 && n / (StopAfter / 10) <= 10)
+            TenthEnds[n / (StopAfter / 10) - 1] = RunNs();
         if (n == StopAfter) {
-            LastTenthEnd = Clock.nsecsElapsed();
+            LastTenthEnd = RunNs();
+            const qint64 start = Clock.nsecsElapsed();
             if (Times)
                 AtStop = tvbench::ThreadSnapshot::Take();
             ResidentAtStop = ResidentBytes();
+            InstrumentNs += Clock.nsecsElapsed() - start;
             Run->StopSimulation();
         }
     }
     void OnSimulationEnded() override
     {
+        EndNs = RunNs();
         Ended = true;
         if (Loop)
             Loop->quit();
@@ -129,6 +140,9 @@ public:
             loop.exec();
         Loop = nullptr;
     }
+    // The run's own time since the start: the clock less what the
+    // benchmark's readings of /proc took (worker only, during the run).
+    qint64 RunNs() const { return Clock.nsecsElapsed() - InstrumentNs; }
 
     // Time of the steps with a graph hand-over and of as many ordinary ones:
     // the difference is what the hand-overs cost the worker.
@@ -144,6 +158,9 @@ public:
     std::atomic<bool> Ended{false};
     QElapsedTimer Clock;
     qint64 FirstTenthEnd = 0, LastTenthStart = 0, LastTenthEnd = 0;
+    qint64 TenthEnds[10] = {};
+    qint64 InstrumentNs = 0; // written by the worker, read after it ended
+    qint64 EndNs = 0;        // the run's time from the start to its end told to the view
 };
 
 void EveryOutputAtFullSpeed(CSimulationManager& settings)
@@ -192,11 +209,19 @@ void BM_RunWithAllOutputs(benchmark::State& state)
         const long before = ResidentBytes();
         view.Times = true;
         view.RunToEnd();
+        // The run's time: from Start to its end told to the view, less the
+        // benchmark's own readings; what follows is not timed.
+        state.SetIterationTime(double(view.EndNs) / 1e9);
         // Where the time went from the first step to the stop: the worker
         // (busy, or asleep: waiting for the window or the log file) and the
         // user-interface thread.
         std::printf("%ld steps:\n", steps);
         tvbench::PrintThreadTimes(view.AtFirstStep, view.AtStop, "    ");
+        // Microseconds a step in each tenth of the run (the first with the start).
+        std::printf("    us per step by tenth:");
+        for (int i = 0; i < 10; ++i)
+            std::printf(" %.2f", double(view.TenthEnds[i] - (i ? view.TenthEnds[i - 1] : 0)) / 1000.0 / double(steps / 10));
+        std::printf("\n");
         const double cpuNsPerStep =
             double(view.AtStop.ProcessCpuNs - view.AtFirstStep.ProcessCpuNs) / double(std::max(1L, steps - 1));
         state.counters["process_cpu_ns_per_step"] = cpuNsPerStep;
@@ -357,7 +382,7 @@ BENCHMARK(BM_RunWithAllOutputs)
     ->Arg(1000000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 
 // The bare loop again after the runs: the threads and the window before it
 // leave it as fast as at first.

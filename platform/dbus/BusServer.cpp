@@ -328,6 +328,27 @@ qsizetype ReplyBytes(const QList<QVariant>& values)
     return n;
 }
 
+bool SetReceiveLimit(const QDBusConnection& connection, qsizetype bytes, const char* setter)
+{
+    using SetLimit = void (*)(void*, long);
+    const auto setLimit = reinterpret_cast<SetLimit>(dlsym(RTLD_DEFAULT, setter));
+    if (!setLimit) {
+        static QMutex lock;
+        static QSet<QByteArray> warned;
+        QMutexLocker locked(&lock);
+        if (!warned.contains(setter)) {
+            warned.insert(setter);
+            qWarning("The bus library has no %s: the bus connection's receive limit is the library's default", setter);
+        }
+        return false;
+    }
+    void* c = connection.internalPointer();
+    if (!c)
+        return false;
+    setLimit(c, long(bytes));
+    return true;
+}
+
 QString HResultMessage(HRESULT hr, const QString& description)
 {
     QString text = QString::asprintf("0x%08X", static_cast<unsigned>(hr));
@@ -450,10 +471,7 @@ bool CBusServer::Start(bool ownName)
     // them is freed on its own thread. The calls held here are bounded well
     // below this limit, and any one call is answered (and freed) as it
     // comes, so reading never stops.
-    using SetLimit = void (*)(void*, long);
-    if (auto setLimit = reinterpret_cast<SetLimit>(dlsym(RTLD_DEFAULT, "dbus_connection_set_max_received_size")))
-        if (void* c = m_Connection.internalPointer())
-            setLimit(c, long(kReceiveLimit));
+    SetReceiveLimit(m_Connection, kReceiveLimit);
     m_Receiver.start();
     m_pFactoryNode = std::make_unique<CNode>(*this);
     m_pObjectsNode = std::make_unique<CNode>(*this);
@@ -516,10 +534,7 @@ void CBusServer::StopReceiving()
     m_pObjectsNode.reset();
     m_FixedNodes.clear();
     QMutexLocker lock(&m_WaitLock);
-    m_Waiting.clear();
-    m_Turns.clear();
-    m_nWaitingCalls = 0;
-    m_nWaitingBytes = 0;
+    m_Waiting.Clear();
 }
 
 bool CBusServer::AddFixedObject(const QString& path, IFixedObject* object)
@@ -589,39 +604,17 @@ bool CBusServer::HandleMessage(const QDBusMessage& message, const QDBusConnectio
                                   : message.createErrorReply(kUnknownMethod, QStringLiteral("No such method")));
         return true;
     }
-    const qsizetype bytes = CallBytes(message);
-    const QString client = message.service();
+    CBusCallQueue::Call call{message.service(), CallBytes(message), Waiting{message, fixed, answerNow}};
     HRESULT refused = S_OK;
     bool post = false;
     {
         QMutexLocker lock(&m_WaitLock);
-        auto it = m_Waiting.find(client);
-        const bool idle = it == m_Waiting.end();
-        const int calls = idle ? 0 : int(it->calls.size());
-        const qsizetype held = idle ? 0 : it->bytes;
-        if (bytes > kMaxClientBytes)
-            refused = kTooLarge;
-        else if (calls >= kMaxClientCalls || held + bytes > kMaxClientBytes)
-            refused = kRetryLater;
-        else if (!(idle && bytes <= kSmallCallBytes) &&
-                 (m_nWaitingCalls >= kMaxWaitingCalls || m_nWaitingBytes + bytes > kMaxWaitingBytes))
-            refused = kRetryLater;
-        if (SUCCEEDED(refused)) {
-            if (idle) {
-                it = m_Waiting.insert(client, ClientQueue());
-                m_Turns.push_back(client);
-            }
-            it->calls.push_back(Waiting{message, bytes, fixed, answerNow});
-            it->bytes += bytes;
-            ++m_nWaitingCalls;
-            m_nWaitingBytes += bytes;
+        refused = m_Waiting.Add(std::move(call));
+        if (SUCCEEDED(refused))
             post = !std::exchange(m_bServePosted, true);
-        }
     }
-    if (refused == kTooLarge)
-        SendError(connection, message, refused, QStringLiteral("The call is too large to be held."));
-    else if (FAILED(refused))
-        SendError(connection, message, refused, QStringLiteral("Too many of the client's calls are waiting."));
+    if (FAILED(refused))
+        SendError(connection, message, refused, CBusCallQueue::RefusalText(refused));
     else {
         if (answerNow)
             connection.send(admission.answer);
@@ -631,9 +624,9 @@ bool CBusServer::HandleMessage(const QDBusMessage& message, const QDBusConnectio
     return true;
 }
 
-bool CBusServer::CanServe(const ClientQueue& queue) const
+bool CBusServer::CanServe(const CBusCallQueue::Call& call) const
 {
-    const Waiting& first = queue.calls.front();
+    const Waiting& first = std::any_cast<const Waiting&>(call.item);
     if (!first.fixed)
         return true;
     // Only this thread changes the table: read without the lock.
@@ -646,7 +639,7 @@ void CBusServer::PostServeNext()
     bool post = false;
     {
         QMutexLocker lock(&m_WaitLock);
-        post = !m_Turns.empty() && !std::exchange(m_bServePosted, true);
+        post = !m_Waiting.IsEmpty() && !std::exchange(m_bServePosted, true);
     }
     if (post)
         QMetaObject::invokeMethod(this, &CBusServer::ServeNext, Qt::QueuedConnection);
@@ -662,56 +655,23 @@ void CBusServer::ServeNext()
     // until it has returned.
     if (m_nDepth > 0 || !m_bServing)
         return;
-    Waiting next;
+    std::optional<CBusCallQueue::Call> next;
     bool idle = false;
     {
         QMutexLocker lock(&m_WaitLock);
-        if (m_Turns.empty())
-            return;
-        // The clients take turns; a small call goes before the large ones
-        // waiting ahead of it (a getter waits for one large call at most),
-        // unless large calls have been passed over too often.
         // A client whose call is for a fixed object that is not ready waits
         // (the object resumes serving once it is).
-        auto turn = m_Turns.end();
-        for (auto t = m_Turns.begin(); t != m_Turns.end(); ++t) {
-            const ClientQueue& queue = m_Waiting[*t];
-            if (!CanServe(queue))
-                continue;
-            if (turn == m_Turns.end())
-                turn = t;
-            if (m_nPassedOver >= kMaxPassedOver)
-                break;
-            if (queue.calls.front().bytes <= kSmallCallBytes) {
-                turn = t;
-                break;
-            }
-        }
-        if (turn == m_Turns.end())
+        next = m_Waiting.Take([this](const CBusCallQueue::Call& call) { return CanServe(call); });
+        if (!next)
             return;
-        const QString client = *turn;
-        m_Turns.erase(turn);
-        auto it = m_Waiting.find(client);
-        next = std::move(it->calls.front());
-        it->calls.pop_front();
-        it->bytes -= next.bytes;
-        --m_nWaitingCalls;
-        m_nWaitingBytes -= next.bytes;
-        if (it->calls.empty())
-            m_Waiting.erase(it);
-        else
-            m_Turns.push_back(client);
-        bool largeWaits = false;
-        for (const QString& t : m_Turns)
-            largeWaits = largeWaits || m_Waiting[t].calls.front().bytes > kSmallCallBytes;
-        m_nPassedOver = next.bytes <= kSmallCallBytes && largeWaits ? m_nPassedOver + 1 : 0;
-        idle = m_Turns.empty();
+        idle = m_Waiting.IsEmpty();
     }
-    Serve(next, m_Connection);
-    next.message = QDBusMessage();
+    Serve(std::any_cast<const Waiting&>(next->item), m_Connection);
+    const qsizetype bytes = next->bytes;
+    next.reset();
     // Large calls leave their buffers with the allocator: they are given
     // back once nothing waits (meanwhile the next calls use them again).
-    m_bLargeServed = m_bLargeServed || next.bytes > 1024 * 1024;
+    m_bLargeServed = m_bLargeServed || bytes > 1024 * 1024;
     if (idle && m_bLargeServed) {
         m_bLargeServed = false;
         malloc_trim(0);

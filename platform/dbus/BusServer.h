@@ -30,6 +30,7 @@
 // bounds and are served in the same turns, one at a time.
 
 #include "platform/com/Com.h"
+#include "platform/dbus/BusCallQueue.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -40,7 +41,6 @@
 #include <QString>
 #include <QThread>
 
-#include <deque>
 #include <map>
 #include <memory>
 
@@ -84,23 +84,24 @@ class CBusServer : public QObject {
 public:
     static constexpr qsizetype kMinPointerElements = 4096;
 
-    // What may wait to be served: per client, and of all clients together.
-    // Bytes count the texts' characters and the other values' bytes of a
-    // call's arguments. A client with nothing waiting always gets one call
-    // of up to kSmallCallBytes in, however full the server is.
-    static constexpr int kMaxClientCalls = 64;
-    static constexpr qsizetype kMaxClientBytes = qsizetype(16) << 20;
-    static constexpr int kMaxWaitingCalls = 1024;
-    static constexpr qsizetype kMaxWaitingBytes = qsizetype(48) << 20;
-    static constexpr qsizetype kSmallCallBytes = qsizetype(64) << 10;
+    // What may wait to be served: per client, and of all clients together
+    // (CBusCallQueue has the policy). Bytes count the texts' characters and
+    // the other values' bytes of a call's arguments. A client with nothing
+    // waiting always gets one call of up to kSmallCallBytes in, however full
+    // the server is.
+    static constexpr int kMaxClientCalls = CBusCallQueue::kMaxClientCalls;
+    static constexpr qsizetype kMaxClientBytes = CBusCallQueue::kMaxClientBytes;
+    static constexpr int kMaxWaitingCalls = CBusCallQueue::kMaxWaitingCalls;
+    static constexpr qsizetype kMaxWaitingBytes = CBusCallQueue::kMaxWaitingBytes;
+    static constexpr qsizetype kSmallCallBytes = CBusCallQueue::kSmallCallBytes;
     // The largest reply sent: the bus's message limit (128 MiB) less room
     // for the header.
     static constexpr qsizetype kMaxReplyBytes = (qsizetype(128) << 20) - (qsizetype(64) << 10);
     // Refusals: a call larger than kMaxClientBytes, or a reply larger than
     // kMaxReplyBytes (E_OUTOFMEMORY); a call while the client's or the
     // server's bounds are full (RPC_E_SERVERCALL_RETRYLATER).
-    static constexpr HRESULT kTooLarge = MakeHResult(0x8007000Eu);
-    static constexpr HRESULT kRetryLater = MakeHResult(0x8001010Au);
+    static constexpr HRESULT kTooLarge = CBusCallQueue::kTooLarge;
+    static constexpr HRESULT kRetryLater = CBusCallQueue::kRetryLater;
     // The bytes of received messages the connection holds before it stops
     // reading: far above what may wait here and the largest message.
     static constexpr qsizetype kReceiveLimit = qsizetype(1) << 30;
@@ -130,7 +131,7 @@ public:
     int WaitingCalls() const
     {
         QMutexLocker lock(&m_WaitLock);
-        return m_nWaitingCalls;
+        return m_Waiting.Calls();
     }
     int ObjectCount(const QString& client) const;
 
@@ -147,20 +148,16 @@ public:
 private:
     struct BusObject;
     struct CallArgs;
+    // A waiting call, as the queue holds it.
     struct Waiting {
         QDBusMessage message;
-        qsizetype bytes = 0;
         bool fixed = false;    // a call of a fixed object
         bool answered = false; // its answer went on admission
     };
-    struct ClientQueue {
-        std::deque<Waiting> calls;
-        qsizetype bytes = 0;
-    };
 
     void Serve(const Waiting& call, const QDBusConnection& connection);
-    // Whether the client's first waiting call may be served now.
-    bool CanServe(const ClientQueue& queue) const;
+    // Whether a waiting call may be served now.
+    bool CanServe(const CBusCallQueue::Call& call) const;
     // Serves the next waiting call (the clients take turns) and asks for
     // another turn while calls wait.
     void ServeNext();
@@ -194,14 +191,8 @@ private:
     // The calls waiting to be served, guarded by m_WaitLock (the receiving
     // thread adds, the user-interface thread takes).
     mutable QMutex m_WaitLock;
-    QHash<QString, ClientQueue> m_Waiting;
-    std::deque<QString> m_Turns;
-    int m_nWaitingCalls = 0;
-    qsizetype m_nWaitingBytes = 0;
+    CBusCallQueue m_Waiting;
     bool m_bServePosted = false;
-    // Small calls served in a row while large ones waited.
-    int m_nPassedOver = 0;
-    static constexpr int kMaxPassedOver = 16;
     bool m_bLargeServed = false;
     QThread m_Receiver;
     QSet<QString> m_GoneWhileBusy;
@@ -222,6 +213,14 @@ private:
 // The D-Bus error message of a failed member: "0x%08X" and, when given, a
 // blank and the description.
 QString HResultMessage(HRESULT hr, const QString& description = QString());
+
+// Sets the bytes of received messages the connection holds before it stops
+// reading, through the bus library's function of that name (the default is
+// the library's setter). When the library has no such function it says so
+// in a warning (once per name) and returns false: the connection keeps the
+// library's default limit.
+inline constexpr char kReceiveLimitSetter[] = "dbus_connection_set_max_received_size";
+bool SetReceiveLimit(const QDBusConnection& connection, qsizetype bytes, const char* setter = kReceiveLimitSetter);
 
 // About how many bytes a call's arguments take: texts count their
 // characters, other values their bytes.

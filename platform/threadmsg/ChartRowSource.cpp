@@ -1,4 +1,5 @@
 #include "platform/threadmsg/ChartRowSource.h"
+#include "platform/threadmsg/ThreadMsgData.h"
 
 #include <bit>
 #include <cstdlib>
@@ -16,10 +17,16 @@ CGrowingColumn::~CGrowingColumn()
 
 CGrowingColumn::Place CGrowingColumn::PlaceOf(size_t row)
 {
-    // Chunk k holds kFirstChunk << k rows and starts at row kFirstChunk * (2^k - 1).
-    const size_t q = row + kFirstChunk;
-    const int chunk = int(std::bit_width(q)) - 1 - int(std::bit_width(kFirstChunk) - 1);
-    return {chunk, q - (kFirstChunk << chunk)};
+    if (row < kSmallRows) {
+        // Chunk k (0 to 2) holds kFirstChunk << k rows and starts at row kFirstChunk * (2^k - 1).
+        const size_t q = row + kFirstChunk;
+        const int chunk = int(std::bit_width(q)) - 1 - int(std::bit_width(kFirstChunk) - 1);
+        return {chunk, q - (kFirstChunk << chunk)};
+    }
+    // Chunk 3 + j holds kLargeChunk << j rows and starts kLargeChunk * (2^j - 1) rows past kSmallRows.
+    const size_t q = row - kSmallRows + kLargeChunk;
+    const int j = int(std::bit_width(q)) - 1 - int(std::bit_width(kLargeChunk) - 1);
+    return {3 + j, q - (kLargeChunk << j)};
 }
 
 namespace {
@@ -40,19 +47,19 @@ void* AllocateChunk(size_t bytes)
 
 } // namespace
 
-void CGrowingColumn::push_back(double value)
+void CGrowingColumn::NextChunk()
 {
     const Place p = PlaceOf(m_Count);
     double* chunk = m_Chunks[p.Chunk].load(std::memory_order_relaxed);
     if (!chunk) {
         // Pages of a large block are only taken as rows reach them.
-        chunk = static_cast<double*>(AllocateChunk((kFirstChunk << p.Chunk) * sizeof(double)));
+        chunk = static_cast<double*>(AllocateChunk(ChunkRows(p.Chunk) * sizeof(double)));
         if (!chunk)
             throw std::bad_alloc();
         m_Chunks[p.Chunk].store(chunk, std::memory_order_release);
     }
-    chunk[p.Offset] = value;
-    ++m_Count;
+    m_pNext = chunk + p.Offset;
+    m_nFree = ChunkRows(p.Chunk) - p.Offset;
 }
 
 namespace {
@@ -64,6 +71,11 @@ public:
         : m_Columns(std::move(columns)), m_Key(key), m_Graph(graph), m_Factor(factor), m_Rows(rows)
     {
     }
+
+    // Made on the worker and let go of on the window's thread, ten times a
+    // second and more: from the message blocks' store.
+    static void* operator new(size_t size) { return AllocateMessageBlock(size); }
+    static void operator delete(void* block, size_t size) noexcept { FreeMessageBlock(block, size); }
 
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override
     {

@@ -16,7 +16,10 @@
 
 // A column of doubles that grows at the end. Rows are written once, before
 // any source counts them, and stay where they are: the column is made of
-// chunks of growing size that are never moved or freed while it lives.
+// chunks of growing size that are never moved or freed while it lives. The
+// first three chunks (224 KB in all) take small pages, as a short run needs
+// few; every later one is 2 MB or a multiple and asks for huge pages, so a
+// long run's pages cost the same early and late.
 class CGrowingColumn {
 public:
     CGrowingColumn() = default;
@@ -25,29 +28,44 @@ public:
     CGrowingColumn& operator=(const CGrowingColumn&) = delete;
 
     size_t size() const { return m_Count; }
-    void push_back(double value);
+    void push_back(double value)
+    {
+        if (m_nFree == 0)
+            NextChunk();
+        *m_pNext++ = value;
+        --m_nFree;
+        ++m_Count;
+    }
     // Calls take(block, count) for the rows [from, to), chunk by chunk.
     template <typename Take>
     void ForEachBlock(size_t from, size_t to, Take&& take) const
     {
         while (from < to) {
             const Place p = PlaceOf(from);
-            const size_t n = std::min(to - from, (kFirstChunk << p.Chunk) - p.Offset);
+            const size_t n = std::min(to - from, ChunkRows(p.Chunk) - p.Offset);
             take(m_Chunks[p.Chunk].load(std::memory_order_acquire) + p.Offset, n);
             from += n;
         }
     }
 
 private:
-    static constexpr size_t kFirstChunk = 4096;
+    static constexpr size_t kFirstChunk = 4096;    // rows of chunk 0; chunks 1 and 2 double it
+    static constexpr size_t kSmallRows = 7 * kFirstChunk; // rows of chunks 0 to 2
+    static constexpr size_t kLargeChunk = size_t(1) << 18; // rows of chunk 3 (2 MB); each later one doubles it
     static constexpr int kChunks = 48;
     struct Place {
         int Chunk;
         size_t Offset;
     };
     static Place PlaceOf(size_t row);
+    static size_t ChunkRows(int chunk) { return chunk < 3 ? kFirstChunk << chunk : kLargeChunk << (chunk - 3); }
+    // Starts the chunk of row m_Count.
+    void NextChunk();
     std::atomic<double*> m_Chunks[kChunks] = {};
     size_t m_Count = 0;
+    // The writer's place: the next row's slot and the slots left in its chunk.
+    double* m_pNext = nullptr;
+    size_t m_nFree = 0;
 };
 
 // The plotted history of a run: the distance of each step's trial point from

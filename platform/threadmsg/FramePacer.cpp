@@ -23,11 +23,15 @@ struct Pacer {
     QElapsedTimer Clock;
     std::vector<Request> Waiting;
     bool Armed = false;
+    // Which arming the running timer belongs to: a period ended early by
+    // FlushPending leaves a timer behind that must not end the next one.
+    unsigned Round = 0;
     int Period = kFramePeriodMs;
 
     void Fire()
     {
         Armed = false;
+        ++Round;
         const qint64 start = Clock.elapsed();
         std::vector<Request> due;
         due.swap(Waiting);
@@ -64,7 +68,18 @@ void AtNextFrame(QObject* context, std::function<void()> fn)
     // The end of the period the clock is in: every requester meets there.
     const qint64 now = pacer.Clock.elapsed();
     const int wait = int(pacer.Period - now % pacer.Period);
-    QTimer::singleShot(wait, Qt::PreciseTimer, [] { Instance().Fire(); });
+    QTimer::singleShot(wait, Qt::PreciseTimer, [round = pacer.Round] {
+        Pacer& p = Instance();
+        if (p.Armed && p.Round == round)
+            p.Fire();
+    });
+}
+
+void FlushPending()
+{
+    Pacer& pacer = Instance();
+    if (pacer.Armed)
+        pacer.Fire();
 }
 
 } // namespace tvpace

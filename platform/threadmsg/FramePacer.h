@@ -23,4 +23,10 @@ inline constexpr int kLongestFramePeriodMs = 250;
 // period, unless context is destroyed first. Call it on that thread.
 void AtNextFrame(QObject* context, std::function<void()> fn);
 
+// Ends the current frame period now: runs the waiting requests (and the
+// paint they ask for) at once, as the period's end would. For tests, which
+// then see a paced update done without waiting on the clock. Call it on the
+// user-interface thread.
+void FlushPending();
+
 } // namespace tvpace

@@ -6,10 +6,10 @@
 #include <QHash>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -71,9 +71,10 @@ void WaitForHandOversAtMost(long count)
 class HandOverTicket {
 public:
     HandOverTicket() = default;
-    static HandOverTicket Take()
+    // Counts n messages at once; each then adopts its place.
+    static void Reserve(long n) { g_HandOversPending.fetch_add(n); }
+    static HandOverTicket Adopt()
     {
-        g_HandOversPending.fetch_add(1);
         HandOverTicket t;
         t.m_Held = true;
         return t;
@@ -161,38 +162,37 @@ struct CThreadMessageWindow::Shared {
     std::atomic<int> Pending{0};
     std::atomic<long> Dropped{0};
     std::mutex Lock;
-    std::deque<Message> Queue;
+    // The window swaps this list with its own emptied one: the two lists keep
+    // their storage, so queueing allocates nothing once they have grown.
+    std::vector<Message> Queue;
     bool WakePosted = false;
-    // Taken from Queue and not yet handled; older than anything in Queue.
-    // Only the window's thread touches it.
-    std::deque<Message> Taken;
+    // Taken from Queue; those from TakenNext on are not yet handled and are
+    // older than anything in Queue. Only the window's thread touches them.
+    std::vector<Message> Taken;
+    size_t TakenNext = 0;
     bool Closed = false; // the window is gone (window's thread only)
 
-    // Queues the message (under Lock); wakes the window when it was idle.
-    void Push(QObject* window, Message message)
+    // Lets fill add messages at the end of the queue (under Lock); wakes the
+    // window when it was idle.
+    template <class Fill>
+    void PushWith(QObject* window, Fill&& fill)
     {
         bool wake = false;
         {
             std::lock_guard guard(Lock);
-            Queue.push_back(std::move(message));
+            const size_t before = Queue.size();
+            fill(Queue);
+            if (Queue.size() == before)
+                return;
             wake = !WakePosted;
             WakePosted = true;
         }
         if (wake)
             PostWake(window);
     }
-    void Push(QObject* window, std::vector<Message> messages)
+    void Push(QObject* window, Message message)
     {
-        bool wake = false;
-        {
-            std::lock_guard guard(Lock);
-            for (Message& m : messages)
-                Queue.push_back(std::move(m));
-            wake = !WakePosted;
-            WakePosted = true;
-        }
-        if (wake)
-            PostWake(window);
+        PushWith(window, [&](std::vector<Message>& queue) { queue.push_back(std::move(message)); });
     }
 };
 
@@ -215,22 +215,33 @@ std::chrono::steady_clock::duration BatchAge()
     return std::chrono::steady_clock::duration(g_BatchAge.load(std::memory_order_relaxed));
 }
 
-// Moves the calling thread's batch to out as posts to the window, each taking
-// its place in the bounded queue; those that find it full are dropped (and
-// their blocks freed) as a refused post is. Called under g_MainLock.
+// Moves the calling thread's batch to the end of out as posts to the window,
+// each taking its place in the bounded queue; those that find it full are
+// dropped (and their blocks freed) as a refused post is. Called under
+// g_MainLock.
 void TakeBatch(CThreadMessageWindow::Shared& shared, std::vector<Message>& out)
 {
+    // The places of all the batch's posts are taken at once; the posts past
+    // the last free place find the queue full.
+    int posts = 0;
+    for (const Message& m : t_Batch.Messages)
+        posts += m.Posted ? 1 : 0;
+    int places = 0;
+    if (posts > 0) {
+        const int before = shared.Pending.fetch_add(posts);
+        places = std::clamp(kThreadMessageQueueLimit - before, 0, posts);
+        if (places < posts) {
+            shared.Pending.fetch_sub(posts - places);
+            shared.Dropped.fetch_add(posts - places, std::memory_order_relaxed);
+        }
+    }
     for (Message& m : t_Batch.Messages) {
-        if (!m.Posted) { // handed over: no place in the queue of posts
-            out.push_back(std::move(m));
-            continue;
+        if (m.Posted) { // handed over ones take no place in the queue of posts
+            if (places == 0)
+                continue;
+            --places;
+            m.Counted = true;
         }
-        if (shared.Pending.fetch_add(1) >= kThreadMessageQueueLimit) {
-            shared.Pending.fetch_sub(1);
-            shared.Dropped.fetch_add(1, std::memory_order_relaxed);
-            continue;
-        }
-        m.Counted = true;
         out.push_back(std::move(m));
     }
     t_Batch.Messages.clear();
@@ -279,8 +290,11 @@ CThreadMessageWindow::~CThreadMessageWindow()
     QCoreApplication::removePostedEvents(this, ThreadMessageId());
     // Messages still queued are never delivered: their blocks are freed and
     // their senders released with the answer 0.
-    std::deque<Message> left;
-    left.swap(m_Shared->Taken);
+    std::vector<Message> left;
+    for (size_t i = m_Shared->TakenNext; i < m_Shared->Taken.size(); ++i)
+        left.push_back(std::move(m_Shared->Taken[i]));
+    m_Shared->Taken.clear();
+    m_Shared->TakenNext = 0;
     m_Shared->Closed = true;
     {
         std::lock_guard guard(m_Shared->Lock);
@@ -324,7 +338,9 @@ bool CThreadMessageWindow::event(QEvent* e)
     QElapsedTimer slice;
     slice.start();
     for (;;) {
-        if (shared->Taken.empty()) {
+        if (shared->TakenNext == shared->Taken.size()) {
+            shared->Taken.clear(); // what is left of them was moved out
+            shared->TakenNext = 0;
             std::lock_guard guard(shared->Lock);
             if (shared->Queue.empty()) {
                 // Nothing left: the next message wakes the window anew.
@@ -338,8 +354,7 @@ bool CThreadMessageWindow::event(QEvent* e)
             PostWake(this);
             return true;
         }
-        Message m = std::move(shared->Taken.front());
-        shared->Taken.pop_front();
+        Message m = std::move(shared->Taken[shared->TakenNext++]);
         intptr_t result = 0;
         if (handler)
             result = handler->OnThreadMessage(m.Code, std::move(m.Data));
@@ -411,13 +426,12 @@ intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
             return handler ? handler->OnThreadMessage(code, std::move(data)) : 0;
         }
         // The thread's waiting posts go first, in the same hand-over.
-        std::vector<Message> messages;
-        messages.reserve(t_Batch.Messages.size() + 1);
-        TakeBatch(*window->m_Shared, messages);
         Message m{code, std::move(data)};
         m.Send = state;
-        messages.push_back(std::move(m));
-        window->m_Shared->Push(window, std::move(messages));
+        window->m_Shared->PushWith(window, [&](std::vector<Message>& queue) {
+            TakeBatch(*window->m_Shared, queue);
+            queue.push_back(std::move(m));
+        });
     }
     state->Wait();
     std::lock_guard guard(state->Lock);
@@ -441,16 +455,16 @@ void SendThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData
             return;
         }
         // The thread's waiting posts go first, in the same hand-over.
-        std::vector<Message> messages;
-        messages.reserve(t_Batch.Messages.size() + blocks.size());
-        TakeBatch(*window->m_Shared, messages);
-        for (auto& block : blocks) {
+        for (size_t i = 0; i < blocks.size(); ++i)
             states.push_back(std::make_shared<SendState>());
-            Message m{code, std::move(block)};
-            m.Send = states.back();
-            messages.push_back(std::move(m));
-        }
-        window->m_Shared->Push(window, std::move(messages));
+        window->m_Shared->PushWith(window, [&](std::vector<Message>& queue) {
+            TakeBatch(*window->m_Shared, queue);
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                Message m{code, std::move(blocks[i])};
+                m.Send = states[i];
+                queue.push_back(std::move(m));
+            }
+        });
     }
     for (const auto& state : states)
         state->Wait();
@@ -477,20 +491,20 @@ bool HandOverThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsg
         CThreadMessageBatch::Flush();
         WaitForHandOversAtMost(kHandOverResume);
     }
-    std::vector<Message> messages;
-    messages.reserve(blocks.size());
+    // In the batch, behind the posts before them, or in a list of their own.
+    const bool batched = t_Batch.Depth > 0;
+    std::vector<Message> own;
+    std::vector<Message>& messages = batched ? t_Batch.Messages : own;
+    if (batched && messages.empty())
+        t_Batch.Oldest = std::chrono::steady_clock::now();
+    messages.reserve(messages.size() + blocks.size()); // no throw past the count below
+    HandOverTicket::Reserve(long(blocks.size()));
     for (auto& block : blocks) {
-        Message m{code, std::move(block)};
-        m.HandOver = HandOverTicket::Take();
-        messages.push_back(std::move(m));
+        messages.emplace_back(code, std::move(block));
+        messages.back().HandOver = HandOverTicket::Adopt();
     }
-    if (t_Batch.Depth > 0) {
-        // In the batch, behind the posts before them.
-        if (t_Batch.Messages.empty())
-            t_Batch.Oldest = std::chrono::steady_clock::now();
-        for (Message& m : messages)
-            t_Batch.Messages.push_back(std::move(m));
-        if (t_Batch.Messages.size() >= kBatchMessages)
+    if (batched) {
+        if (messages.size() >= kBatchMessages)
             CThreadMessageBatch::Flush();
         return true;
     }
@@ -498,7 +512,10 @@ bool HandOverThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsg
     CThreadMessageWindow* window = g_pMainWindow;
     if (!window)
         return false; // the messages and their blocks are freed on return
-    window->m_Shared->Push(window, std::move(messages));
+    window->m_Shared->PushWith(window, [&](std::vector<Message>& queue) {
+        for (Message& m : messages)
+            queue.push_back(std::move(m));
+    });
     return true;
 }
 
@@ -522,13 +539,8 @@ void CThreadMessageBatch::Flush()
         return;
     {
         std::lock_guard guard(g_MainLock);
-        if (CThreadMessageWindow* window = g_pMainWindow) {
-            std::vector<Message> messages;
-            messages.reserve(t_Batch.Messages.size());
-            TakeBatch(*window->m_Shared, messages);
-            if (!messages.empty())
-                window->m_Shared->Push(window, std::move(messages));
-        }
+        if (CThreadMessageWindow* window = g_pMainWindow)
+            window->m_Shared->PushWith(window, [&](std::vector<Message>& queue) { TakeBatch(*window->m_Shared, queue); });
     }
     // With no window the posts fail: their blocks are freed here.
     t_Batch.Messages.clear();

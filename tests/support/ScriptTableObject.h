@@ -8,6 +8,7 @@
 
 #include "platform/com/Com.h"
 #include "platform/com/DispatchTables.h"
+#include "tests/support/TableDispatch.h"
 #include "tests/support/TestClassRegistration.h"
 
 #include <QMap>
@@ -21,7 +22,7 @@ inline constexpr GUID LIBID_TarvelinTest = GuidLiteral("C2A71E94-5B38-4D6F-9E0A-
 
 class TableTestDocument : public CComObjectRootEx<CComSingleThreadModel>,
                           public CComCoClass<TableTestDocument, &CLSID_TableTestDocument>,
-                          public IDispatch {
+                          public TableDispatch<TableTestDocument> {
 public:
     BEGIN_COM_MAP(TableTestDocument)
     COM_INTERFACE_ENTRY(IDispatch)
@@ -63,33 +64,6 @@ public:
     }
     // Fails with an error object, as a member that refuses a call does.
     HRESULT CloseActiveDocument() { return Error(QStringLiteral("no document is open"), IID_ITestDocument, E_FAIL); }
-
-    STDMETHOD(GetTypeInfoCount)(UINT* count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = 1;
-        return S_OK;
-    }
-    STDMETHOD(GetTypeInfo)(UINT index, LCID, ITypeInfo** info) override
-    {
-        if (!info)
-            return E_POINTER;
-        *info = nullptr;
-        if (index != 0)
-            return DISP_E_BADINDEX;
-        *info = tvcom::CreateTypeInfo(Library(), Interface());
-        return S_OK;
-    }
-    STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
-    {
-        return tvcom::GetIDsOfNames(Interface(), riid, names, count, ids);
-    }
-    STDMETHOD(Invoke)(DISPID dispid, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                      EXCEPINFO* excep, UINT* argErr) override
-    {
-        return tvcom::Invoke(Interface(), static_cast<void*>(this), dispid, riid, flags, params, result, excep, argErr);
-    }
 
     // The table: `self` is the object, `a` the coerced arguments, `r` a getter's value.
     static const tvcom::InterfaceInfo& Interface()

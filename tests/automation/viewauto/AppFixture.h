@@ -11,6 +11,7 @@
 #include "shell/TarvelinApp.h"
 #include "tests/support/AppProfileReset.h"
 #include "tests/support/ImageColours.h"
+#include "tests/support/StartUpSettled.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -38,11 +39,9 @@ protected:
         frame = app->MainFrame();
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-        // What the start-up left queued (pane sizes, the view's first frame)
-        // is done before a client draws.
-        QTest::qWait(200);
         view = frame->ActiveSimulationView();
         ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(tvtest::SettleStartUp(view));
         ASSERT_TRUE(view->HasContext());
     }
 

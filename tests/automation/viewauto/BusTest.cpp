@@ -37,11 +37,9 @@ protected:
         app->SetShellRegistrationEnabled(false);
         ASSERT_TRUE(app->InitInstance(QStringList()));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app->MainFrame()));
-        // What the start-up left queued (pane sizes, the view's first frame)
-        // is done before a client draws.
-        QTest::qWait(200);
         view = app->MainFrame()->ActiveSimulationView();
         ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(tvtest::SettleStartUp(view));
         ASSERT_TRUE(view->HasContext());
         client = m_Bus.Connect();
         ASSERT_TRUE(client.isConnected());
@@ -66,7 +64,8 @@ protected:
     {
         QDBusMessage m = QDBusMessage::createMethodCall(tvdbus::kServiceName, path, itf, member);
         m.setArguments(args);
-        return client.call(m, QDBus::BlockWithGui, 20000);
+        // A result of tens of megabytes may take long to cross a busy bus.
+        return client.call(m, QDBus::BlockWithGui, 60000);
     }
 
     // A member of the object's typed interface that must succeed.

@@ -3,8 +3,8 @@
 #include "platform/com/SafeArray.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <thread>
+#include <QDeadlineTimer>
+#include <QTimer>
 
 STDMETHODIMP FakeGraph::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*)
 {
@@ -56,13 +56,16 @@ bool FakeOutputHost::CreateGraphs(int32_t count, int32_t type)
 
 bool PumpUntil(const std::function<bool()>& pred, int ms)
 {
-    QElapsedTimer t;
-    t.start();
+    const QDeadlineTimer deadline(ms);
+    // The loop sleeps until an event comes: the worker's messages and queued
+    // calls wake it at once. What a worker changes without an event (a
+    // counter, an add-in's notes) is looked at again on the timer's ticks.
+    QTimer tick;
+    tick.start(5);
     while (!pred()) {
-        if (t.elapsed() > ms)
+        if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

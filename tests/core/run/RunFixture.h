@@ -12,6 +12,7 @@
 #include "platform/threadmsg/ThreadMessageWindow.h"
 #include "platform/com/ComPtr.h"
 #include "tests/support/NullDispatch.h"
+#include "tests/support/SpinUntil.h"
 
 #include <QStringList>
 

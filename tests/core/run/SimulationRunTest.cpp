@@ -377,8 +377,10 @@ TEST_F(SimulationRunTest, IntervalMinusOneWaitsForStopAndZeroDoesNotPause)
     Material().SimulationInterval = -1;
     run->OnButtonStartSimulation();
     ASSERT_TRUE(PumpUntil([&] { return StatusLines() == 1; }));
-    PumpUntil([] { return false; }, 200);
+    // Once it waits for the stop, the first step is all it has taken.
+    ASSERT_TRUE(PumpUntil([&] { return run->IsPausedUntilStop(); }));
     EXPECT_EQ(view.Invalidations.load(), 1);
+    EXPECT_EQ(StatusLines(), 1);
     run->StopSimulation();
     ASSERT_TRUE(PumpUntil([&] { return !run->IsSimulationRunning(); }));
 
@@ -665,9 +667,7 @@ TEST_F(SimulationRunTest, EndOfARunIsNotToldWhileTheNextRunsAlready)
     // event loop, which does not run before the next Start here.
     settings.ExperimentType = 2;
     run->OnButtonStartSimulation();
-    for (int i = 0; i < 10000 && run->IsSimulationRunning(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_FALSE(run->IsSimulationRunning());
+    ASSERT_TRUE(tvtest::SpinUntil([&] { return !run->IsSimulationRunning(); }));
     settings.ExperimentType = 1;
     Material().SimulationInterval = -1;
     run->OnButtonStartSimulation();
@@ -681,11 +681,32 @@ TEST_F(SimulationRunTest, EndOfARunIsNotToldWhileTheNextRunsAlready)
 TEST_F(SimulationRunTest, DestroyingARunBlockedInAGraphHandOver)
 {
     Material().SimulationInterval = 0;
+    // The worker holds at its first step until this thread has stopped
+    // handling messages; from then on it hands the four graphs' data over at
+    // every tenth step, and the 257th hand-over (step 2,570) finds 1,024 of
+    // them waiting and stops it, after that step's view update.
+    constexpr int kBlockedAt = 2570;
+    std::atomic<int> lastStep{0};
+    std::atomic<bool> go{false};
+    struct Release {
+        std::atomic<bool>& go;
+        ~Release()
+        {
+            go = true;
+            go.notify_one();
+        }
+    } release{go};
+    view.OnStep = [&](int n) {
+        lastStep = n;
+        if (n == 1)
+            go.wait(false);
+    };
     run->OnButtonStartSimulation();
-    // Let the worker reach the tenth step and wait in its graph-data send
-    // without this thread handling it.
-    ASSERT_TRUE(PumpUntil([&] { return StatusLines() >= 5; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(PumpUntil([&] { return lastStep.load() == 1; }));
+    go = true;
+    go.notify_one();
+    ASSERT_TRUE(tvtest::SpinUntil([&] { return lastStep.load() >= kBlockedAt; })) << lastStep.load();
+    EXPECT_EQ(lastStep.load(), kBlockedAt);
     EXPECT_TRUE(run->IsSimulationRunning());
     const int before = view.Ended;
     run.reset(); // must neither hang nor leave the worker behind

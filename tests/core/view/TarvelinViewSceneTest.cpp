@@ -206,7 +206,9 @@ TEST_F(SceneTest, PolygonCrystalFrameShowsSphereAxesLightSourceAndPath)
 int ClippedLines(CTarvelinView& view, double half, const std::function<void()>& draw)
 {
     view.MakeContextCurrent();
-    std::vector<GLfloat> buffer(16u << 20);
+    // Room for every segment of the path however far the run went past the
+    // points it was waited for (7 values a segment).
+    std::vector<GLfloat> buffer(std::max<size_t>(16u << 20, 8 * (view.SimulationRun().Path().size() + 16)));
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();

@@ -91,7 +91,7 @@ bool ViewFixture::RunUntilPath(size_t points)
     view->OnCommand(ID_BUTTON_START_SIMULATION);
     if (!view->IsSimulationRunning())
         return false;
-    const bool walked = QTest::qWaitFor([&] { return view->SimulationRun().PathCopy().size() >= points; }, 20000);
+    const bool walked = QTest::qWaitFor([&] { return view->SimulationRun().Path().size() >= points; }, 20000);
     view->OnCommand(ID_BUTTON_STOP_SIMULATION);
     const bool stopped = QTest::qWaitFor([&] { return !view->IsSimulationRunning(); }, 10000);
     return walked && stopped;

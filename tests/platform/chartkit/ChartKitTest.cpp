@@ -1,9 +1,11 @@
 // The chart kit's operations that the 2-D graph control relies on.
 #include "platform/chartkit/ChartCtrl.h"
+#include "platform/threadmsg/FramePacer.h"
 
 #include <gtest/gtest.h>
 
 #include <QChart>
+#include <QCoreApplication>
 #include <QChartView>
 #include <QFontMetricsF>
 #include <QImage>
@@ -13,6 +15,19 @@
 
 #include <algorithm>
 #include <vector>
+
+namespace {
+
+// Brings a shown chart to the screen now, as the end of the frame period
+// would: the layout its window has waiting first, then the paced redraw.
+void DrawNow(CChartCtrl& chart)
+{
+    QCoreApplication::sendPostedEvents();
+    chart.RefreshCtrl();
+    tvpace::FlushPending();
+}
+
+} // namespace
 
 TEST(ChartKit, NewChartStartsWithCounterOneAndNoPendingRedraw)
 {
@@ -112,9 +127,7 @@ TEST(ChartKit, SeriesByIdAndTheirDrawing)
     a->SetPoints(x, y, 3);
     a->SetWidth(2);
     a->SetColor(0xFF0000);
-    chart.RefreshCtrl();
-    chart.GetQChart();
-    QTest::qWait(150);
+    DrawNow(chart);
     // The line is drawn in the series' colour (0xFF0000 is blue) and width.
     const QImage& lines = chart.LinesImage();
     ASSERT_FALSE(lines.isNull());
@@ -131,8 +144,7 @@ TEST(ChartKit, SeriesByIdAndTheirDrawing)
     EXPECT_EQ(bluePixels(int(lines.width() * 0.95)), 0);
     chart.RemoveAllSeries();
     EXPECT_EQ(chart.GetFirstSerie(), nullptr);
-    chart.RefreshCtrl();
-    QTest::qWait(150);
+    DrawNow(chart);
     EXPECT_EQ(bluePixels(int(lines.width() * 0.3)), 0);
     // Ids stay unique after removal.
     EXPECT_GT(chart.CreateLineSerie()->GetSerieId(), lastId);
@@ -231,7 +243,7 @@ TEST(ChartKit, AFrameDrawsOnlyTheNewPointsAndEveryPointStaysOnTheLine)
         y.push_back(i == 10000 ? 9.5 : 1 + (i % 7) * 0.01);
     }
     s->SetPoints(x.data(), y.data(), unsigned(x.size()));
-    QTest::qWait(200);
+    DrawNow(chart);
     const QImage& lines = chart.LinesImage();
     ASSERT_FALSE(lines.isNull());
     const auto blueAt = [&](double vx, double vy) {
@@ -253,12 +265,13 @@ TEST(ChartKit, AFrameDrawsOnlyTheNewPointsAndEveryPointStaysOnTheLine)
     const double more[] = {80, 81, 82, 83, 84, 85, 86, 87, 88, 89};
     const double high[] = {8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
     s->AppendPoints(more, high, 10);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return blueAt(85, 8); }, 3000));
+    tvpace::FlushPending();
+    EXPECT_TRUE(blueAt(85, 8));
     EXPECT_LE(chart.LastDrawnPointCount(), 10);
     // A new range draws everything anew.
     chart.GetAxis(0)->SetMinMax(0, 20);
-    chart.RefreshCtrl();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chart.LastDrawnPointCount() > 1000; }, 3000));
+    tvpace::FlushPending();
+    EXPECT_GT(chart.LastDrawnPointCount(), 1000);
 }
 
 // A y-axis title longer than its axis is drawn smaller, then on more lines, never cut off.
@@ -284,8 +297,7 @@ TEST(ChartKit, AxisTitleFitsItsAxis)
         const QFont base = axis->property("tvTitleFont").value<QFont>();
         QTRY_VERIFY(q->plotArea().height() > 0 &&
                     QFontMetricsF(axis->titleFont()).horizontalAdvance(QStringLiteral("Refractive Index")) > 0);
-        chart.RefreshCtrl();
-        QTest::qWait(100);
+        DrawNow(chart);
         EXPECT_EQ(axis->titleFont().pointSizeF() < base.pointSizeF(), c.smaller) << axis->titleFont().pointSizeF();
         EXPECT_EQ(axis->titleText().contains(QStringLiteral("<br>")), c.lines) << axis->titleText().toStdString();
         QString words = axis->titleText();

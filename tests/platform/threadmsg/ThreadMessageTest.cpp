@@ -2,6 +2,7 @@
 // a missing main window, the blocking send and ownership of the blocks.
 #include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMessageWindow.h"
+#include "tests/support/SpinUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -43,15 +45,23 @@ public:
         if (auto* c = dynamic_cast<CountedBlock*>(data.get()))
             r.Value = c->Value;
         Messages.push_back(r);
+        if (During)
+            During();
+        ++Handled;
+        // Handling made slow on purpose, where a test needs a backlog.
         std::this_thread::sleep_for(Delay);
         return Answer;
     }
     std::vector<Received> Messages;
+    std::atomic<int> Handled{0}; // read by other threads
     intptr_t Answer = 1;
     std::chrono::milliseconds Delay{0};
+    std::function<void()> During; // called while a message is handled
 };
 
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents); QCoreApplication::sendPostedEvents(); }
+
+using tvtest::SpinUntil;
 
 class ThreadMessageTest : public ::testing::Test {
 protected:
@@ -162,22 +172,25 @@ TEST_F(ThreadMessageTest, SendOnTheUiThreadIsHandledAtOnce)
 
 TEST_F(ThreadMessageTest, SendFromAWorkerWaitsForTheUiThread)
 {
+    // The worker stays blocked until the user-interface thread has handled
+    // its message: it has not returned while the handler runs, and it returns
+    // the answer that only the handler knows.
     std::atomic<bool> returned{false};
     std::atomic<intptr_t> answer{-1};
+    std::vector<bool> returnedDuring;
+    handler.Answer = 42;
+    handler.During = [&] { returnedDuring.push_back(returned.load()); };
     std::thread worker([&] {
         PostThreadText(THREADMSG_STATUS_PANE1, QStringLiteral("before"));
         answer = SendThreadMessage(THREADMSG_GRAPH_DATA, std::make_unique<CountedBlock>(3));
         returned = true;
     });
-    // The worker stays blocked until the user-interface thread handles it.
-    while (window->PendingCount() == 0)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(returned.load());
+    ASSERT_TRUE(SpinUntil([&] { return window->PendingCount() > 0; }));
     while (!returned.load())
         Pump();
     worker.join();
-    EXPECT_EQ(answer.load(), 1);
+    EXPECT_EQ(answer.load(), 42);
+    EXPECT_EQ(returnedDuring, (std::vector<bool>{false, false}));
     ASSERT_EQ(handler.Messages.size(), 2u);
     EXPECT_EQ(handler.Messages[0].Text, "before");
     EXPECT_EQ(handler.Messages[1].Value, 3);
@@ -186,22 +199,23 @@ TEST_F(ThreadMessageTest, SendFromAWorkerWaitsForTheUiThread)
 
 TEST_F(ThreadMessageTest, SeveralSentTogetherArriveInOrderAfterEarlierPosts)
 {
+    // The call returns once the window has handled the last of them.
     std::atomic<bool> returned{false};
+    std::atomic<int> handledAtReturn{-1};
     std::thread worker([&] {
         PostThreadText(THREADMSG_STATUS_PANE1, QStringLiteral("before"));
         std::vector<std::unique_ptr<CThreadMsgData>> blocks;
         for (int i = 0; i < 4; ++i)
             blocks.push_back(std::make_unique<CountedBlock>(i));
         SendThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks));
+        handledAtReturn = handler.Handled.load();
         returned = true;
     });
-    while (window->PendingCount() == 0)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(returned.load());
+    ASSERT_TRUE(SpinUntil([&] { return window->PendingCount() > 0; }));
     while (!returned.load())
         Pump();
     worker.join();
+    EXPECT_EQ(handledAtReturn.load(), 5);
     ASSERT_EQ(handler.Messages.size(), 5u);
     EXPECT_EQ(handler.Messages[0].Text, "before");
     for (int i = 0; i < 4; ++i)
@@ -211,11 +225,15 @@ TEST_F(ThreadMessageTest, SeveralSentTogetherArriveInOrderAfterEarlierPosts)
 
 TEST_F(ThreadMessageTest, SenderIsReleasedWhenTheWindowGoesAway)
 {
+    // The worker's batch goes to the window with its send, in one hand-over:
+    // once the post is counted, the sent message waits in the window's queue.
     std::atomic<intptr_t> answer{-1};
-    std::thread worker([&] { answer = SendThreadMessage(THREADMSG_GRAPH_DATA, std::make_unique<CountedBlock>(3)); });
-    while (g_LiveBlocks.load() == 0)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::thread worker([&] {
+        CThreadMessageBatch batch;
+        PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(1));
+        answer = SendThreadMessage(THREADMSG_GRAPH_DATA, std::make_unique<CountedBlock>(3));
+    });
+    ASSERT_TRUE(SpinUntil([&] { return window->PendingCount() > 0; }));
     window.reset();
     worker.join();
     EXPECT_EQ(answer.load(), 0);
@@ -286,10 +304,12 @@ TEST_F(ThreadMessageTest, ABatchHandsOverWhenFullOrOldAndMeetsAFullQueueOrNoWind
         PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(256));
         CThreadMessageBatch::FlushIfDue();
         EXPECT_EQ(window->PendingCount(), 256);
-        std::this_thread::sleep_for(std::chrono::milliseconds(350));
-        CThreadMessageBatch::FlushIfDue();
-        EXPECT_EQ(window->PendingCount(), 257);
+        // With the usual age it goes once a check finds it older than that.
         CThreadMessageBatch::SetMaxAge(age);
+        EXPECT_TRUE(SpinUntil([&] {
+            CThreadMessageBatch::FlushIfDue();
+            return window->PendingCount() == 257;
+        }));
     }
     while (window->PendingCount() > 0)
         Pump();
@@ -379,9 +399,11 @@ TEST_F(ThreadMessageTest, AHandOverFarAheadOfTheWindowWaitsForItAndLosesNothing)
         WaitForHandOvers();
         drained = true;
     });
-    while (handed.load() < 1024)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The hand-over that finds the bound reached first hands over the batch,
+    // with the 1,025th post: once that post is counted the worker waits, and
+    // nothing here lets it go on.
+    ASSERT_TRUE(SpinUntil([&] { return window->PendingCount() >= 1025; }));
+    EXPECT_EQ(window->PendingCount(), 1025);
     EXPECT_EQ(handed.load(), 1024) << "the hand-over must stop at its bound";
     EXPECT_EQ(window->DroppedCount(), 0);
     while (!drained.load())
@@ -409,17 +431,19 @@ TEST_F(ThreadMessageTest, AHandOverFarAheadOfTheWindowWaitsForItAndLosesNothing)
 
 TEST_F(ThreadMessageTest, AWaitForHandOversEndsWhenTheWindowGoesAway)
 {
+    // A post in the same batch shows when the hand-over has reached the
+    // window: from then on, with nothing handled here, the wait cannot end.
     std::atomic<bool> waited{false};
     std::thread worker([&] {
+        CThreadMessageBatch batch;
+        PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(0));
         std::vector<std::unique_ptr<CThreadMsgData>> blocks;
         blocks.push_back(std::make_unique<CountedBlock>(1));
         HandOverThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks));
         WaitForHandOvers();
         waited = true;
     });
-    while (g_LiveBlocks.load() == 0)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(SpinUntil([&] { return window->PendingCount() > 0; }));
     EXPECT_FALSE(waited.load());
     window.reset(); // the message is discarded unhandled: the wait is over
     worker.join();

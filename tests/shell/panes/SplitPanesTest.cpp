@@ -84,11 +84,13 @@ protected:
     void RowBarTo(int y) { Drag(Splitter(), QPoint(40, Splitter()->RowBarRect().center().y()), QPoint(40, y)); }
     void ColumnBarTo(int x) { Drag(Splitter(), QPoint(Splitter()->ColumnBarRect().center().x(), 40), QPoint(x, 40)); }
 
-    // A run that steps without pause or outputs.
+    // A run that steps with the shortest pause and no outputs. (Without any
+    // pause the path grows by millions of points a second, and four panes
+    // drawing it on a busy machine fall behind it until memory runs out.)
     void MakeRunQuick(CTarvelinDoc* doc)
     {
         CSimulationManager& s = doc->SimulationSettings;
-        s.Material->SimulationInterval = 0;
+        s.Material->SimulationInterval = 1;
         s.DisplayExpParamStatus = 0;
         s.DisplayRealTimeGraphStatus = 0;
         s.LogToCSVFileStatus = 0;
@@ -100,7 +102,7 @@ protected:
         return a.s == b.s && a.v.x == b.v.x && a.v.y == b.v.y && a.v.z == b.v.z;
     }
 
-    static size_t PathPoints(CTarvelinView* view) { return view->SimulationRun().PathCopy().size(); }
+    static size_t PathPoints(CTarvelinView* view) { return view->SimulationRun().Path().size(); }
 };
 
 TEST_F(SplitPanesTest, SplitIntoFourAndBackWithTheMouseWhileTheActivePaneTakesTheCommands)
