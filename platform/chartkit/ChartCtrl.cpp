@@ -627,6 +627,12 @@ bool CChartCtrl::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_View->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::Paint:
+        // A paint out of the frame's turn (a grab, an expose) shows the chart
+        // as it stands, not as the last frame left it.
+        if (m_bDrawQueued)
+            SynchroniseIfStale();
+        break;
     case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(event);
         if ((me->button() == Qt::LeftButton && m_ZoomEnabled) || (me->button() == Qt::MiddleButton && m_PanEnabled)) {
