@@ -3,13 +3,18 @@
 #include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMsgGraphData.h"
 
+#include <typeinfo>
+
 namespace {
 
 // The text of a text block; a missing or foreign block counts as no text.
+// (The text block class is final: its type alone tells it, without the
+// search of a dynamic_cast at every message.)
 const QString* TextOf(CThreadMsgData* data)
 {
-    auto* text = dynamic_cast<CThreadMsgText*>(data);
-    return text ? &text->Text : nullptr;
+    if (!data || typeid(*data) != typeid(CThreadMsgText))
+        return nullptr;
+    return &static_cast<CThreadMsgText*>(data)->Text;
 }
 
 } // namespace

@@ -32,19 +32,70 @@ void SetPaneText(QLabel* pane, const QString& text)
     pane->setText(text);
 }
 
+// The frame as the handler of the cross-thread message sees it: the status
+// panes' texts wait until the end of the window's turn, so that a run that
+// sets pane 1 at every step has it set once per turn. The texts are copied
+// into storage of this thread's own: the message's block goes back whole to
+// the thread that made it.
+class CTurnFrameReports : public IFrameReports {
+public:
+    explicit CTurnFrameReports(IFrameReports& frame) : m_Frame(frame) {}
+
+    void SetStatusbarMessage(const QString& text) override { Keep(m_Pane[0], text); }
+    void Set2ndStatusbarMessage(const QString& text) override { Keep(m_Pane[1], text); }
+    void ShowMousePosition(int32_t x, int32_t y) override { Keep(m_Pane[0], FormatMousePosition(x, y)); }
+    void AddOperationStatus(const QString& text) override { m_Frame.AddOperationStatus(text); }
+    void AddError(const QString& text) override { m_Frame.AddError(text); }
+    void AddResult(const QString& text) override { m_Frame.AddResult(text); }
+    void ResetOperationStatus() override { m_Frame.ResetOperationStatus(); }
+    void ResetErrors() override { m_Frame.ResetErrors(); }
+    void ResetResults() override { m_Frame.ResetResults(); }
+    void ResetGraphs() override { m_Frame.ResetGraphs(); }
+    int32_t GetGraphCount() override { return m_Frame.GetGraphCount(); }
+    IDispatch* GetGraphDispatch(int32_t index) override { return m_Frame.GetGraphDispatch(index); }
+
+    // Shows the texts set since the last call.
+    void ShowPanes()
+    {
+        if (m_Pane[0].Set)
+            m_Frame.SetStatusbarMessage(m_Pane[0].Text);
+        if (m_Pane[1].Set)
+            m_Frame.Set2ndStatusbarMessage(m_Pane[1].Text);
+        m_Pane[0].Set = m_Pane[1].Set = false;
+    }
+
+private:
+    struct Pane {
+        QString Text;
+        bool Set = false;
+    };
+    static void Keep(Pane& pane, const QString& text)
+    {
+        // Copied into the storage the pane's text had, not shared.
+        pane.Text.resize(0);
+        pane.Text.append(QStringView(text));
+        pane.Set = true;
+    }
+
+    IFrameReports& m_Frame;
+    Pane m_Pane[2];
+};
+
 // Reports the cross-thread message to the add-ins as a message of the frame
-// before the frame handles it.
+// after the frame has handled it.
 class CFrameThreadMessageHandler : public IThreadMessageHandler {
 public:
-    explicit CFrameThreadMessageHandler(IFrameReports& frame) : m_Handler(frame) {}
+    explicit CFrameThreadMessageHandler(IFrameReports& frame) : m_Turn(frame), m_Handler(m_Turn) {}
     intptr_t OnThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data) override
     {
         const intptr_t result = m_Handler.OnThreadMessage(code, std::move(data));
         AddinEvents().FireMianWndProc(ThreadMessageId(), uint64_t(code), 0);
         return result;
     }
+    void OnThreadMessagesHandled() override { m_Turn.ShowPanes(); }
 
 private:
+    CTurnFrameReports m_Turn;
     CThreadMessageHandler m_Handler;
 };
 

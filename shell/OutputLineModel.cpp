@@ -8,7 +8,20 @@
 
 namespace {
 constexpr size_t kCachedBlocks = 4;
+
+// The threads that compress the lists' blocks: two of their own, so that a
+// run's flood of lines never occupies the global pool, whose threads Qt's
+// own image work (painting the window) waits for.
+QThreadPool& CompressionPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
 }
+} // namespace
 
 // Shared with the pool's tasks, which may outlive the model. A Clear starts a
 // new generation, so a block compressed for lines that are gone is dropped.
@@ -47,6 +60,10 @@ void COutputLineModel::Add(QStringView line)
         SealFullBlock();
         m_Blocks.emplace_back();
         m_Blocks.back().Ends.reserve(kBlockLines);
+        // Room for a block of lines like the one before (a run's reports are
+        // much alike): the block is not copied as it fills.
+        if (m_Blocks.size() > 1)
+            m_Blocks.back().Bytes.reserve(m_Blocks[m_Blocks.size() - 2].Ends.back() * 9 / 8);
     }
     Block& open = m_Blocks.back();
     // Encoded straight into the block: no copy of the line on the way.
@@ -112,9 +129,13 @@ void COutputLineModel::SealFullBlock()
         generation = m_pCompressor->Generation;
         ++m_pCompressor->InFlight;
     }
-    QThreadPool::globalInstance()->start([compressor = m_pCompressor, generation, index, plain] {
+    CompressionPool().start([compressor = m_pCompressor, generation, index, plain = QByteArray(plain)]() mutable {
         QByteArray packed = qCompress(plain, 1);
         packed.squeeze();
+        // Let go of the lines before the model may: this thread then never
+        // frees what the user-interface thread allocated (the allocator
+        // would make the two wait for each other).
+        plain = QByteArray();
         std::lock_guard guard(compressor->Lock);
         if (compressor->Generation == generation)
             compressor->Done.emplace_back(index, std::move(packed));

@@ -1,10 +1,10 @@
 #pragma once
-// The lines of one output list, kept compactly: UTF-8 in blocks of 256
+// The lines of one output list, kept compactly: UTF-8 in blocks of 1,024
 // lines, every full block compressed. A run adds a line per step for as long
 // as it lasts, so the list must cost little per line: a line is stored the
 // moment it is added (no copy of it waits anywhere), the view is told of the
 // lines added since it last looked in one insertion (Publish), full blocks
-// are compressed on a thread of the pool rather than the user-interface
+// are compressed on threads of their own rather than the user-interface
 // thread, and lines are decompressed a block at a time only when the view
 // shows them.
 
@@ -19,7 +19,7 @@
 class COutputLineModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    static constexpr int kBlockLines = 256;
+    static constexpr int kBlockLines = 1024;
 
     explicit COutputLineModel(QObject* parent = nullptr);
     ~COutputLineModel() override;

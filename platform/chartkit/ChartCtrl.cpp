@@ -149,8 +149,13 @@ CChartCtrl::CChartCtrl(QWidget* parent) : QWidget(parent)
     m_Layer = new LineLayer(this, m_Chart);
     // The lines are drawn to the plot's pixels: a new plot size or range
     // means drawing them anew.
+    // Several changes of the plot area in a row (a chart shown for the first
+    // time is laid out, then its axis titles are fitted) draw the lines once.
     connect(m_Chart, &QChart::plotAreaChanged, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { Synchronise(); }, Qt::QueuedConnection);
+        if (m_View->isVisible())
+            QueueDraw();
+        else
+            m_bStale = true;
     });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -179,14 +184,7 @@ void CChartCtrl::RefreshCtrl()
     // A shown chart fed many times a second (a run's graphs) is brought to
     // the screen once per frame period; the kit's state is current at once.
     if (m_View->isVisible()) {
-        if (!m_bDrawQueued) {
-            m_bDrawQueued = true;
-            tvpace::AtNextFrame(this, [this] {
-                m_bDrawQueued = false;
-                Synchronise();
-                m_View->viewport()->update();
-            });
-        }
+        QueueDraw();
         return;
     }
     // A hidden chart (a graph switched off, or a window not shown yet) is
@@ -195,9 +193,23 @@ void CChartCtrl::RefreshCtrl()
     m_bStale = true;
 }
 
+void CChartCtrl::QueueDraw()
+{
+    if (m_bDrawQueued)
+        return;
+    m_bDrawQueued = true;
+    tvpace::AtNextFrame(this, [this] {
+        m_bDrawQueued = false;
+        Synchronise();
+        m_View->viewport()->update();
+    });
+}
+
 void CChartCtrl::SynchroniseIfStale()
 {
-    if (!m_bStale)
+    // Also when a draw waits for the frame: whoever looks at the chart now
+    // sees it as it stands.
+    if (!m_bStale && !m_bDrawQueued)
         return;
     m_bStale = false;
     Synchronise();
@@ -213,7 +225,11 @@ QChart* CChartCtrl::GetQChart()
 void CChartCtrl::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    SynchroniseIfStale();
+    // Changed while hidden: drawn at the next frame, when the chart has been
+    // laid out for the size it is shown at (drawing every point now would
+    // draw them all again once it is).
+    if (m_bStale)
+        QueueDraw();
 }
 
 void CChartCtrl::EnableRefresh(bool enable)
@@ -387,6 +403,11 @@ void CChartCtrl::Synchronise()
         const bool vertical = pos == 0 || pos == 2;
         FitAxisTitle(qaxis, axis->GetLabelText(), vertical ? m_Chart->plotArea().height() : m_Chart->plotArea().width());
     }
+    // The plot area as the axes and titles just set leave it, before the
+    // lines are drawn to it.
+    if (m_View->isVisible())
+        if (QGraphicsLayout* layout = m_Chart->layout())
+            layout->activate();
 
     UpdateLines();
 
@@ -457,6 +478,11 @@ void CChartCtrl::UpdateLines()
     // caller asks for (asking the scene to update the layer would paint the
     // window once more, out of the frame's turn).
     QPainter painter;
+    // A frame draws at most so many points: a chart holding millions (a long
+    // run's graph shown, resized or rescaled) is drawn over several frames,
+    // and the window answers between them.
+    qsizetype budget = kPointsPerDraw;
+    bool unfinished = false;
     for (const auto& [id, serie] : m_Series) {
         DrawnLine& line = m_Drawn[id];
         const CChartPoints& points = serie->Points();
@@ -468,6 +494,13 @@ void CChartCtrl::UpdateLines()
         }
         if (line.Synced == points.size())
             continue;
+        if (budget == 0) {
+            unfinished = true;
+            continue;
+        }
+        const qsizetype to = std::min(points.size(), line.Synced + budget);
+        budget -= to - line.Synced;
+        unfinished = unfinished || to < points.size();
         if (!painter.isActive()) {
             painter.begin(&m_Lines);
             painter.setRenderHint(QPainter::Antialiasing);
@@ -477,12 +510,17 @@ void CChartCtrl::UpdateLines()
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.setPen(pen);
-        m_nLastDrawnPoints +=
-            DrawPoints(painter, points, line.Synced, points.size(), range, QSizeF(size), line, pen.widthF());
-        line.Synced = points.size();
+        m_nLastDrawnPoints += DrawPoints(painter, points, line.Synced, to, range, QSizeF(size), line, pen.widthF());
+        line.Synced = to;
     }
     if (painter.isActive())
         painter.end();
+    if (unfinished) {
+        if (m_View->isVisible())
+            QueueDraw();
+        else
+            m_bStale = true; // goes on when shown
+    }
 }
 
 qsizetype CChartCtrl::DrawPoints(QPainter& painter, const CChartPoints& points, qsizetype from, qsizetype to,
@@ -589,6 +627,12 @@ bool CChartCtrl::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_View->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::Paint:
+        // A paint out of the frame's turn (a grab, an expose) shows the chart
+        // as it stands, not as the last frame left it.
+        if (m_bDrawQueued)
+            SynchroniseIfStale();
+        break;
     case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(event);
         if ((me->button() == Qt::LeftButton && m_ZoomEnabled) || (me->button() == Qt::MiddleButton && m_PanEnabled)) {

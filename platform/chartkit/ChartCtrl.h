@@ -99,6 +99,8 @@ protected:
 private:
     void Synchronise();
     void SynchroniseIfStale();
+    // Synchronises and repaints at the end of the frame period.
+    void QueueDraw();
 
     int m_CtrlId = 0;
     int m_RefreshCounter = 1;
@@ -121,7 +123,8 @@ private:
     // (every point of every series is on it, thinned to one per device pixel
     // in a row), so its cost does not grow with the series. The image is
     // drawn anew when the plot's size or ranges, a series' pen or its points
-    // other than by appending change.
+    // other than by appending change; then at most kPointsPerDraw points a
+    // frame, until every point is on it again.
     class LineLayer;
     LineLayer* m_Layer = nullptr;
     struct DrawnLine {
@@ -133,6 +136,7 @@ private:
         QPointF Last; // the last point drawn, in image pixels
     };
     std::map<unsigned, DrawnLine> m_Drawn;
+    static constexpr qsizetype kPointsPerDraw = 100000;
     QImage m_Lines;
     QRectF m_LinesArea;   // the plot area the image covers (chart co-ordinates)
     QRectF m_LinesRange;  // x, y, width, height of the axis ranges drawn with

@@ -146,8 +146,10 @@ void PostWake(QObject* window)
 }
 
 // How long the window handles messages in one go before it lets the rest of
-// its thread (input, timers, painting) have a turn.
+// its thread (input, timers, painting) have a turn, and how many it handles
+// between two looks at the clock.
 constexpr qint64 kSliceMs = 5;
+constexpr unsigned kSliceCheckEvery = 8;
 
 } // namespace
 
@@ -337,7 +339,7 @@ bool CThreadMessageWindow::event(QEvent* e)
     IThreadMessageHandler* handler = m_pHandler;
     QElapsedTimer slice;
     slice.start();
-    for (;;) {
+    for (unsigned handled = 0;; ++handled) {
         if (shared->TakenNext == shared->Taken.size()) {
             shared->Taken.clear(); // what is left of them was moved out
             shared->TakenNext = 0;
@@ -345,14 +347,15 @@ bool CThreadMessageWindow::event(QEvent* e)
             if (shared->Queue.empty()) {
                 // Nothing left: the next message wakes the window anew.
                 shared->WakePosted = false;
-                return true;
+                break;
             }
             shared->Taken.swap(shared->Queue);
         }
-        if (slice.elapsed() >= kSliceMs) {
+        // The clock is read every few messages: most take a microsecond.
+        if (handled % kSliceCheckEvery == kSliceCheckEvery - 1 && slice.elapsed() >= kSliceMs) {
             // The rest waits for the next turn; the wake stays posted.
             PostWake(this);
-            return true;
+            break;
         }
         Message m = std::move(shared->Taken[shared->TakenNext++]);
         intptr_t result = 0;
@@ -366,6 +369,9 @@ bool CThreadMessageWindow::event(QEvent* e)
         if (shared->Closed)
             return true;
     }
+    if (handler)
+        handler->OnThreadMessagesHandled();
+    return true;
 }
 
 bool PostThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
@@ -423,7 +429,11 @@ intptr_t SendThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
             // Already on the window's thread: handled at once, as a sent
             // message to a window of the calling thread is.
             IThreadMessageHandler* handler = window->m_pHandler;
-            return handler ? handler->OnThreadMessage(code, std::move(data)) : 0;
+            if (!handler)
+                return 0;
+            const intptr_t result = handler->OnThreadMessage(code, std::move(data));
+            handler->OnThreadMessagesHandled();
+            return result;
         }
         // The thread's waiting posts go first, in the same hand-over.
         Message m{code, std::move(data)};

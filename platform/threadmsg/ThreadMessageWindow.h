@@ -22,6 +22,11 @@ public:
     // block (may be null) and frees it before it returns. The result is the
     // message's answer.
     virtual intptr_t OnThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data) = 0;
+    // Called after the messages of one turn of the window (or a message sent
+    // on the window's own thread) were handled, before the thread goes on to
+    // anything else: what only the last of many messages decides (a status
+    // pane's text) can be shown once per turn rather than once per message.
+    virtual void OnThreadMessagesHandled() {}
 };
 
 class CThreadMessageWindow : public QObject {

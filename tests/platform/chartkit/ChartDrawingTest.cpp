@@ -1,0 +1,73 @@
+// A chart holding more points than one frame draws: it is drawn over several
+// frames, and every point ends up on the line, whether the points came while
+// the chart was shown or while it was hidden.
+#include "platform/chartkit/ChartCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QTest>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Whether the line image is blue around the value (vx, vy) of a 0-100 x 0-10 plot.
+bool BlueAt(const CChartCtrl& chart, double vx, double vy)
+{
+    const QImage& lines = chart.LinesImage();
+    if (lines.isNull())
+        return false;
+    const int px = int(vx / 100 * lines.width()), py = int((10 - vy) / 10 * lines.height());
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy) {
+            const QColor c = lines.pixelColor(std::clamp(px + dx, 0, lines.width() - 1),
+                                              std::clamp(py + dy, 0, lines.height() - 1));
+            if (c.alpha() > 100 && c.blue() > 150)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+TEST(ChartDrawing, ManyPointsAreDrawnOverSeveralFramesToTheLast)
+{
+    for (const bool hiddenWhileFed : {false, true}) {
+        SCOPED_TRACE(hiddenWhileFed ? "fed while hidden" : "fed while shown");
+        CChartCtrl chart;
+        chart.resize(400, 300);
+        chart.CreateStandardAxis(1)->SetMinMax(0, 100);
+        chart.CreateStandardAxis(0)->SetMinMax(0, 10);
+        CChartLineSerie* s = chart.CreateLineSerie();
+        s->SetWidth(2);
+        s->SetColor(0xFF0000);
+        if (!hiddenWhileFed) {
+            chart.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+        }
+        // 250,000 points zig-zagging low on the plot (each a pixel away from
+        // the one before), the last ones at a peak on the right.
+        constexpr int kPoints = 250000;
+        std::vector<double> x(kPoints), y(kPoints);
+        for (int i = 0; i < kPoints; ++i) {
+            x[size_t(i)] = 10 + 70.0 * i / kPoints;
+            y[size_t(i)] = 1 + (i % 2) * 0.06;
+        }
+        for (int i = kPoints - 100; i < kPoints; ++i) {
+            x[size_t(i)] = 85;
+            y[size_t(i)] = 9;
+        }
+        s->SetPoints(x.data(), y.data(), unsigned(kPoints));
+        chart.RefreshCtrl();
+        if (hiddenWhileFed) {
+            chart.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return BlueAt(chart, 85, 9); }, 10000)) << "the last points never drawn";
+        EXPECT_TRUE(BlueAt(chart, 12, 1));
+        EXPECT_FALSE(BlueAt(chart, 95, 5));
+    }
+}
