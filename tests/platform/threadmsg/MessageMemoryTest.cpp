@@ -38,7 +38,14 @@ public:
 class MessageMemoryTest : public ::testing::Test {
 protected:
     void SetUp() override { window.SetAsMainWindow(); }
-    static void Pump() { QCoreApplication::sendPostedEvents(); }
+    // Handles everything queued: a turn of the window may end before its
+    // queue does (it gives way to the event loop after a few milliseconds).
+    void Pump()
+    {
+        do
+            QCoreApplication::sendPostedEvents();
+        while (window.PendingCount() > 0);
+    }
     bool Post(CThreadTextPool& pool, const std::string& text)
     {
         return pool.PostText(THREADMSG_ADD_OPERATION_STATUS, text.data(), qsizetype(text.size()));
@@ -60,7 +67,9 @@ TEST_F(MessageMemoryTest, PooledTextsStayAsPostedWhileQueuedOrKept)
     for (const std::string& t : texts)
         ASSERT_TRUE(Post(pool, t));
     Pump();
-    EXPECT_EQ(handler.Seen, texts);
+    ASSERT_EQ(handler.Seen.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(handler.Seen[i], texts[i]) << "text " << i;
     // Kept by the frame: the next texts take other buffers.
     ASSERT_TRUE(Post(pool, "after"));
     Pump();
