@@ -7,6 +7,7 @@
 //
 //   tv_bench_bus_malformed [calls=10000]
 #include "BenchServer.h"
+#include "tests/support/BusArguments.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -20,6 +21,8 @@
 
 namespace {
 
+using tvtest::Av;
+
 const QString kName = QStringLiteral("org.tarvelin.Tarvelin");
 
 QDBusMessage Method(const QString& path, const QString& itf, const QString& member, const QList<QVariant>& args = {})
@@ -27,16 +30,6 @@ QDBusMessage Method(const QString& path, const QString& itf, const QString& memb
     QDBusMessage m = QDBusMessage::createMethodCall(kName, path, itf, member);
     m.setArguments(args);
     return m;
-}
-
-QVariant Av(const QList<QVariant>& items)
-{
-    QDBusArgument arg;
-    arg.beginArray(QMetaType::fromType<QDBusVariant>());
-    for (const QVariant& v : items)
-        arg << QDBusVariant(v);
-    arg.endArray();
-    return QVariant::fromValue(arg);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/dbus/BusServer.h"
 
 #include "platform/com/CallContext.h"
+#include "platform/com/SafeArray.h"
 #include "platform/dbus/BusNames.h"
 #include "platform/dbus/BusValues.h"
 #include "platform/dbus/BusTypes.h"
@@ -409,7 +410,7 @@ struct CBusServer::CallArgs {
         for (size_t i = 0; i < buffers.size(); ++i)
             if (!buffers[i].empty() && values[i].byref == buffers[i].data())
                 announced.push_back(std::make_unique<tvcom::RemoteBuffer>(
-                    buffers[i].data(), buffers[i].size() / ElementSize(VARTYPE(values[i].vt & ~VT_BYREF))));
+                    buffers[i].data(), buffers[i].size() / SafeArrayElementSize(VARTYPE(values[i].vt & ~VT_BYREF))));
     }
 
     explicit CallArgs(int n)
@@ -942,7 +943,7 @@ HRESULT PointerArg(const tvcom::ParamInfo& p, int k, const QVariant& value, cons
         return S_OK;
     }
     default: {
-        const size_t size = ElementSize(base);
+        const size_t size = SafeArrayElementSize(base);
         const qsizetype length = BusArrayLength(value);
         if (size == 0 || length < 0)
             return DISP_E_TYPEMISMATCH;

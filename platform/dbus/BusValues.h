@@ -47,7 +47,5 @@ qsizetype NumbersFromBus(const QVariant& value, VARTYPE vt, void* data, qsizetyp
 QVariant NumbersToBus(VARTYPE vt, const void* data, qsizetype count);
 // How many elements a bus array holds (-1 when it is no array).
 qsizetype BusArrayLength(const QVariant& value);
-// Bytes per array element of vt: SafeArrayElementSize under the name the server uses.
-inline size_t ElementSize(VARTYPE vt) { return SafeArrayElementSize(vt); }
 
 } // namespace tvdbus

@@ -2,6 +2,7 @@
 // frames, and every point ends up on the line, whether the points came while
 // the chart was shown or while it was hidden.
 #include "platform/chartkit/ChartCtrl.h"
+#include "tests/platform/chartkit/ChartLines.h"
 
 #include <gtest/gtest.h>
 
@@ -12,26 +13,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-// Whether the line image is blue around the value (vx, vy) of a 0-100 x 0-10 plot.
-bool BlueAt(const CChartCtrl& chart, double vx, double vy)
-{
-    const QImage& lines = chart.LinesImage();
-    if (lines.isNull())
-        return false;
-    const int px = int(vx / 100 * lines.width()), py = int((10 - vy) / 10 * lines.height());
-    for (int dx = -2; dx <= 2; ++dx)
-        for (int dy = -2; dy <= 2; ++dy) {
-            const QColor c = lines.pixelColor(std::clamp(px + dx, 0, lines.width() - 1),
-                                              std::clamp(py + dy, 0, lines.height() - 1));
-            if (c.alpha() > 100 && c.blue() > 150)
-                return true;
-        }
-    return false;
-}
-
-} // namespace
+using tvtest::BlueAt;
 
 TEST(ChartDrawing, ManyPointsAreDrawnOverSeveralFramesToTheLast)
 {

@@ -1,6 +1,7 @@
 // The chart kit's operations that the 2-D graph control relies on.
 #include "platform/chartkit/ChartCtrl.h"
 #include "platform/threadmsg/FramePacer.h"
+#include "tests/platform/chartkit/ChartLines.h"
 
 #include <gtest/gtest.h>
 
@@ -244,19 +245,8 @@ TEST(ChartKit, AFrameDrawsOnlyTheNewPointsAndEveryPointStaysOnTheLine)
     }
     s->SetPoints(x.data(), y.data(), unsigned(x.size()));
     DrawNow(chart);
-    const QImage& lines = chart.LinesImage();
-    ASSERT_FALSE(lines.isNull());
-    const auto blueAt = [&](double vx, double vy) {
-        const int px = int(vx / 100 * lines.width()), py = int((10 - vy) / 10 * lines.height());
-        for (int dx = -2; dx <= 2; ++dx)
-            for (int dy = -2; dy <= 2; ++dy) {
-                const QColor c = lines.pixelColor(std::clamp(px + dx, 0, lines.width() - 1),
-                                                  std::clamp(py + dy, 0, lines.height() - 1));
-                if (c.alpha() > 100 && c.blue() > 150)
-                    return true;
-            }
-        return false;
-    };
+    ASSERT_FALSE(chart.LinesImage().isNull());
+    const auto blueAt = [&](double vx, double vy) { return tvtest::BlueAt(chart, vx, vy); };
     EXPECT_TRUE(blueAt(50, 9.5)); // the spike's top
     EXPECT_TRUE(blueAt(30, 1.0));
     EXPECT_FALSE(blueAt(10, 1.0));

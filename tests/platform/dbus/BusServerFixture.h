@@ -6,6 +6,7 @@
 
 #include "platform/dbus/BusNames.h"
 #include "platform/dbus/BusServer.h"
+#include "tests/support/BusArguments.h"
 #include "tests/support/PrivateBus.h"
 
 #include <QCoreApplication>
@@ -69,15 +70,7 @@ protected:
     }
 
     // Invoke's argument list.
-    static QVariant Av(const QList<QVariant>& items)
-    {
-        QDBusArgument arg;
-        arg.beginArray(QMetaType::fromType<QDBusVariant>());
-        for (const QVariant& v : items)
-            arg << QDBusVariant(v);
-        arg.endArray();
-        return QVariant::fromValue(arg);
-    }
+    static QVariant Av(const QList<QVariant>& items) { return tvtest::Av(items); }
 
     // The DISPID of a member, through the proxy.
     static DISPID DispidOf(IDispatch* d, const char16_t* name)
