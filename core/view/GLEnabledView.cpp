@@ -34,7 +34,7 @@ std::function<void(QPrinter&)>& PrinterSetup()
 
 void CGLEnabledView::SetPrinterSetup(std::function<void(QPrinter&)> setup) { PrinterSetup() = std::move(setup); }
 
-CGLEnabledView::CGLEnabledView(QWidget* parent) : QOpenGLWidget(parent)
+CGLEnabledView::CGLEnabledView(QWidget* parent) : COffscreenGLWidget(parent)
 {
     setCursor(Qt::SizeAllCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -55,17 +55,7 @@ bool CGLEnabledView::event(QEvent* e)
     // context, which happens when the widget is first shown.
     if (e->type() == QEvent::Polish && !m_bFormatSet)
         SetupPixelFormat();
-    // Moved into another top-level window while off screen (a document
-    // window that the main window's area takes in): the context goes, and the
-    // widget would make a new one at once, only for the next move (the area
-    // giving the window its frame) to throw it away again with all that was
-    // built in it. The context is made when the view is shown.
-    const bool holdContext = e->type() == QEvent::WindowChangeInternal && !isVisible() && !isHidden();
-    if (holdContext)
-        setAttribute(Qt::WA_WState_Hidden, true);
-    const bool result = QOpenGLWidget::event(e);
-    if (holdContext)
-        setAttribute(Qt::WA_WState_Hidden, false);
+    const bool result = COffscreenGLWidget::event(e);
     // A shown window of some size gets its context at once; when it has none
     // the window system offers no OpenGL, and nothing will be drawn.
     if (e->type() == QEvent::Show && !m_bContextFailureShown && !size().isEmpty() && window()->windowHandle()
@@ -131,7 +121,7 @@ void CGLEnabledView::OnDrawGL()
     glEnd();
 }
 
-// ---- QOpenGLWidget ----
+// ---- the GL widget ----
 
 void CGLEnabledView::initializeGL()
 {
@@ -166,7 +156,7 @@ void CGLEnabledView::resizeEvent(QResizeEvent* e)
         }
         m_FramebufferSize = deviceSize;
     }
-    QOpenGLWidget::resizeEvent(e);
+    COffscreenGLWidget::resizeEvent(e);
 }
 
 void CGLEnabledView::OnContextLost()

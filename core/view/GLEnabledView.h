@@ -9,7 +9,7 @@
 
 #include "core/view/GLMemoryDC.h"
 
-#include <QOpenGLWidget>
+#include "core/view/OffscreenGLWidget.h"
 #include <QSize>
 #include <QString>
 
@@ -32,7 +32,7 @@ struct GLViewRect {
     bool operator==(const GLViewRect&) const = default;
 };
 
-class CGLEnabledView : public QOpenGLWidget {
+class CGLEnabledView : public COffscreenGLWidget {
     Q_OBJECT
 public:
     static constexpr int kStockListCount = 20;
