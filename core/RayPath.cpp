@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include <sys/mman.h>
+#include "platform/threadmsg/LargeBlocks.h"
 
 CRayPath::~CRayPath() { Uncount(m_Count.load(std::memory_order_relaxed)); }
 
@@ -44,12 +44,9 @@ namespace {
 // later ones are aligned to, and ask for, huge pages.
 float* AllocateBlock(bool first)
 {
-    void* block = first ? std::malloc(CRayPath::kBlockBytes)
-                        : std::aligned_alloc(CRayPath::kBlockBytes, CRayPath::kBlockBytes);
+    void* block = first ? std::malloc(CRayPath::kBlockBytes) : tvmem::AllocateLargeBlock(CRayPath::kBlockBytes);
     if (!block)
         throw std::bad_alloc();
-    if (!first)
-        madvise(block, CRayPath::kBlockBytes, MADV_HUGEPAGE); // a hint: without it the block works all the same
     return static_cast<float*>(block);
 }
 

@@ -3,25 +3,10 @@
 #include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMsgGraphData.h"
 
-#include <typeinfo>
-
-namespace {
-
-// The text of a text block; a missing or foreign block counts as no text.
-// (The text block class is final: its type alone tells it, without the
-// search of a dynamic_cast at every message.)
-const QString* TextOf(CThreadMsgData* data)
-{
-    if (!data || typeid(*data) != typeid(CThreadMsgText))
-        return nullptr;
-    return &static_cast<CThreadMsgText*>(data)->Text;
-}
-
-} // namespace
-
 intptr_t CThreadMessageHandler::OnThreadMessage(int32_t code, std::unique_ptr<CThreadMsgData> data)
 {
-    const QString* text = TextOf(data.get());
+    // A missing or foreign block counts as no text.
+    const QString* text = data ? data->TextOrNull() : nullptr;
     switch (code) {
     case THREADMSG_STATUS_PANE1:
         if (text)

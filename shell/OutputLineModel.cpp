@@ -5,9 +5,12 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace {
 constexpr size_t kCachedBlocks = 4;
+// Storage of compressed blocks kept for the blocks to come.
+constexpr size_t kSpareBlocks = 8;
 
 // The threads that compress the lists' blocks: two of their own, so that a
 // run's flood of lines never occupies the global pool, whose threads Qt's
@@ -58,8 +61,16 @@ void COutputLineModel::Add(QStringView line)
 {
     if (m_Blocks.empty() || m_Blocks.back().Ends.size() == size_t(kBlockLines)) {
         SealFullBlock();
+        // Blocks compressed meanwhile give back their storage for this one.
+        TakeCompressed();
         m_Blocks.emplace_back();
         m_Blocks.back().Ends.reserve(kBlockLines);
+        // The storage of a block compressed meanwhile, when there is one:
+        // its pages are in use already, so filling it costs no page faults.
+        if (!m_Spare.empty()) {
+            m_Blocks.back().Bytes = std::move(m_Spare.back());
+            m_Spare.pop_back();
+        }
         // Room for a block of lines like the one before (a run's reports are
         // much alike): the block is not copied as it fills.
         if (m_Blocks.size() > 1)
@@ -107,6 +118,7 @@ void COutputLineModel::Clear()
     }
     m_Blocks.clear();
     m_Blocks.shrink_to_fit();
+    m_Spare.clear();
     m_Cache.clear();
     m_nStored = 0;
     m_nLines = 0;
@@ -153,8 +165,14 @@ void COutputLineModel::TakeCompressed()
     }
     for (auto& [index, packed] : done) {
         Block& block = m_Blocks[size_t(index)];
-        block.Bytes = std::move(packed);
+        QByteArray plain = std::exchange(block.Bytes, std::move(packed));
         block.Sealed = true;
+        // The compressing thread has let go of its share: the storage is
+        // kept for a block to come.
+        if (plain.isDetached() && m_Spare.size() < kSpareBlocks) {
+            plain.resize(0);
+            m_Spare.push_back(std::move(plain));
+        }
     }
 }
 

@@ -58,6 +58,8 @@ private:
     void TakeCompressed();
 
     std::vector<Block> m_Blocks;
+    // Emptied storage of blocks since compressed, for the next blocks.
+    std::vector<QByteArray> m_Spare;
     int m_nStored = 0;
     int m_nLines = 0;
     std::shared_ptr<Compressor> m_pCompressor;

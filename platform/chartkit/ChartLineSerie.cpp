@@ -1,6 +1,15 @@
 #include "platform/chartkit/ChartLineSerie.h"
 
 #include "platform/chartkit/ChartCtrl.h"
+#include "platform/threadmsg/LargeBlocks.h"
+
+void CChartPoints::AddBlock()
+{
+    auto* block = static_cast<QPointF*>(tvmem::AllocateLargeBlock(size_t(kBlock) * sizeof(QPointF)));
+    if (!block)
+        throw std::bad_alloc();
+    m_Blocks.emplace_back(block);
+}
 
 
 void CChartLineSerie::SetWidth(int width)

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 class CChartCtrl;
@@ -16,7 +19,8 @@ class CChartCtrl;
 // would hold the user-interface thread for as long as the copy takes).
 class CChartPoints {
 public:
-    static constexpr qsizetype kBlock = qsizetype(1) << 16;
+    // 2 MB of points: a block takes huge pages.
+    static constexpr qsizetype kBlock = qsizetype(1) << 17;
 
     qsizetype size() const { return m_Count; }
     bool isEmpty() const { return m_Count == 0; }
@@ -31,13 +35,20 @@ public:
     void append(const QPointF& p)
     {
         if (m_Count == qsizetype(m_Blocks.size()) * kBlock)
-            m_Blocks.emplace_back(new QPointF[size_t(kBlock)]);
-        m_Blocks.back()[size_t(m_Count % kBlock)] = p;
+            AddBlock();
+        new (&m_Blocks.back()[size_t(m_Count % kBlock)]) QPointF(p);
         ++m_Count;
     }
 
 private:
-    std::vector<std::unique_ptr<QPointF[]>> m_Blocks;
+    // Storage only: each point is made as it is appended (a block made of
+    // points would first be filled with zeros on the user-interface thread).
+    void AddBlock();
+    static_assert(std::is_trivially_destructible_v<QPointF>);
+    struct FreeStorage {
+        void operator()(QPointF* block) const { std::free(block); }
+    };
+    std::vector<std::unique_ptr<QPointF[], FreeStorage>> m_Blocks;
     qsizetype m_Count = 0;
 };
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <new>
 
-#include <sys/mman.h>
+#include "platform/threadmsg/LargeBlocks.h"
 
 CGrowingColumn::~CGrowingColumn()
 {
@@ -29,31 +29,13 @@ CGrowingColumn::Place CGrowingColumn::PlaceOf(size_t row)
     return {3 + j, q - (kLargeChunk << j)};
 }
 
-namespace {
-
-// A block of the given size. One of 2 MB or more is aligned to 2 MB and asks
-// for huge pages: a long run then takes its pages 512 times less often (each
-// first touch of a page costs a fault).
-void* AllocateChunk(size_t bytes)
-{
-    constexpr size_t kHugePage = size_t(2) << 20;
-    if (bytes < kHugePage || bytes % kHugePage != 0)
-        return std::malloc(bytes);
-    void* block = std::aligned_alloc(kHugePage, bytes);
-    if (block)
-        madvise(block, bytes, MADV_HUGEPAGE); // a hint: without it the block works all the same
-    return block;
-}
-
-} // namespace
-
 void CGrowingColumn::NextChunk()
 {
     const Place p = PlaceOf(m_Count);
     double* chunk = m_Chunks[p.Chunk].load(std::memory_order_relaxed);
     if (!chunk) {
         // Pages of a large block are only taken as rows reach them.
-        chunk = static_cast<double*>(AllocateChunk(ChunkRows(p.Chunk) * sizeof(double)));
+        chunk = static_cast<double*>(tvmem::AllocateLargeBlock(ChunkRows(p.Chunk) * sizeof(double)));
         if (!chunk)
             throw std::bad_alloc();
         m_Chunks[p.Chunk].store(chunk, std::memory_order_release);

@@ -46,7 +46,7 @@ struct SendState {
 // kHandOverLimit of them waits, asleep, until the window has worked through
 // half; WaitForHandOvers waits until none is left. The window wakes a waiter
 // only when the count reaches one of those two marks.
-constexpr long kHandOverLimit = 1024;
+constexpr long kHandOverLimit = kThreadHandOverLimit;
 constexpr long kHandOverResume = kHandOverLimit / 2;
 std::atomic<long> g_HandOversPending{0};
 std::atomic<int> g_HandOverWaiters{0};

@@ -40,6 +40,11 @@ inline constexpr char kThreadMessageName[] = "TV_THREAD_MSG_111111000011";
 
 // How many posted messages may wait for the main window at once.
 inline constexpr int kThreadMessageQueueLimit = 10000;
+// How many handed-over messages may wait for the window before the sender
+// waits (HandOverThreadMessages). A run falls behind by up to 1,600 of them
+// (400 graph updates of four, 4,000 steps) while the window paints; the step
+// reports it posts meanwhile (two a step) still fit into the queue of posts.
+inline constexpr long kThreadHandOverLimit = 1600;
 
 // Registers a message name once per process: every call with the same name
 // gives the same event type.

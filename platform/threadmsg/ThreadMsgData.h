@@ -21,6 +21,8 @@ void FreeMessageBlock(void* block, size_t size) noexcept;
 class CThreadMsgData {
 public:
     virtual ~CThreadMsgData() = default;
+    // The text a text block carries; null for every other block.
+    virtual const QString* TextOrNull() const { return nullptr; }
 
     static void* operator new(size_t size) { return AllocateMessageBlock(size); }
     static void operator delete(void* block, size_t size) noexcept { FreeMessageBlock(block, size); }
@@ -30,6 +32,7 @@ public:
 class CThreadMsgText final : public CThreadMsgData {
 public:
     explicit CThreadMsgText(QString text) : Text(std::move(text)) {}
+    const QString* TextOrNull() const override { return &Text; }
     QString Text;
 };
 

@@ -683,9 +683,10 @@ TEST_F(SimulationRunTest, DestroyingARunBlockedInAGraphHandOver)
     Material().SimulationInterval = 0;
     // The worker holds at its first step until this thread has stopped
     // handling messages; from then on it hands the four graphs' data over at
-    // every tenth step, and the 257th hand-over (step 2,570) finds 1,024 of
-    // them waiting and stops it, after that step's view update.
-    constexpr int kBlockedAt = 2570;
+    // every tenth step, and the hand-over after the bound's worth (step
+    // 4,010 for 1,600) finds them all waiting and stops it, after that step's
+    // view update.
+    constexpr int kBlockedAt = int(kThreadHandOverLimit / 4 + 1) * 10;
     std::atomic<int> lastStep{0};
     std::atomic<bool> go{false};
     struct Release {

@@ -400,11 +400,12 @@ TEST_F(ThreadMessageTest, AHandOverFarAheadOfTheWindowWaitsForItAndLosesNothing)
         drained = true;
     });
     // The hand-over that finds the bound reached first hands over the batch,
-    // with the 1,025th post: once that post is counted the worker waits, and
-    // nothing here lets it go on.
-    ASSERT_TRUE(SpinUntil([&] { return window->PendingCount() >= 1025; }));
-    EXPECT_EQ(window->PendingCount(), 1025);
-    EXPECT_EQ(handed.load(), 1024) << "the hand-over must stop at its bound";
+    // with the post after the bound's worth: once that post is counted the
+    // worker waits, and nothing here lets it go on.
+    const int bound = int(kThreadHandOverLimit);
+    ASSERT_TRUE(SpinUntil([&] { return window->PendingCount() >= bound + 1; }));
+    EXPECT_EQ(window->PendingCount(), bound + 1);
+    EXPECT_EQ(handed.load(), bound) << "the hand-over must stop at its bound";
     EXPECT_EQ(window->DroppedCount(), 0);
     while (!drained.load())
         Pump();
