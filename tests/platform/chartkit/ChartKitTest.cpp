@@ -294,3 +294,22 @@ TEST(ChartKit, AxisTitleFitsItsAxis)
         EXPECT_EQ(words.replace(QStringLiteral("<br>"), QStringLiteral(" ")), QStringLiteral("Refractive Index of the Fluid"));
     }
 }
+
+TEST(ChartKit, PointsKeepTheirValuesAcrossTheirStorageBlocks)
+{
+    // Two and a half blocks: every point reads back as appended, at the
+    // joints too, and a cleared series starts again from nothing.
+    CChartPoints points;
+    const qsizetype n = CChartPoints::kBlock * 5 / 2;
+    for (qsizetype i = 0; i < n; ++i)
+        points.append(QPointF(double(i), -double(i) / 2));
+    ASSERT_EQ(points.size(), n);
+    for (qsizetype i : {qsizetype(0), CChartPoints::kBlock - 1, CChartPoints::kBlock, 2 * CChartPoints::kBlock,
+                        n - 1})
+        EXPECT_EQ(points[i], QPointF(double(i), -double(i) / 2)) << i;
+    EXPECT_EQ(points.value(n), QPointF());
+    points.clear();
+    EXPECT_TRUE(points.isEmpty());
+    points.append(QPointF(7, 8));
+    EXPECT_EQ(points[0], QPointF(7, 8));
+}

@@ -2,6 +2,7 @@
 // message blocks and the growing columns of a run's graph rows. Reuse must
 // never change what a message or a kept copy holds.
 #include "platform/threadmsg/ChartRowSource.h"
+#include "platform/threadmsg/LargeBlocks.h"
 #include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMessageWindow.h"
 #include "platform/threadmsg/ThreadTextPool.h"
@@ -11,6 +12,8 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -211,4 +214,30 @@ TEST(GrowingColumnTest, RowsReadBackAcrossEveryChunkSeam)
         check(seam - 3, std::min(rows, seam + 3));
     check(0, rows);
     source->Release();
+}
+
+TEST(LargeBlocks, HugePageBlocksAreAlignedWritableAndEachTheirOwn)
+{
+    // More blocks than are ever kept ready: those taken ahead and those made
+    // on the spot alike are aligned, writable and distinct.
+    std::vector<void*> blocks;
+    for (int i = 0; i < 12; ++i) {
+        void* block = tvmem::AllocateLargeBlock(tvmem::kHugePageBytes);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % tvmem::kHugePageBytes, 0u) << i;
+        std::memset(block, i + 1, tvmem::kHugePageBytes);
+        blocks.push_back(block);
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
+        EXPECT_EQ(bytes[0], i + 1);
+        EXPECT_EQ(bytes[tvmem::kHugePageBytes - 1], i + 1);
+    }
+    // Other sizes are plain blocks.
+    void* small = tvmem::AllocateLargeBlock(4096);
+    ASSERT_NE(small, nullptr);
+    std::memset(small, 1, 4096);
+    std::free(small);
+    for (void* block : blocks)
+        std::free(block);
 }
