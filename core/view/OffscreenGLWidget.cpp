@@ -76,10 +76,7 @@ bool COffscreenGLWidget::Initialise()
     m_pSurface = std::move(surface);
     m_pContext = std::move(context);
     m_bInitialised = true;
-    const QSize deviceSize = size() * devicePixelRatio();
-    m_pFramebuffer = std::make_unique<QOpenGLFramebufferObject>(deviceSize, QOpenGLFramebufferObject::CombinedDepthStencil);
-    m_pFramebuffer->bind();
-    glViewport(0, 0, deviceSize.width(), deviceSize.height());
+    MakeFramebuffer(size() * devicePixelRatio());
     initializeGL();
     makeCurrent();
     resizeGL(width(), height());
@@ -91,10 +88,15 @@ void COffscreenGLWidget::EnsureFramebuffer()
     const QSize deviceSize = size() * devicePixelRatio();
     if (deviceSize.isEmpty() || (m_pFramebuffer && m_pFramebuffer->size() == deviceSize))
         return;
+    MakeFramebuffer(deviceSize);
+    resizeGL(width(), height());
+}
+
+void COffscreenGLWidget::MakeFramebuffer(const QSize& deviceSize)
+{
     m_pFramebuffer = std::make_unique<QOpenGLFramebufferObject>(deviceSize, QOpenGLFramebufferObject::CombinedDepthStencil);
     m_pFramebuffer->bind();
     glViewport(0, 0, deviceSize.width(), deviceSize.height());
-    resizeGL(width(), height());
 }
 
 void COffscreenGLWidget::RenderFrame()

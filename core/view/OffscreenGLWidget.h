@@ -64,6 +64,8 @@ private:
     // The framebuffer at the widget's size in device pixels; resizeGL when it
     // changed. Context current.
     void EnsureFramebuffer();
+    // A framebuffer of that size, bound, with the viewport covering it.
+    void MakeFramebuffer(const QSize& deviceSize);
     // Draws a frame into the framebuffer and reads it into m_Frame.
     void RenderFrame();
 
