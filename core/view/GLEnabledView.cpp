@@ -123,49 +123,7 @@ void CGLEnabledView::OnDrawGL()
 
 // ---- the GL widget ----
 
-void CGLEnabledView::initializeGL()
-{
-    const bool again = m_bGLInitialised;
-    if (again)
-        OnContextLost();
-    m_bGLInitialised = true;
-    // The framebuffer comes right after, at the widget's size.
-    m_FramebufferSize = size() * devicePixelRatio();
-    OnCreateGL();
-    // A context made again (the window moved) gets no resizeGL before its
-    // first frame: without the viewport and projection it would be empty.
-    if (again && width() > 0 && height() > 0)
-        resizeGL(width(), height());
-}
-
-void CGLEnabledView::resizeEvent(QResizeEvent* e)
-{
-    // A tabbed document area folds the windows of the other tabs to no
-    // height and unfolds a window when its tab comes back. Qt would then make
-    // a new framebuffer of the same size, yet keep showing the texture of the
-    // old one it deleted: the view stayed black until its size changed. With
-    // a context, an empty size is nothing to draw and the framebuffer of the
-    // right size is kept; the view that shows again is simply drawn anew.
-    if (HasContext()) {
-        const QSize deviceSize = e->size() * devicePixelRatio();
-        if (e->size().isEmpty())
-            return;
-        if (deviceSize == m_FramebufferSize) {
-            update();
-            return;
-        }
-        m_FramebufferSize = deviceSize;
-    }
-    COffscreenGLWidget::resizeEvent(e);
-}
-
-void CGLEnabledView::OnContextLost()
-{
-    for (uint32_t& id : m_nStockList)
-        id = 0;
-    m_bStockListOpen = 0;
-    m_nFontListBase = 0;
-}
+void CGLEnabledView::initializeGL() { OnCreateGL(); }
 
 void CGLEnabledView::resizeGL(int w, int h)
 {

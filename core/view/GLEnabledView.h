@@ -127,11 +127,6 @@ protected:
     void resizeGL(int w, int h) override;
     void paintGL() override;
     bool event(QEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-
-    // The context was replaced (the window moved to another top-level
-    // window): every list and texture id of the old one is gone.
-    virtual void OnContextLost();
 
     // Asks for the pixel format of GetPixelFormatOptions. It has to come
     // before the context is made: a view added to a window already shown
@@ -147,11 +142,8 @@ private:
     bool m_bFormatSet = false;
     bool m_bInFrame = false;
     bool m_bContextFailureShown = false;
-    bool m_bGLInitialised = false;
     std::atomic<bool> m_bUpdatePosted{false};
     bool m_bPaintHeld = false;
-    // The framebuffer's size in device pixels (empty before the first).
-    QSize m_FramebufferSize;
     static int s_bDrawing;
     static int s_nInFrame;
     static CGLEnabledView* s_pFrameView;

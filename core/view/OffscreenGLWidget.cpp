@@ -36,13 +36,6 @@ void COffscreenGLWidget::setFormat(const QSurfaceFormat& format) { m_Format = fo
 
 QOpenGLContext* COffscreenGLWidget::context() const { return m_pContext.get(); }
 
-bool COffscreenGLWidget::isValid() const { return m_pContext && m_pContext->isValid() && m_pFramebuffer; }
-
-unsigned COffscreenGLWidget::defaultFramebufferObject() const
-{
-    return m_pFramebuffer ? m_pFramebuffer->handle() : 0;
-}
-
 void COffscreenGLWidget::makeCurrent()
 {
     if (!m_pContext || !m_pSurface || !m_pContext->makeCurrent(m_pSurface.get()))
@@ -59,7 +52,7 @@ void COffscreenGLWidget::doneCurrent()
 
 bool COffscreenGLWidget::Initialise()
 {
-    if (m_bInitialised)
+    if (m_pContext)
         return true;
     if (m_bFailed || size().isEmpty() || !window()->windowHandle())
         return false;
@@ -75,7 +68,6 @@ bool COffscreenGLWidget::Initialise()
     }
     m_pSurface = std::move(surface);
     m_pContext = std::move(context);
-    m_bInitialised = true;
     MakeFramebuffer(size() * devicePixelRatio());
     initializeGL();
     makeCurrent();
@@ -105,7 +97,6 @@ void COffscreenGLWidget::RenderFrame()
     EnsureFramebuffer();
     if (!m_pFramebuffer)
         return;
-    m_pFramebuffer->bind();
     m_bInPaint = true;
     paintGL();
     m_bInPaint = false;
@@ -159,7 +150,7 @@ bool COffscreenGLWidget::event(QEvent* e)
 void COffscreenGLWidget::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    if (!m_bInitialised || e->size().isEmpty())
+    if (!m_pContext || e->size().isEmpty())
         return;
     makeCurrent();
     EnsureFramebuffer();

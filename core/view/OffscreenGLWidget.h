@@ -39,11 +39,9 @@ public:
 
     // The context (null before it is made or when OpenGL is not available).
     QOpenGLContext* context() const;
-    bool isValid() const;
     // Makes the context current with the widget's framebuffer bound.
     void makeCurrent();
     void doneCurrent();
-    unsigned defaultFramebufferObject() const;
 
     // Draws a frame now and returns it (a null image without a context).
     QImage grabFramebuffer();
@@ -74,7 +72,6 @@ private:
     std::unique_ptr<QOffscreenSurface> m_pSurface;
     std::unique_ptr<QOpenGLFramebufferObject> m_pFramebuffer;
     QImage m_Frame;
-    bool m_bInitialised = false;
     bool m_bFailed = false;
     bool m_bInPaint = false;
 };

@@ -178,17 +178,6 @@ CSimulationManager& CTarvelinView::Settings() const
     return *m_pOwnSettings;
 }
 
-void CTarvelinView::OnContextLost()
-{
-    CGLEnabledView::OnContextLost();
-    m_SceneList.Forget();
-    m_PathBuffer.Forget();
-    m_nIdleTexture = 0;
-    m_Trackball.m_nRimList = 0;
-    // The new context gets the built-in scene again.
-    m_bBuiltinListsPending = m_nAddinSessionID == -1 && CSimulationManager::LoadBuiltinExperiments();
-}
-
 // ---- OpenGL hooks ----
 
 void CTarvelinView::OnCreateGL()

@@ -187,7 +187,6 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     bool focusNextPrevChild(bool next) override;
-    void OnContextLost() override;
 
 private:
     void MapCommands();

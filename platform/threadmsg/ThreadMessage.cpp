@@ -43,11 +43,10 @@ struct SendState {
 
 // The messages handed over (HandOverThreadMessages) and not yet handled or
 // discarded, for whichever window they went to. A sender that finds
-// kHandOverLimit of them waits, asleep, until the window has worked through
+// kThreadHandOverLimit of them waits, asleep, until the window has worked through
 // half; WaitForHandOvers waits until none is left. The window wakes a waiter
 // only when the count reaches one of those two marks.
-constexpr long kHandOverLimit = kThreadHandOverLimit;
-constexpr long kHandOverResume = kHandOverLimit / 2;
+constexpr long kHandOverResume = kThreadHandOverLimit / 2;
 std::atomic<long> g_HandOversPending{0};
 std::atomic<int> g_HandOverWaiters{0};
 std::mutex g_HandOverLock;
@@ -497,7 +496,7 @@ bool HandOverThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsg
     // Bounded: the window has too many of them still to handle. What waits
     // in this thread's batch goes first, since the window may be waiting
     // for nothing else.
-    if (g_HandOversPending.load() + long(blocks.size()) > kHandOverLimit) {
+    if (g_HandOversPending.load() + long(blocks.size()) > kThreadHandOverLimit) {
         CThreadMessageBatch::Flush();
         WaitForHandOversAtMost(kHandOverResume);
     }
