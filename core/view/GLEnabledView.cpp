@@ -226,17 +226,20 @@ void CGLEnabledView::InvalidateView()
     // asks for one frame however many steps came meanwhile.
     if (m_bUpdatePosted.exchange(true))
         return;
-    // Painted with the next frame of the window.
+    // Drawn in the render stage of the window's next frame.
     QPointer<CGLEnabledView> self(this);
     QMetaObject::invokeMethod(
         this,
         [self] {
             if (!self)
                 return;
-            tvpace::AtNextFrame(self, [self] {
-                self->m_bUpdatePosted = false;
-                self->update();
-            });
+            tvpace::AtNextFrame(
+                self,
+                [self] {
+                    self->m_bUpdatePosted = false;
+                    self->RenderAhead();
+                },
+                tvpace::Stage::Render);
         },
         Qt::QueuedConnection);
 }

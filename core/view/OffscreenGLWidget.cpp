@@ -6,9 +6,12 @@
 #include <QOpenGLFramebufferObject>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <GL/gl.h>
+
+#include <utility>
 
 #ifndef GL_BGRA
 #define GL_BGRA 0x80E1
@@ -86,20 +89,59 @@ void COffscreenGLWidget::EnsureFramebuffer()
 
 void COffscreenGLWidget::MakeFramebuffer(const QSize& deviceSize)
 {
+    // A frame drawn into the framebuffer that goes is not read any more.
+    m_bReadPending = false;
     m_pFramebuffer = std::make_unique<QOpenGLFramebufferObject>(deviceSize, QOpenGLFramebufferObject::CombinedDepthStencil);
     m_pFramebuffer->bind();
     glViewport(0, 0, deviceSize.width(), deviceSize.height());
 }
 
-void COffscreenGLWidget::RenderFrame()
+bool COffscreenGLWidget::DrawFrame()
 {
     makeCurrent();
     EnsureFramebuffer();
     if (!m_pFramebuffer)
-        return;
+        return false;
     m_bInPaint = true;
     paintGL();
     m_bInPaint = false;
+    return true;
+}
+
+void COffscreenGLWidget::RenderFrame()
+{
+    if (DrawFrame())
+        ReadFrame();
+}
+
+void COffscreenGLWidget::RenderAhead()
+{
+    if (!isVisible() || !Initialise() || !DrawFrame()) {
+        update();
+        return;
+    }
+    // The renderer's threads fill the pixels in while this one goes on.
+    glFlush();
+    if (QOpenGLContext::currentContext() == m_pContext.get())
+        doneCurrent();
+    m_bReadPending = true;
+    QTimer::singleShot(0, this, [this] { ShowFrameAhead(); });
+}
+
+void COffscreenGLWidget::ShowFrameAhead()
+{
+    if (!std::exchange(m_bReadPending, false) || !isVisible() || !m_pFramebuffer)
+        return;
+    makeCurrent();
+    ReadFrame();
+    doneCurrent();
+    m_bFrameAhead = true;
+    repaint();
+    m_bFrameAhead = false;
+}
+
+void COffscreenGLWidget::ReadFrame()
+{
     // The frame is read into the same picture every time (no allocation per
     // frame), as B, G, R, A bytes: the window's own pixel layout.
     const QSize deviceSize = m_pFramebuffer->size();
@@ -163,7 +205,12 @@ void COffscreenGLWidget::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    RenderFrame();
+    // The frame read just now is shown as it is; otherwise one is drawn (and
+    // one drawn ahead, not read yet, is not read any more).
+    if (!m_bFrameAhead || m_Frame.size() != size() * devicePixelRatio()) {
+        m_bReadPending = false;
+        RenderFrame();
+    }
     // As with a window composed by OpenGL, the widget's context is not left
     // current by the window's paint.
     if (QOpenGLContext::currentContext() == m_pContext.get())

@@ -45,6 +45,11 @@ public:
 
     // Draws a frame now and returns it (a null image without a context).
     QImage grabFramebuffer();
+    // Draws the next frame now and shows it a moment later, once the
+    // renderer is done with its pixels: the thread handles what waits for it
+    // meanwhile rather than waiting for the renderer. A hidden widget, or
+    // one without a context, is asked for a paint instead.
+    void RenderAhead();
 
 protected:
     virtual void initializeGL() {}
@@ -66,6 +71,12 @@ private:
     void MakeFramebuffer(const QSize& deviceSize);
     // Draws a frame into the framebuffer and reads it into m_Frame.
     void RenderFrame();
+    // Draws a frame into the framebuffer (false without one); context current.
+    bool DrawFrame();
+    // Reads the framebuffer into m_Frame; context current.
+    void ReadFrame();
+    // Reads and paints the frame RenderAhead drew, unless it was dropped.
+    void ShowFrameAhead();
 
     QSurfaceFormat m_Format;
     std::unique_ptr<QOpenGLContext> m_pContext;
@@ -74,4 +85,6 @@ private:
     QImage m_Frame;
     bool m_bFailed = false;
     bool m_bInPaint = false;
+    bool m_bReadPending = false; // a frame drawn ahead waits to be read
+    bool m_bFrameAhead = false;  // m_Frame holds it, for the paint now
 };

@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <utility>
 
 void CPathVertexBuffer::Draw(const CRayPath& path)
 {
@@ -77,9 +78,10 @@ void CPathVertexBuffer::Upload(const float* points, size_t count)
     while (count > 0) {
         if (m_Chunks.empty() || m_Chunks.back().Count == kChunkPoints) {
             Chunk next;
-            gl->glGenBuffers(1, &next.Buffer);
+            next.Buffer = std::exchange(m_nSpare, 0u);
+            if (next.Buffer == 0)
+                next.Buffer = NewChunkBuffer();
             gl->glBindBuffer(GL_ARRAY_BUFFER, next.Buffer);
-            gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kChunkPoints * 3 * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
             if (!m_Chunks.empty()) {
                 // The joint: the last point of the full chunk comes first.
                 const float* last = m_Last;
@@ -109,6 +111,23 @@ void CPathVertexBuffer::Upload(const float* points, size_t count)
         count -= n;
     }
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+unsigned CPathVertexBuffer::NewChunkBuffer()
+{
+    QOpenGLExtraFunctions* gl = QOpenGLContext::currentContext()->extraFunctions();
+    GLuint buffer = 0;
+    gl->glGenBuffers(1, &buffer);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kChunkPoints * 3 * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return buffer;
+}
+
+void CPathVertexBuffer::MakeSpare()
+{
+    if (m_nSpare == 0 && QOpenGLContext::currentContext())
+        m_nSpare = NewChunkBuffer();
 }
 
 bool CPathVertexBuffer::BoxInView(const float clip[16], const float margin[2], const Chunk& chunk)
@@ -143,15 +162,19 @@ bool CPathVertexBuffer::BoxInView(const float clip[16], const float margin[2], c
 
 void CPathVertexBuffer::Release()
 {
-    if (QOpenGLContext* context = QOpenGLContext::currentContext())
+    if (QOpenGLContext* context = QOpenGLContext::currentContext()) {
         for (Chunk& chunk : m_Chunks)
             if (chunk.Buffer != 0)
                 context->extraFunctions()->glDeleteBuffers(1, &chunk.Buffer);
+        if (m_nSpare != 0)
+            context->extraFunctions()->glDeleteBuffers(1, &m_nSpare);
+    }
     Forget();
 }
 
 void CPathVertexBuffer::Forget()
 {
+    m_nSpare = 0;
     m_Chunks.clear();
     m_nPoints = 0;
     m_nChunksDrawn = 0;

@@ -28,6 +28,13 @@ public:
     // Brings the buffers up to the run's path and draws it as one line strip
     // (nothing below two points). The view's context must be current.
     void Draw(const CRayPath& path);
+    // True when the path has begun and the buffer for its next chunk is not
+    // made yet. Making one costs milliseconds on a software renderer (its
+    // memory cleared page by page): MakeSpare makes it ahead, at a moment
+    // of the caller's choosing, and Draw takes it when the open chunk is full.
+    bool WantsSpare() const { return m_nSpare == 0 && !m_Chunks.empty(); }
+    // Makes the next chunk's buffer; the context must be current.
+    void MakeSpare();
     // Deletes the buffers; the context must be current.
     void Release();
     // The context went away with the buffers in it.
@@ -49,7 +56,11 @@ private:
     // by the line's width so that no pixel of a wide line is lost.
     static bool BoxInView(const float clip[16], const float margin[2], const Chunk& chunk);
 
+    // A buffer of a chunk's size; the context must be current.
+    static unsigned NewChunkBuffer();
+
     std::vector<Chunk> m_Chunks;
+    unsigned m_nSpare = 0; // a chunk's buffer made ahead, or 0
     size_t m_nPoints = 0; // path points taken
     uint64_t m_nGeneration = 0;
     size_t m_nChunksDrawn = 0;

@@ -198,11 +198,14 @@ void CChartCtrl::QueueDraw()
     if (m_bDrawQueued)
         return;
     m_bDrawQueued = true;
-    tvpace::AtNextFrame(this, [this] {
-        m_bDrawQueued = false;
-        Synchronise();
-        m_View->viewport()->update();
-    });
+    tvpace::AtNextFrame(
+        this,
+        [this] {
+            m_bDrawQueued = false;
+            Synchronise();
+            m_View->viewport()->update();
+        },
+        tvpace::Stage::Graph);
 }
 
 void CChartCtrl::SynchroniseIfStale()

@@ -20,28 +20,55 @@ struct Request {
 };
 
 struct Pacer {
+    // One per stage: the requests waiting for it and its timer.
+    struct Queue {
+        std::vector<Request> Waiting;
+        bool Armed = false;
+        // Which arming the running timer belongs to: a stage ended early by
+        // FlushPending leaves a timer behind that must not end the next one.
+        unsigned Round = 0;
+        // What the stage took the last time it ran (milliseconds).
+        qint64 Took = 0;
+    };
     QElapsedTimer Clock;
-    std::vector<Request> Waiting;
-    bool Armed = false;
-    // Which arming the running timer belongs to: a period ended early by
-    // FlushPending leaves a timer behind that must not end the next one.
-    unsigned Round = 0;
+    Queue Queues[kStages];
     int Period = kFramePeriodMs;
 
-    void Fire()
+    void Fire(Stage stage)
     {
-        Armed = false;
-        ++Round;
+        Queue& queue = Queues[int(stage)];
+        queue.Armed = false;
+        ++queue.Round;
         const qint64 start = Clock.elapsed();
         std::vector<Request> due;
-        due.swap(Waiting);
+        due.swap(queue.Waiting);
         for (Request& r : due)
             if (r.Context)
                 r.Fn();
         // Paint now what these asked for, to know what a frame costs.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        const qint64 took = Clock.elapsed() - start;
+        queue.Took = Clock.elapsed() - start;
+        qint64 took = 0;
+        for (const Queue& q : Queues)
+            took += q.Took;
         Period = int(std::clamp<qint64>(3 * took, kFramePeriodMs, kLongestFramePeriodMs));
+    }
+    void Arm(Stage stage)
+    {
+        Queue& queue = Queues[int(stage)];
+        queue.Armed = true;
+        if (!Clock.isValid())
+            Clock.start();
+        // The end of the period the clock is in (every requester meets
+        // there), shifted by the stage's third of a period.
+        const qint64 now = Clock.elapsed() + qint64(Period) * (kStages - int(stage)) / kStages;
+        const int wait = int(Period - now % Period);
+        QTimer::singleShot(wait, Qt::PreciseTimer, [stage, round = queue.Round] {
+            Pacer& p = Instance();
+            const Queue& q = p.Queues[int(stage)];
+            if (q.Armed && q.Round == round)
+                p.Fire(stage);
+        });
     }
     static Pacer& Instance();
 };
@@ -56,30 +83,21 @@ Pacer& Instance() { return Pacer::Instance(); }
 
 } // namespace
 
-void AtNextFrame(QObject* context, std::function<void()> fn)
+void AtNextFrame(QObject* context, std::function<void()> fn, Stage stage)
 {
     Pacer& pacer = Instance();
-    pacer.Waiting.push_back({context, std::move(fn)});
-    if (pacer.Armed)
-        return;
-    pacer.Armed = true;
-    if (!pacer.Clock.isValid())
-        pacer.Clock.start();
-    // The end of the period the clock is in: every requester meets there.
-    const qint64 now = pacer.Clock.elapsed();
-    const int wait = int(pacer.Period - now % pacer.Period);
-    QTimer::singleShot(wait, Qt::PreciseTimer, [round = pacer.Round] {
-        Pacer& p = Instance();
-        if (p.Armed && p.Round == round)
-            p.Fire();
-    });
+    Pacer::Queue& queue = pacer.Queues[int(stage)];
+    queue.Waiting.push_back({context, std::move(fn)});
+    if (!queue.Armed)
+        pacer.Arm(stage);
 }
 
 void FlushPending()
 {
     Pacer& pacer = Instance();
-    if (pacer.Armed)
-        pacer.Fire();
+    for (int stage = 0; stage < kStages; ++stage)
+        if (pacer.Queues[stage].Armed)
+            pacer.Fire(Stage(stage));
 }
 
 } // namespace tvpace

@@ -8,6 +8,13 @@
 // messages a worker waits on. The period is 50 ms, longer when painting
 // takes long (a loaded machine, a large window): at most a third of the
 // thread's time goes to the paced repaints.
+//
+// A frame comes in three stages a third of a period apart: the panes and
+// lists, then the graphs, then the scenes of the OpenGL views, each with the
+// paint of what it changed. The thread is then held three times for a few
+// milliseconds rather than once for the sum, and handles the messages that
+// came meanwhile in between: a worker that waits when too many of its
+// reports are still unhandled goes on through a short hold without waiting.
 
 #include <QObject>
 
@@ -19,14 +26,18 @@ namespace tvpace {
 inline constexpr int kFramePeriodMs = 50;
 inline constexpr int kLongestFramePeriodMs = 250;
 
-// Runs fn on the user-interface thread at the end of the current frame
-// period, unless context is destroyed first. Call it on that thread.
-void AtNextFrame(QObject* context, std::function<void()> fn);
+enum class Stage { Update, Graph, Render };
+inline constexpr int kStages = 3;
 
-// Ends the current frame period now: runs the waiting requests (and the
-// paint they ask for) at once, as the period's end would. For tests, which
-// then see a paced update done without waiting on the clock. Call it on the
-// user-interface thread.
+// Runs fn on the user-interface thread at the given stage of the next frame
+// (the update stage at the end of the current period), unless context is
+// destroyed first. Call it on that thread.
+void AtNextFrame(QObject* context, std::function<void()> fn, Stage stage = Stage::Update);
+
+// Ends the current frame period now: runs the waiting requests of every
+// stage (and the paint they ask for) at once, as the stages would. For
+// tests, which then see a paced update done without waiting on the clock.
+// Call it on the user-interface thread.
 void FlushPending();
 
 } // namespace tvpace

@@ -44,9 +44,11 @@ struct SendState {
 // The messages handed over (HandOverThreadMessages) and not yet handled or
 // discarded, for whichever window they went to. A sender that finds
 // kThreadHandOverLimit of them waits, asleep, until the window has worked through
-// half; WaitForHandOvers waits until none is left. The window wakes a waiter
-// only when the count reaches one of those two marks.
-constexpr long kHandOverResume = kThreadHandOverLimit / 2;
+// an eighth (the window, back from a paint, goes through them faster than a
+// worker makes them: the worker need not wait for more); WaitForHandOvers
+// waits until none is left. The window wakes a waiter only when the count
+// reaches one of those two marks.
+constexpr long kHandOverResume = kThreadHandOverLimit - kThreadHandOverLimit / 8;
 std::atomic<long> g_HandOversPending{0};
 std::atomic<int> g_HandOverWaiters{0};
 std::mutex g_HandOverLock;
