@@ -27,6 +27,10 @@ struct Pacer {
         // Which arming the running timer belongs to: a stage ended early by
         // FlushPending leaves a timer behind that must not end the next one.
         unsigned Round = 0;
+        // The requests of the stage under way, from Next on still to run.
+        std::vector<Request> Due;
+        size_t Next = 0;
+        unsigned Turn = 0; // which continuation may go on with them
         // What the stage took the last time it ran (milliseconds).
         qint64 Took = 0;
     };
@@ -34,20 +38,51 @@ struct Pacer {
     Queue Queues[kStages];
     int Period = kFramePeriodMs;
 
-    void Fire(Stage stage)
+    // The stage's period has come: its waiting requests are due. The
+    // graph stage runs one request a turn (each graph draws its new points
+    // and paints itself, after a change of scale hundreds of thousands),
+    // the others all at once; all (for FlushPending) runs every one now.
+    void Fire(Stage stage, bool all = false)
     {
         Queue& queue = Queues[int(stage)];
         queue.Armed = false;
         ++queue.Round;
+        if (queue.Next == queue.Due.size()) {
+            queue.Due.clear();
+            queue.Next = 0;
+            queue.Took = 0;
+        }
+        for (Request& r : queue.Waiting)
+            queue.Due.push_back(std::move(r));
+        queue.Waiting.clear();
+        RunDue(stage, all);
+    }
+    void RunDue(Stage stage, bool all)
+    {
+        Queue& queue = Queues[int(stage)];
         const qint64 start = Clock.elapsed();
-        std::vector<Request> due;
-        due.swap(queue.Waiting);
-        for (Request& r : due)
+        const size_t to = all || stage != Stage::Graph ? queue.Due.size() : queue.Next + 1;
+        while (queue.Next < std::min(to, queue.Due.size())) {
+            // Moved out first: a request may ask for the stage again.
+            Request r = std::move(queue.Due[queue.Next++]);
             if (r.Context)
                 r.Fn();
+        }
         // Paint now what these asked for, to know what a frame costs.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        queue.Took = Clock.elapsed() - start;
+        queue.Took += Clock.elapsed() - start;
+        if (queue.Next < queue.Due.size()) {
+            // The rest in later turns, once what came meanwhile is handled.
+            QTimer::singleShot(0, [stage, turn = ++queue.Turn] {
+                Pacer& p = Instance();
+                const Queue& q = p.Queues[int(stage)];
+                if (q.Turn == turn && q.Next < q.Due.size())
+                    p.RunDue(stage, false);
+            });
+            return;
+        }
+        queue.Due.clear();
+        queue.Next = 0;
         qint64 took = 0;
         for (const Queue& q : Queues)
             took += q.Took;
@@ -95,9 +130,11 @@ void AtNextFrame(QObject* context, std::function<void()> fn, Stage stage)
 void FlushPending()
 {
     Pacer& pacer = Instance();
-    for (int stage = 0; stage < kStages; ++stage)
-        if (pacer.Queues[stage].Armed)
-            pacer.Fire(Stage(stage));
+    for (int stage = 0; stage < kStages; ++stage) {
+        const Pacer::Queue& queue = pacer.Queues[stage];
+        if (queue.Armed || queue.Next < queue.Due.size())
+            pacer.Fire(Stage(stage), true);
+    }
 }
 
 } // namespace tvpace

@@ -9,9 +9,10 @@
 // takes long (a loaded machine, a large window): at most a third of the
 // thread's time goes to the paced repaints.
 //
-// A frame comes in three stages a third of a period apart: the panes and
-// lists, then the graphs, then the scenes of the OpenGL views, each with the
-// paint of what it changed. The thread is then held three times for a few
+// A frame comes in three stages a third of a period apart, each with the
+// paint of what it changed: the panes and lists at the period's end, the
+// graphs a third later (one graph a turn of the event loop), the scenes of
+// the OpenGL views two thirds later. The thread is then held three times for a few
 // milliseconds rather than once for the sum, and handles the messages that
 // came meanwhile in between: a worker that waits when too many of its
 // reports are still unhandled goes on through a short hold without waiting.

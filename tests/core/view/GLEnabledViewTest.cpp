@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
+#include <QWindow>
+#include <QScreen>
+#include <QOpenGLContext>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -281,6 +284,45 @@ TEST_F(GLEnabledViewTest, FontListsDrawText)
     };
     const QImage image = view.grabFramebuffer();
     EXPECT_GT(tvviewtest::CountColour(image, qRgb(255, 255, 255)), 20);
+}
+
+TEST_F(GLEnabledViewTest, AFrameDrawnAheadIsShownOnceTheRendererIsDoneAndANewSizeIsDrawnAnew)
+{
+    int draws = 0;
+    float colour[3] = {0, 1, 0};
+    view.draw = [&] {
+        ++draws;
+        glClearColor(colour[0], colour[1], colour[2], 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    const auto onScreen = [&] {
+        // What the window system shows at the view's middle.
+        const QPoint middle = view.mapTo(view.window(), view.rect().center());
+        return view.screen()->grabWindow(view.window()->winId(), middle.x(), middle.y(), 1, 1).toImage().pixelColor(0, 0);
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    draws = 0;
+
+    view.RenderAhead();
+    EXPECT_EQ(draws, 1) << "the frame is drawn at once";
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr) << "no context is left current meanwhile";
+    settle();
+    EXPECT_EQ(draws, 1) << "the paint shows the frame drawn ahead, not another";
+    EXPECT_EQ(onScreen(), QColor(Qt::green));
+
+    // A new size before the frame is read: the paint at the new size draws
+    // its own, and what was drawn ahead is not shown over it.
+    colour[0] = 1;
+    colour[1] = 0;
+    view.RenderAhead();
+    view.resize(200, 150);
+    settle();
+    EXPECT_EQ(draws, 3);
+    EXPECT_EQ(onScreen(), QColor(Qt::red));
 }
 
 TEST(GLEnabledViewNoWindow, ServicesDoNothingWithoutContext)

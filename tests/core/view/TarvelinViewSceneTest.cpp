@@ -3,6 +3,7 @@
 #include "core/FerroElectroFluidProperty.h"
 #include "core/GeometryCylinder.h"
 #include "core/GeometrySphere.h"
+#include "core/RayPath.h"
 #include "core/SimulationRun.h"
 #include "core/view/PathVertexBuffer.h"
 #include "platform/threadmsg/ThreadMessage.h"
@@ -278,6 +279,34 @@ TEST_F(SceneTest, PathChunksOutsideTheViewAreNotDrawnAndNoSegmentIsLost)
     EXPECT_GE(jointLines, 2);
     EXPECT_EQ(ClippedLines(*view, near, around(chunked)), jointLines);
     EXPECT_LT(buffer.ChunksDrawn(), buffer.ChunkCount());
+    view->MakeContextCurrent();
+    buffer.Release();
+    view->ReleaseContext();
+}
+
+TEST_F(SceneTest, AChunkBufferMadeAheadTakesTheNextPointsWithTheJointKept)
+{
+    // A path on a circle, grown past a chunk's end after the buffer for the
+    // next chunk was made ahead.
+    CRayPath path;
+    const auto grow = [&](size_t to) {
+        for (size_t i = path.size(); i < to; ++i)
+            path.Append(std::cos(i * 1e-4f), std::sin(i * 1e-4f), 0.0f);
+    };
+    CPathVertexBuffer buffer;
+    const auto chunked = [&] { buffer.Draw(path); };
+    EXPECT_FALSE(buffer.WantsSpare()) << "nothing drawn yet";
+    grow(CPathVertexBuffer::kChunkPoints / 2);
+    EXPECT_EQ(ClippedLines(*view, 2.0, chunked), int(path.size()) - 1);
+    ASSERT_TRUE(buffer.WantsSpare());
+    view->MakeContextCurrent();
+    buffer.MakeSpare();
+    view->ReleaseContext();
+    EXPECT_FALSE(buffer.WantsSpare());
+    grow(CPathVertexBuffer::kChunkPoints + 100);
+    EXPECT_EQ(ClippedLines(*view, 2.0, chunked), int(path.size()) - 1);
+    EXPECT_EQ(buffer.ChunkCount(), 2u);
+    EXPECT_TRUE(buffer.WantsSpare()) << "the one made ahead was taken";
     view->MakeContextCurrent();
     buffer.Release();
     view->ReleaseContext();

@@ -430,6 +430,39 @@ TEST_F(ThreadMessageTest, AHandOverFarAheadOfTheWindowWaitsForItAndLosesNothing)
     }
 }
 
+TEST_F(ThreadMessageTest, AWorkerHeldAtTheBoundGoesOnOnceAnEighthIsHandled)
+{
+    // The window, back from a paint, gets through the backlog faster than a
+    // worker adds to it: the worker goes on as soon as the window has made
+    // some room rather than when half the backlog is gone.
+    const int bound = int(kThreadHandOverLimit);
+    std::atomic<int> handed{0};
+    std::thread worker([&] {
+        for (int i = 0; i < bound + 10; ++i) {
+            std::vector<std::unique_ptr<CThreadMsgData>> blocks;
+            blocks.push_back(std::make_unique<CountedBlock>(i));
+            HandOverThreadMessages(THREADMSG_GRAPH_DATA, std::move(blocks));
+            ++handed;
+        }
+        WaitForHandOvers();
+    });
+    ASSERT_TRUE(SpinUntil([&] { return handed.load() == bound; }));
+    int seen = 0;
+    bool wentOn = false;
+    handler.During = [&] {
+        // Called while a message is handled: those before it are done.
+        ++seen;
+        if (seen == bound / 8)
+            EXPECT_EQ(handed.load(), bound) << "went on before an eighth was handled";
+        if (seen == bound / 8 + 1)
+            wentOn = SpinUntil([&] { return handed.load() > bound; }, 10000);
+    };
+    while (handler.Handled.load() < bound + 10)
+        Pump();
+    worker.join();
+    EXPECT_TRUE(wentOn) << "the worker still waited with an eighth handled";
+}
+
 TEST_F(ThreadMessageTest, AWaitForHandOversEndsWhenTheWindowGoesAway)
 {
     // A post in the same batch shows when the hand-over has reached the
