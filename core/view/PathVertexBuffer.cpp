@@ -2,13 +2,127 @@
 
 #include "core/RayPath.h"
 
+#include <QCoreApplication>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QThread>
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
+
+namespace {
+
+// A buffer of a chunk's size; a context must be current.
+unsigned NewChunkBuffer()
+{
+    QOpenGLExtraFunctions* gl = QOpenGLContext::currentContext()->extraFunctions();
+    GLuint buffer = 0;
+    gl->glGenBuffers(1, &buffer);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(CPathVertexBuffer::kChunkPoints * 3 * sizeof(float)), nullptr,
+                     GL_DYNAMIC_DRAW);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return buffer;
+}
+
+} // namespace
+
+// Keeps one chunk buffer ready, made on its own thread in a context that
+// shares the view's objects, and makes the next whenever it is taken.
+class CPathVertexBuffer::CMaker {
+public:
+    // On the user-interface thread, with the view's context.
+    explicit CMaker(QOpenGLContext* share)
+    {
+        m_Surface.setFormat(share->format());
+        m_Surface.create();
+        m_Context.setFormat(share->format());
+        m_Context.setShareContext(share);
+        if (!m_Surface.isValid() || !m_Context.create())
+            return;
+        m_pThread.reset(QThread::create([this, home = QThread::currentThread()] { Run(home); }));
+        m_Context.moveToThread(m_pThread.get());
+        m_pThread->start();
+    }
+    ~CMaker()
+    {
+        {
+            std::lock_guard guard(m_Lock);
+            m_bQuit = true;
+        }
+        m_Changed.notify_all();
+        if (m_pThread)
+            m_pThread->wait();
+    }
+    // A buffer made ahead, or 0 when none is ready (yet); the next is made.
+    unsigned Take()
+    {
+        unsigned buffer = 0;
+        {
+            std::lock_guard guard(m_Lock);
+            buffer = std::exchange(m_nReady, 0u);
+        }
+        m_Changed.notify_all();
+        return buffer;
+    }
+    bool Ready() const
+    {
+        std::lock_guard guard(m_Lock);
+        return m_nReady != 0;
+    }
+
+private:
+    void Run(QThread* home)
+    {
+        if (m_Context.makeCurrent(&m_Surface)) {
+            std::unique_lock guard(m_Lock);
+            for (;;) {
+                m_Changed.wait(guard, [this] { return m_bQuit || m_nReady == 0; });
+                if (m_bQuit)
+                    break;
+                guard.unlock();
+                const unsigned buffer = NewChunkBuffer();
+                // Finished here before the view's context uses it.
+                glFinish();
+                guard.lock();
+                m_nReady = buffer;
+            }
+            // One not taken goes with this context's share of the objects.
+            if (m_nReady != 0)
+                m_Context.extraFunctions()->glDeleteBuffers(1, &m_nReady);
+            m_Context.doneCurrent();
+        }
+        // Destroyed where it was made.
+        m_Context.moveToThread(home);
+    }
+
+    QOffscreenSurface m_Surface;
+    QOpenGLContext m_Context;
+    std::unique_ptr<QThread> m_pThread;
+    mutable std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    unsigned m_nReady = 0;
+    bool m_bQuit = false;
+};
+
+CPathVertexBuffer::CPathVertexBuffer() = default;
+
+CPathVertexBuffer::~CPathVertexBuffer() = default;
+
+bool CPathVertexBuffer::SpareReady() const { return m_pMaker && m_pMaker->Ready(); }
+
+unsigned CPathVertexBuffer::TakeChunkBuffer()
+{
+    if (!m_pMaker)
+        m_pMaker = std::make_unique<CMaker>(QOpenGLContext::currentContext());
+    const unsigned ahead = m_pMaker->Take();
+    return ahead != 0 ? ahead : NewChunkBuffer();
+}
 
 void CPathVertexBuffer::Draw(const CRayPath& path)
 {
@@ -78,9 +192,7 @@ void CPathVertexBuffer::Upload(const float* points, size_t count)
     while (count > 0) {
         if (m_Chunks.empty() || m_Chunks.back().Count == kChunkPoints) {
             Chunk next;
-            next.Buffer = std::exchange(m_nSpare, 0u);
-            if (next.Buffer == 0)
-                next.Buffer = NewChunkBuffer();
+            next.Buffer = TakeChunkBuffer();
             gl->glBindBuffer(GL_ARRAY_BUFFER, next.Buffer);
             if (!m_Chunks.empty()) {
                 // The joint: the last point of the full chunk comes first.
@@ -111,23 +223,6 @@ void CPathVertexBuffer::Upload(const float* points, size_t count)
         count -= n;
     }
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
-
-unsigned CPathVertexBuffer::NewChunkBuffer()
-{
-    QOpenGLExtraFunctions* gl = QOpenGLContext::currentContext()->extraFunctions();
-    GLuint buffer = 0;
-    gl->glGenBuffers(1, &buffer);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kChunkPoints * 3 * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return buffer;
-}
-
-void CPathVertexBuffer::MakeSpare()
-{
-    if (m_nSpare == 0 && QOpenGLContext::currentContext())
-        m_nSpare = NewChunkBuffer();
 }
 
 bool CPathVertexBuffer::BoxInView(const float clip[16], const float margin[2], const Chunk& chunk)
@@ -166,15 +261,19 @@ void CPathVertexBuffer::Release()
         for (Chunk& chunk : m_Chunks)
             if (chunk.Buffer != 0)
                 context->extraFunctions()->glDeleteBuffers(1, &chunk.Buffer);
-        if (m_nSpare != 0)
-            context->extraFunctions()->glDeleteBuffers(1, &m_nSpare);
     }
-    Forget();
+    // The maker and the buffer it holds stay for the next path.
+    Clear();
 }
 
 void CPathVertexBuffer::Forget()
 {
-    m_nSpare = 0;
+    m_pMaker.reset();
+    Clear();
+}
+
+void CPathVertexBuffer::Clear()
+{
     m_Chunks.clear();
     m_nPoints = 0;
     m_nChunksDrawn = 0;

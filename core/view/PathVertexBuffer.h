@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CRayPath;
@@ -21,21 +22,22 @@ public:
     // last point of the one before, so the strip stays joined.
     static constexpr size_t kChunkPoints = size_t(1) << 16;
 
-    CPathVertexBuffer() = default;
+    CPathVertexBuffer();
+    ~CPathVertexBuffer();
     CPathVertexBuffer(const CPathVertexBuffer&) = delete;
     CPathVertexBuffer& operator=(const CPathVertexBuffer&) = delete;
 
     // Brings the buffers up to the run's path and draws it as one line strip
     // (nothing below two points). The view's context must be current.
     void Draw(const CRayPath& path);
-    // True when the path has begun and the buffer for its next chunk is not
-    // made yet. Making one costs milliseconds on a software renderer (its
-    // memory cleared page by page): MakeSpare makes it ahead, at a moment
-    // of the caller's choosing, and Draw takes it when the open chunk is full.
-    bool WantsSpare() const { return m_nSpare == 0 && !m_Chunks.empty(); }
-    // Makes the next chunk's buffer; the context must be current.
-    void MakeSpare();
-    // Deletes the buffers; the context must be current.
+    // The buffer for the next chunk is made ahead, on a thread of its own
+    // in a context that shares the view's objects: the software renderer
+    // clears a new buffer's memory page by page, milliseconds a chunk, and
+    // the view's thread only takes one that is ready. True when one is
+    // ready now (for the tests).
+    bool SpareReady() const;
+    // Deletes the path's buffers (the one made ahead stays for the next
+    // path); the context must be current.
     void Release();
     // The context went away with the buffers in it.
     void Forget();
@@ -56,11 +58,14 @@ private:
     // by the line's width so that no pixel of a wide line is lost.
     static bool BoxInView(const float clip[16], const float margin[2], const Chunk& chunk);
 
-    // A buffer of a chunk's size; the context must be current.
-    static unsigned NewChunkBuffer();
+    class CMaker;
+    // Forgets the chunks.
+    void Clear();
+    // A buffer for the next chunk: one made ahead, or one made now.
+    unsigned TakeChunkBuffer();
 
     std::vector<Chunk> m_Chunks;
-    unsigned m_nSpare = 0; // a chunk's buffer made ahead, or 0
+    std::unique_ptr<CMaker> m_pMaker; // made with the first chunk
     size_t m_nPoints = 0; // path points taken
     uint64_t m_nGeneration = 0;
     size_t m_nChunksDrawn = 0;

@@ -15,7 +15,6 @@
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonElements.h"
-#include "platform/threadmsg/FramePacer.h"
 #include "platform/threadmsg/ThreadMessage.h"
 
 #include <QContextMenuEvent>
@@ -23,7 +22,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QOpenGLContext>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -300,20 +298,6 @@ void CTarvelinView::DrawLightPath()
         m_PathBuffer.Draw(m_pGroup->Run().Path());
     glLineWidth(1.0f);
     glPopMatrix();
-    // The path's next chunk is made ahead, in the frame's update stage: not
-    // in the scene's own stage, which holds the window long enough as it is.
-    if (m_PathBuffer.WantsSpare() && !m_bSpareQueued) {
-        m_bSpareQueued = true;
-        tvpace::AtNextFrame(this, [this] {
-            m_bSpareQueued = false;
-            // Not while some context is in use (it is made at need then).
-            if (!HasContext() || QOpenGLContext::currentContext())
-                return;
-            makeCurrent();
-            m_PathBuffer.MakeSpare();
-            doneCurrent();
-        });
-    }
 }
 
 void CTarvelinView::DrawIdleScene()

@@ -212,6 +212,5 @@ private:
     bool m_bShowsBuiltinScene = false;
     bool m_bShowsAxes = false;
     bool m_bAxesPending = false;
-    bool m_bSpareQueued = false; // the path's next chunk is asked for
     QPointer<QMenu> m_pContextMenu;
 };

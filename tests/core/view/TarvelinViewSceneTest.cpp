@@ -286,8 +286,8 @@ TEST_F(SceneTest, PathChunksOutsideTheViewAreNotDrawnAndNoSegmentIsLost)
 
 TEST_F(SceneTest, AChunkBufferMadeAheadTakesTheNextPointsWithTheJointKept)
 {
-    // A path on a circle, grown past a chunk's end after the buffer for the
-    // next chunk was made ahead.
+    // A path on a circle, grown past a chunk's end once the buffer for the
+    // next chunk was made ahead on the maker's thread.
     CRayPath path;
     const auto grow = [&](size_t to) {
         for (size_t i = path.size(); i < to; ++i)
@@ -295,18 +295,14 @@ TEST_F(SceneTest, AChunkBufferMadeAheadTakesTheNextPointsWithTheJointKept)
     };
     CPathVertexBuffer buffer;
     const auto chunked = [&] { buffer.Draw(path); };
-    EXPECT_FALSE(buffer.WantsSpare()) << "nothing drawn yet";
     grow(CPathVertexBuffer::kChunkPoints / 2);
     EXPECT_EQ(ClippedLines(*view, 2.0, chunked), int(path.size()) - 1);
-    ASSERT_TRUE(buffer.WantsSpare());
-    view->MakeContextCurrent();
-    buffer.MakeSpare();
-    view->ReleaseContext();
-    EXPECT_FALSE(buffer.WantsSpare());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return buffer.SpareReady(); }, 10000));
     grow(CPathVertexBuffer::kChunkPoints + 100);
     EXPECT_EQ(ClippedLines(*view, 2.0, chunked), int(path.size()) - 1);
     EXPECT_EQ(buffer.ChunkCount(), 2u);
-    EXPECT_TRUE(buffer.WantsSpare()) << "the one made ahead was taken";
+    // Taken: the next one is on its way.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return buffer.SpareReady(); }, 10000));
     view->MakeContextCurrent();
     buffer.Release();
     view->ReleaseContext();
