@@ -2,7 +2,6 @@
 
 #include "core/RayPath.h"
 
-#include <QCoreApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -263,17 +262,6 @@ void CPathVertexBuffer::Release()
                 context->extraFunctions()->glDeleteBuffers(1, &chunk.Buffer);
     }
     // The maker and the buffer it holds stay for the next path.
-    Clear();
-}
-
-void CPathVertexBuffer::Forget()
-{
-    m_pMaker.reset();
-    Clear();
-}
-
-void CPathVertexBuffer::Clear()
-{
     m_Chunks.clear();
     m_nPoints = 0;
     m_nChunksDrawn = 0;

@@ -39,8 +39,6 @@ public:
     // Deletes the path's buffers (the one made ahead stays for the next
     // path); the context must be current.
     void Release();
-    // The context went away with the buffers in it.
-    void Forget();
 
     // Chunks drawn by the last Draw and chunks held (for the tests).
     size_t ChunksDrawn() const { return m_nChunksDrawn; }
@@ -59,8 +57,6 @@ private:
     static bool BoxInView(const float clip[16], const float margin[2], const Chunk& chunk);
 
     class CMaker;
-    // Forgets the chunks.
-    void Clear();
     // A buffer for the next chunk: one made ahead, or one made now.
     unsigned TakeChunkBuffer();
 

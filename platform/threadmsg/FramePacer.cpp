@@ -47,11 +47,9 @@ struct Pacer {
         Queue& queue = Queues[int(stage)];
         queue.Armed = false;
         ++queue.Round;
-        if (queue.Next == queue.Due.size()) {
-            queue.Due.clear();
-            queue.Next = 0;
+        // A stage not under way any more starts its count afresh.
+        if (queue.Due.empty())
             queue.Took = 0;
-        }
         for (Request& r : queue.Waiting)
             queue.Due.push_back(std::move(r));
         queue.Waiting.clear();
