@@ -210,8 +210,12 @@ TEST_F(BusTest, RefusalsAndResultsAClientIsOwed)
     const QString failure = QStringFromBstr(text);
     SysFreeString(text);
     ASSERT_FALSE(failure.isEmpty());
-    EXPECT_EQ(error(av, AV, QStringLiteral("RunScriptEx"), {broken, 2, QString()}),
-              QStringLiteral("0x80004005 ") + failure);
+    // The text ends with the thread's last system error, which is whatever
+    // the serving thread met last: the texts agree up to it.
+    const auto upToLastError = [](const QString& text) { return text.left(text.lastIndexOf(u"=>")); };
+    EXPECT_EQ(upToLastError(error(av, AV, QStringLiteral("RunScriptEx"), {broken, 2, QString()})),
+              upToLastError(QStringLiteral("0x80004005 ") + failure));
+    EXPECT_TRUE(failure.contains(u"GetLastError() Returns =>")) << failure.toStdString();
     EXPECT_EQ(error(av, AV, QStringLiteral("RunScript"), {broken, QString()}).left(10), QStringLiteral("0x80004005"));
 
     // A result larger than the bus carries (45 M characters of three bytes
