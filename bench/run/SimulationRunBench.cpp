@@ -4,9 +4,9 @@
 // late in a long run as early on (the time of the last tenth of the steps over
 // that of the first tenth). The bare reference is the ray step alone, the
 // loop a run does with every output off, in the same binary, measured first
-// and again at the end; beside it the same loop on a thread started after the
-// window's set-up with the wide registers left dirty, and a run with every
-// output off. A run's time is taken from its Start to its end told to the
+// and again at the end, and timed in tenths as a run is; beside it the same
+// loop on a thread started after the window's set-up with the wide registers
+// left dirty, and a run with every output off. A run's time is taken from its Start to its end told to the
 // view, less what the benchmark's own readings of /proc took during the run
 // (the thread times at the first step and at the stop); each run prints its
 // thread times and its cost per step in each tenth.
@@ -265,6 +265,38 @@ void BM_BareStepLoop(benchmark::State& state)
         benchmark::Counter(double(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareStepLoop)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bare loop timed in tenths, as a run is: how flat the machine itself
+// keeps a loop that does nothing but steps, over the same step counts. A run
+// whose last tenth is slower than its first by more than this loop's is
+// slowed by what the run does, not by the machine.
+void BM_BareStepTenths(benchmark::State& state)
+{
+    const long steps = state.range(0);
+    double lastOverFirst = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        qint64 ends[10] = {};
+        clock.start();
+        for (int tenth = 0; tenth < 10; ++tenth) {
+            BareSteps(steps / 10);
+            ends[tenth] = clock.nsecsElapsed();
+        }
+        state.SetIterationTime(double(ends[9]) / 1e9);
+        lastOverFirst = double(ends[9] - ends[8]) / double(std::max<qint64>(1, ends[0]));
+    }
+    state.counters["steps_per_second"] =
+        benchmark::Counter(double(state.iterations() * steps), benchmark::Counter::kIsRate);
+    state.counters["last_tenth_over_first"] = lastOverFirst;
+}
+BENCHMARK(BM_BareStepTenths)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 #if defined(__x86_64__)
 // Leaves the upper halves of the wide registers dirty, as some library code

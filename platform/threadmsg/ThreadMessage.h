@@ -106,8 +106,9 @@ void SendThreadMessages(int32_t code, std::vector<std::unique_ptr<CThreadMsgData
 // Hands one message per block to the main window, in order and behind the
 // calling thread's waiting posts, and returns without waiting for the window
 // to handle them; the window handles them as it handles sent ones and frees
-// each block. The hand-over is bounded: while 1,024 handed-over messages wait
-// for the window, the caller sleeps until it has handled half of them, so a
+// each block. The hand-over is bounded: while kThreadHandOverLimit handed-over
+// messages wait for the window, the caller sleeps until it has handled an
+// eighth of them, so a
 // thread that reports faster than the window can take them never runs far
 // ahead of it. False when there is no main window (the blocks are freed).
 // Called on the window's own thread, the messages are handled at once.
