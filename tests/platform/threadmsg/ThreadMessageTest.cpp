@@ -452,8 +452,9 @@ TEST_F(ThreadMessageTest, AWorkerHeldAtTheBoundGoesOnOnceAnEighthIsHandled)
     handler.During = [&] {
         // Called while a message is handled: those before it are done.
         ++seen;
-        if (seen == bound / 8)
+        if (seen == bound / 8) {
             EXPECT_EQ(handed.load(), bound) << "went on before an eighth was handled";
+        }
         if (seen == bound / 8 + 1)
             wentOn = SpinUntil([&] { return handed.load() > bound; }, 10000);
     };
