@@ -244,6 +244,13 @@ void BM_RunWithAllOutputs(benchmark::State& state)
     state.counters["last_tenth_over_first"] = lastOverFirst;
 }
 
+// The step counts a run is measured at, one run a repetition, timed by the
+// benchmark itself.
+void AtRunSizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+
 // The bare reference: the ray step a run repeats, with no output at all.
 void BareSteps(long count)
 {
@@ -289,14 +296,7 @@ void BM_BareStepTenths(benchmark::State& state)
         benchmark::Counter(double(state.iterations() * steps), benchmark::Counter::kIsRate);
     state.counters["last_tenth_over_first"] = lastOverFirst;
 }
-BENCHMARK(BM_BareStepTenths)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+BENCHMARK(BM_BareStepTenths)->Apply(AtRunSizes);
 
 #if defined(__x86_64__)
 // Leaves the upper halves of the wide registers dirty, as some library code
@@ -407,14 +407,7 @@ void BM_PathGrowth(benchmark::State& state)
 }
 BENCHMARK(BM_PathGrowth)->Arg(1 << 25)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK(BM_RunWithAllOutputs)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+BENCHMARK(BM_RunWithAllOutputs)->Apply(AtRunSizes);
 
 // The bare loop again after the runs: the threads and the window before it
 // leave it as fast as at first.
