@@ -32,16 +32,37 @@ CGrowingColumn::Place CGrowingColumn::PlaceOf(size_t row)
 void CGrowingColumn::NextChunk()
 {
     const Place p = PlaceOf(m_Count);
-    double* chunk = m_Chunks[p.Chunk].load(std::memory_order_relaxed);
-    if (!chunk) {
-        // Pages of a large block are only taken as rows reach them.
-        chunk = static_cast<double*>(tvmem::AllocateLargeBlock(ChunkRows(p.Chunk) * sizeof(double)));
-        if (!chunk)
-            throw std::bad_alloc();
-        m_Chunks[p.Chunk].store(chunk, std::memory_order_release);
-    }
+    double* chunk = Chunk(p.Chunk);
+    if (!chunk)
+        throw std::bad_alloc();
     m_pNext = chunk + p.Offset;
-    m_nFree = ChunkRows(p.Chunk) - p.Offset;
+    const size_t rows = ChunkRows(p.Chunk);
+    if (p.Chunk < 3) {
+        m_nFree = rows - p.Offset;
+        return;
+    }
+    // In a large chunk the writer comes back here at each huge page, and has
+    // the pages of the next one taken meanwhile (the first of the next chunk
+    // after the last), so that it never waits for the kernel to clear them.
+    constexpr size_t kPageRows = tvmem::kHugePageBytes / sizeof(double);
+    const size_t pageEnd = (p.Offset / kPageRows + 1) * kPageRows;
+    m_nFree = pageEnd - p.Offset;
+    if (pageEnd < rows)
+        tvmem::TakePagesAhead(chunk + pageEnd, tvmem::kHugePageBytes);
+    else if (p.Chunk + 1 < kChunks)
+        if (double* next = Chunk(p.Chunk + 1))
+            tvmem::TakePagesAhead(next, tvmem::kHugePageBytes);
+}
+
+double* CGrowingColumn::Chunk(int index)
+{
+    double* chunk = m_Chunks[index].load(std::memory_order_relaxed);
+    if (!chunk) {
+        // Pages of a large block are only taken as rows reach them, or ahead.
+        chunk = static_cast<double*>(tvmem::AllocateLargeBlock(ChunkRows(index) * sizeof(double)));
+        m_Chunks[index].store(chunk, std::memory_order_release);
+    }
+    return chunk;
 }
 
 namespace {

@@ -19,7 +19,8 @@
 // chunks of growing size that are never moved or freed while it lives. The
 // first three chunks (224 KB in all) take small pages, as a short run needs
 // few; every later one is 2 MB or a multiple and asks for huge pages, so a
-// long run's pages cost the same early and late.
+// long run's pages cost the same early and late. The pages of the huge page
+// after the one being written are taken ahead, on another thread.
 class CGrowingColumn {
 public:
     CGrowingColumn() = default;
@@ -59,8 +60,11 @@ private:
     };
     static Place PlaceOf(size_t row);
     static size_t ChunkRows(int chunk) { return chunk < 3 ? kFirstChunk << chunk : kLargeChunk << (chunk - 3); }
-    // Starts the chunk of row m_Count.
+    // Goes on at row m_Count: in its chunk, made if need be, up to the
+    // chunk's end or, in a large chunk, the end of its huge page.
     void NextChunk();
+    // The chunk, made if it is not yet (null when no memory is left).
+    double* Chunk(int index);
     std::atomic<double*> m_Chunks[kChunks] = {};
     size_t m_Count = 0;
     // The writer's place: the next row's slot and the slots left in its chunk.
