@@ -9,10 +9,20 @@
 
 #include "platform/threadmsg/LargeBlocks.h"
 
+static_assert(sizeof(double) << 18 == tvmem::kHugePageBytes, "a large chunk is one huge page");
+
 CGrowingColumn::~CGrowingColumn()
 {
-    for (auto& chunk : m_Chunks)
+    for (auto& chunk : m_Small)
         std::free(chunk.load(std::memory_order_relaxed));
+    for (auto& entry : m_Directories) {
+        Directory* directory = entry.load(std::memory_order_relaxed);
+        if (!directory)
+            break; // made in order
+        for (auto& chunk : directory->Chunks)
+            std::free(chunk.load(std::memory_order_relaxed));
+        delete directory;
+    }
 }
 
 CGrowingColumn::Place CGrowingColumn::PlaceOf(size_t row)
@@ -21,48 +31,43 @@ CGrowingColumn::Place CGrowingColumn::PlaceOf(size_t row)
         // Chunk k (0 to 2) holds kFirstChunk << k rows and starts at row kFirstChunk * (2^k - 1).
         const size_t q = row + kFirstChunk;
         const int chunk = int(std::bit_width(q)) - 1 - int(std::bit_width(kFirstChunk) - 1);
-        return {chunk, q - (kFirstChunk << chunk)};
+        return {size_t(chunk), q - (kFirstChunk << chunk)};
     }
-    // Chunk 3 + j holds kLargeChunk << j rows and starts kLargeChunk * (2^j - 1) rows past kSmallRows.
-    const size_t q = row - kSmallRows + kLargeChunk;
-    const int j = int(std::bit_width(q)) - 1 - int(std::bit_width(kLargeChunk) - 1);
-    return {3 + j, q - (kLargeChunk << j)};
+    const size_t large = row - kSmallRows;
+    return {3 + large / kLargeChunk, large % kLargeChunk};
+}
+
+double* CGrowingColumn::ChunkAt(size_t chunk) const
+{
+    if (chunk < 3)
+        return m_Small[chunk].load(std::memory_order_acquire);
+    const Directory* directory = m_Directories[(chunk - 3) / kDirectoryChunks].load(std::memory_order_acquire);
+    return directory->Chunks[(chunk - 3) % kDirectoryChunks].load(std::memory_order_acquire);
 }
 
 void CGrowingColumn::NextChunk()
 {
     const Place p = PlaceOf(m_Count);
-    double* chunk = Chunk(p.Chunk);
+    std::atomic<double*>* slot = nullptr;
+    if (p.Chunk < 3) {
+        slot = &m_Small[p.Chunk];
+    } else {
+        const size_t at = (p.Chunk - 3) / kDirectoryChunks;
+        if (at >= kDirectories)
+            throw std::bad_alloc();
+        Directory* directory = m_Directories[at].load(std::memory_order_relaxed);
+        if (!directory) {
+            directory = new Directory;
+            m_Directories[at].store(directory, std::memory_order_release);
+        }
+        slot = &directory->Chunks[(p.Chunk - 3) % kDirectoryChunks];
+    }
+    auto* chunk = static_cast<double*>(tvmem::AllocateLargeBlock(ChunkRows(p.Chunk) * sizeof(double)));
     if (!chunk)
         throw std::bad_alloc();
+    slot->store(chunk, std::memory_order_release);
     m_pNext = chunk + p.Offset;
-    const size_t rows = ChunkRows(p.Chunk);
-    if (p.Chunk < 3) {
-        m_nFree = rows - p.Offset;
-        return;
-    }
-    // In a large chunk the writer comes back here at each huge page, and has
-    // the pages of the next one taken meanwhile (the first of the next chunk
-    // after the last), so that it never waits for the kernel to clear them.
-    constexpr size_t kPageRows = tvmem::kHugePageBytes / sizeof(double);
-    const size_t pageEnd = (p.Offset / kPageRows + 1) * kPageRows;
-    m_nFree = pageEnd - p.Offset;
-    if (pageEnd < rows)
-        tvmem::TakePagesAhead(chunk + pageEnd, tvmem::kHugePageBytes);
-    else if (p.Chunk + 1 < kChunks)
-        if (double* next = Chunk(p.Chunk + 1))
-            tvmem::TakePagesAhead(next, tvmem::kHugePageBytes);
-}
-
-double* CGrowingColumn::Chunk(int index)
-{
-    double* chunk = m_Chunks[index].load(std::memory_order_relaxed);
-    if (!chunk) {
-        // Pages of a large block are only taken as rows reach them, or ahead.
-        chunk = static_cast<double*>(tvmem::AllocateLargeBlock(ChunkRows(index) * sizeof(double)));
-        m_Chunks[index].store(chunk, std::memory_order_release);
-    }
-    return chunk;
+    m_nFree = ChunkRows(p.Chunk) - p.Offset;
 }
 
 namespace {

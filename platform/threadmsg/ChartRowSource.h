@@ -16,11 +16,13 @@
 
 // A column of doubles that grows at the end. Rows are written once, before
 // any source counts them, and stay where they are: the column is made of
-// chunks of growing size that are never moved or freed while it lives. The
-// first three chunks (224 KB in all) take small pages, as a short run needs
-// few; every later one is 2 MB or a multiple and asks for huge pages, so a
-// long run's pages cost the same early and late. The pages of the huge page
-// after the one being written are taken ahead, on another thread.
+// chunks that are never moved or freed while it lives. The first three
+// chunks (224 KB in all) take small pages, as a short run needs few; every
+// later one is a block of one huge page (2 MB) whose memory a thread of its
+// own has put in place ahead (tvmem::AllocateLargeBlock), so the writer
+// never waits for pages to be cleared and a long run's rows cost the same
+// early and late. The large chunks' addresses are kept in directories made
+// as the column reaches them.
 class CGrowingColumn {
 public:
     CGrowingColumn() = default;
@@ -44,28 +46,32 @@ public:
         while (from < to) {
             const Place p = PlaceOf(from);
             const size_t n = std::min(to - from, ChunkRows(p.Chunk) - p.Offset);
-            take(m_Chunks[p.Chunk].load(std::memory_order_acquire) + p.Offset, n);
+            take(ChunkAt(p.Chunk) + p.Offset, n);
             from += n;
         }
     }
 
 private:
-    static constexpr size_t kFirstChunk = 4096;    // rows of chunk 0; chunks 1 and 2 double it
-    static constexpr size_t kSmallRows = 7 * kFirstChunk; // rows of chunks 0 to 2
-    static constexpr size_t kLargeChunk = size_t(1) << 18; // rows of chunk 3 (2 MB); each later one doubles it
-    static constexpr int kChunks = 48;
+    static constexpr size_t kFirstChunk = 4096;           // rows of chunk 0; chunks 1 and 2 double it
+    static constexpr size_t kSmallRows = 7 * kFirstChunk;  // rows of chunks 0 to 2
+    static constexpr size_t kLargeChunk = size_t(1) << 18; // rows of every later chunk (2 MB)
+    static constexpr size_t kDirectoryChunks = 16;         // large chunks a directory holds (32 MB of rows)
+    static constexpr size_t kDirectories = 4096;           // 128 GB of rows in all
     struct Place {
-        int Chunk;
+        size_t Chunk;
         size_t Offset;
     };
+    struct Directory {
+        std::atomic<double*> Chunks[kDirectoryChunks] = {};
+    };
     static Place PlaceOf(size_t row);
-    static size_t ChunkRows(int chunk) { return chunk < 3 ? kFirstChunk << chunk : kLargeChunk << (chunk - 3); }
-    // Goes on at row m_Count: in its chunk, made if need be, up to the
-    // chunk's end or, in a large chunk, the end of its huge page.
+    static size_t ChunkRows(size_t chunk) { return chunk < 3 ? kFirstChunk << chunk : kLargeChunk; }
+    // The chunk of a row that the column counts.
+    double* ChunkAt(size_t chunk) const;
+    // Starts the chunk of row m_Count.
     void NextChunk();
-    // The chunk, made if it is not yet (null when no memory is left).
-    double* Chunk(int index);
-    std::atomic<double*> m_Chunks[kChunks] = {};
+    std::atomic<double*> m_Small[3] = {};
+    std::atomic<Directory*> m_Directories[kDirectories] = {};
     size_t m_Count = 0;
     // The writer's place: the next row's slot and the slots left in its chunk.
     double* m_pNext = nullptr;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -26,8 +25,7 @@ void* AllocateNow(size_t bytes)
 // Blocks of one huge page whose memory is in place already: a thread of its
 // own takes their pages (the kernel clears each one first, milliseconds per
 // block), so that the threads that fill them never wait for that. It makes a
-// new one whenever one is taken, takes the pages of ranges of larger blocks
-// that it is asked to, and sleeps otherwise.
+// new one whenever one is taken, and sleeps otherwise.
 class CReadyBlocks {
 public:
     static CReadyBlocks& Instance()
@@ -46,49 +44,25 @@ public:
                 block = m_Ready.back();
                 m_Ready.pop_back();
             }
-            StartLocked();
+            if (!m_Started) {
+                m_Started = true;
+                std::thread([this] { Fill(); }).detach();
+            }
         }
         m_Wanted.notify_one();
         return block ? block : AllocateNow(kHugePageBytes);
     }
 
-    void TakePagesAhead(void* at, size_t bytes)
-    {
-        {
-            std::lock_guard guard(m_Lock);
-            m_Ahead.push_back({at, bytes});
-            StartLocked();
-        }
-        m_Wanted.notify_one();
-    }
-
 private:
-    static constexpr size_t kReady = 4;
-
-    void StartLocked()
-    {
-        if (!m_Started) {
-            m_Started = true;
-            std::thread([this] { Fill(); }).detach();
-        }
-    }
+    // A run's five graph columns each take a block at the same row, beside
+    // the blocks of its path and of the charts.
+    static constexpr size_t kReady = 8;
 
     void Fill()
     {
         std::unique_lock guard(m_Lock);
         for (;;) {
-            m_Wanted.wait(guard, [this] { return m_Ready.size() < kReady || !m_Ahead.empty(); });
-            if (!m_Ahead.empty()) {
-                // The kernel takes the pages as a write would, and leaves
-                // what is there as it is: the owner may already be writing.
-                // A kernel without this leaves the pages to the writer.
-                const auto [at, bytes] = m_Ahead.front();
-                m_Ahead.erase(m_Ahead.begin());
-                guard.unlock();
-                madvise(at, bytes, MADV_POPULATE_WRITE);
-                guard.lock();
-                continue;
-            }
+            m_Wanted.wait(guard, [this] { return m_Ready.size() < kReady; });
             guard.unlock();
             auto* block = static_cast<volatile char*>(AllocateNow(kHugePageBytes));
             if (block)
@@ -104,7 +78,6 @@ private:
     std::mutex m_Lock;
     std::condition_variable m_Wanted;
     std::vector<void*> m_Ready;
-    std::vector<std::pair<void*, size_t>> m_Ahead; // ranges whose pages are wanted, oldest first
     bool m_Started = false;
 };
 
@@ -115,11 +88,6 @@ void* AllocateLargeBlock(size_t bytes)
     if (bytes == kHugePageBytes)
         return CReadyBlocks::Instance().Take();
     return AllocateNow(bytes);
-}
-
-void TakePagesAhead(void* at, size_t bytes)
-{
-    CReadyBlocks::Instance().TakePagesAhead(at, bytes);
 }
 
 } // namespace tvmem

@@ -14,14 +14,6 @@ namespace tvmem {
 // with std::free.
 void* AllocateLargeBlock(size_t bytes);
 
-// Has the pages of [at, at + bytes), part of a large block, taken by the
-// thread that readies the blocks, so that the thread about to write there
-// finds them in place; what the block holds stays as it is, and the caller
-// may write there meanwhile. Returns at once. Ranges freed before their turn
-// come to no harm; without the kernel's help the writer takes the pages as
-// it writes, as it would anyway.
-void TakePagesAhead(void* at, size_t bytes);
-
 inline constexpr size_t kHugePageBytes = size_t(2) << 20;
 
 } // namespace tvmem

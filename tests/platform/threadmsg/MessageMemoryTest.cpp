@@ -12,15 +12,12 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -191,30 +188,8 @@ TEST(MessageBlockStoreTest, BlocksFreedOnAnotherThreadAreReusedWithoutOverlap)
         FreeMessageBlock(b.Memory, b.Size);
 }
 
-namespace {
-
-// Whether every page of [at, at + bytes) is in memory.
-bool Resident(const void* at, size_t bytes)
-{
-    std::vector<unsigned char> pages(bytes / 4096);
-    if (mincore(const_cast<void*>(at), bytes, pages.data()) != 0)
-        return false;
-    return std::all_of(pages.begin(), pages.end(), [](unsigned char page) { return page & 1; });
-}
-
-bool ResidentSoon(const void* at, size_t bytes)
-{
-    for (int i = 0; i < 1000 && !Resident(at, bytes); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return Resident(at, bytes);
-}
-
-} // namespace
-
-// Rows written across the first small chunks, into the large ones and across
-// a huge page within one read back exactly, in ranges that start and end on
-// every side of a seam; the huge page after the one being written is in
-// memory before the writer gets there.
+// Rows written across the first small chunks and into the large ones read
+// back exactly, in ranges that start and end on every side of a seam.
 TEST(GrowingColumnTest, RowsReadBackAcrossEveryChunkSeam)
 {
     constexpr size_t kSeams[] = {4096, 12288, 28672, 28672 + 262144, 28672 + 2 * 262144};
@@ -239,31 +214,26 @@ TEST(GrowingColumnTest, RowsReadBackAcrossEveryChunkSeam)
         check(seam - 3, std::min(rows, seam + 3));
     check(0, rows);
     source->Release();
-
-    // The writer has just come into the 4 MB chunk: the chunk's second huge
-    // page is taken, untouched so far.
-    auto fresh = std::make_shared<CPlotColumns>();
-    const double* page = nullptr;
-    for (size_t i = 0; i <= kSeams[3]; ++i)
-        fresh->R2.push_back(1.0);
-    fresh->R2.ForEachBlock(kSeams[3], kSeams[3] + 1, [&](const double* block, size_t) { page = block; });
-    ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(ResidentSoon(page + 262144, tvmem::kHugePageBytes)) << "the chunk's second huge page";
 }
 
-// Pages taken ahead keep what was written there before, and are in memory.
-TEST(LargeBlocks, PagesTakenAheadAreInMemoryAndKeepTheirContents)
+// Past the sixteen large chunks that one directory of a column keeps, rows
+// go on in the next, and every block read back is where it was written.
+TEST(GrowingColumnTest, RowsGoOnPastADirectoryOfChunks)
 {
-    auto* block = static_cast<unsigned char*>(tvmem::AllocateLargeBlock(2 * tvmem::kHugePageBytes));
-    ASSERT_NE(block, nullptr);
-    std::memset(block, 7, 100);
-    tvmem::TakePagesAhead(block, 2 * tvmem::kHugePageBytes);
-    EXPECT_TRUE(ResidentSoon(block, 2 * tvmem::kHugePageBytes));
-    EXPECT_EQ(block[0], 7);
-    EXPECT_EQ(block[99], 7);
-    EXPECT_EQ(block[100], 0);
-    EXPECT_EQ(block[2 * tvmem::kHugePageBytes - 1], 0);
-    std::free(block);
+    constexpr size_t kSeam = 28672 + 16 * 262144;
+    const size_t rows = kSeam + 262144 + 5;
+    CGrowingColumn column;
+    for (size_t i = 0; i < rows; ++i)
+        column.push_back(double(i));
+    ASSERT_EQ(column.size(), rows);
+    size_t next = kSeam - 2, blocks = 0;
+    column.ForEachBlock(kSeam - 2, rows, [&](const double* block, size_t n) {
+        ++blocks;
+        for (size_t i = 0; i < n; ++i, ++next)
+            ASSERT_EQ(block[i], double(next)) << "row " << next;
+    });
+    EXPECT_EQ(next, rows);
+    EXPECT_EQ(blocks, 3u); // the end of one chunk, a whole one, the start of the last
 }
 
 TEST(LargeBlocks, HugePageBlocksAreAlignedWritableAndEachTheirOwn)
