@@ -37,14 +37,6 @@ CGrowingColumn::Place CGrowingColumn::PlaceOf(size_t row)
     return {3 + large / kLargeChunk, large % kLargeChunk};
 }
 
-double* CGrowingColumn::ChunkAt(size_t chunk) const
-{
-    if (chunk < 3)
-        return m_Small[chunk].load(std::memory_order_acquire);
-    const Directory* directory = m_Directories[(chunk - 3) / kDirectoryChunks].load(std::memory_order_acquire);
-    return directory->Chunks[(chunk - 3) % kDirectoryChunks].load(std::memory_order_acquire);
-}
-
 void CGrowingColumn::NextChunk()
 {
     const Place p = PlaceOf(m_Count);

@@ -67,7 +67,13 @@ private:
     static Place PlaceOf(size_t row);
     static size_t ChunkRows(size_t chunk) { return chunk < 3 ? kFirstChunk << chunk : kLargeChunk; }
     // The chunk of a row that the column counts.
-    double* ChunkAt(size_t chunk) const;
+    double* ChunkAt(size_t chunk) const
+    {
+        if (chunk < 3)
+            return m_Small[chunk].load(std::memory_order_acquire);
+        const Directory* directory = m_Directories[(chunk - 3) / kDirectoryChunks].load(std::memory_order_acquire);
+        return directory->Chunks[(chunk - 3) % kDirectoryChunks].load(std::memory_order_acquire);
+    }
     // Starts the chunk of row m_Count.
     void NextChunk();
     std::atomic<double*> m_Small[3] = {};
