@@ -9,8 +9,6 @@
 
 #include "platform/threadmsg/LargeBlocks.h"
 
-static_assert(sizeof(double) << 18 == tvmem::kHugePageBytes, "a large chunk is one huge page");
-
 CGrowingColumn::~CGrowingColumn()
 {
     for (auto& chunk : m_Small)

@@ -7,6 +7,7 @@
 // scale factor when it is made; later rows of the run do not change it.
 
 #include "platform/com/Interfaces.h"
+#include "platform/threadmsg/LargeBlocks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -54,7 +55,7 @@ public:
 private:
     static constexpr size_t kFirstChunk = 4096;           // rows of chunk 0; chunks 1 and 2 double it
     static constexpr size_t kSmallRows = 7 * kFirstChunk;  // rows of chunks 0 to 2
-    static constexpr size_t kLargeChunk = size_t(1) << 18; // rows of every later chunk (2 MB)
+    static constexpr size_t kLargeChunk = tvmem::kHugePageBytes / sizeof(double); // rows of every later chunk
     static constexpr size_t kDirectoryChunks = 16;         // large chunks a directory holds (32 MB of rows)
     static constexpr size_t kDirectories = 4096;           // 128 GB of rows in all
     struct Place {

@@ -2,7 +2,7 @@
 // One clock for the screen updates that a flood of reports causes: the
 // status panes, the output lists, the graphs and the simulation view ask for
 // their repaint here, and every request made during one frame period is
-// carried out in the same turn of the event loop at the period's end. The
+// carried out once that period has ended, in the stage it names (below). The
 // window is then painted once per period rather than once per request, and
 // between paints the user-interface thread is free for input and for the
 // messages a worker waits on. The period is 50 ms, longer when painting
@@ -12,10 +12,11 @@
 // A frame comes in three stages a third of a period apart, each with the
 // paint of what it changed: the panes and lists at the period's end, the
 // graphs a third later (one graph a turn of the event loop), the scenes of
-// the OpenGL views two thirds later. The thread is then held three times for a few
-// milliseconds rather than once for the sum, and handles the messages that
-// came meanwhile in between: a worker that waits when too many of its
-// reports are still unhandled goes on through a short hold without waiting.
+// the OpenGL views two thirds later. The thread is then held three times
+// for a few milliseconds rather than once for the sum, and handles the
+// messages that came meanwhile in between: a worker that waits when too many
+// of its reports are still unhandled goes on through a short hold without
+// waiting.
 
 #include <QObject>
 

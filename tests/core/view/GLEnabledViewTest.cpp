@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
-#include <QWindow>
 #include <QScreen>
 #include <QOpenGLContext>
 
