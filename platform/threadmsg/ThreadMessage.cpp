@@ -152,6 +152,34 @@ void PostWake(QObject* window)
 constexpr qint64 kSliceMs = 5;
 constexpr unsigned kSliceCheckEvery = 8;
 
+// The blocks of the messages a few places ahead were written on the
+// sender's processor: the window asks for them before it gets there, so
+// that their transfers overlap rather than each stalling the handling in
+// turn. First the block itself, further ahead; then, once it is at hand,
+// the text it carries (its count, which the handling lets go of, and its
+// characters).
+constexpr size_t kBlockAhead = 8;
+constexpr size_t kTextAhead = 4;
+constexpr qsizetype kTextLinesAhead = 6;
+
+void AskAhead(const std::vector<Message>& taken, size_t next)
+{
+    if (next + kBlockAhead < taken.size())
+        if (const CThreadMsgData* data = taken[next + kBlockAhead].Data.get())
+            __builtin_prefetch(data);
+    if (next + kTextAhead < taken.size())
+        if (const CThreadMsgData* data = taken[next + kTextAhead].Data.get())
+            if (const QString* text = data->TextOrNull()) {
+                // (d_ptr only reads the pointer: nothing detaches.)
+                if (const QArrayData* d = const_cast<QString*>(text)->data_ptr().d_ptr())
+                    __builtin_prefetch(d, 1);
+                const char* chars = reinterpret_cast<const char*>(text->constData());
+                const qsizetype lines = std::min(kTextLinesAhead, (text->size() * qsizetype(sizeof(QChar)) + 63) / 64);
+                for (qsizetype line = 0; line < lines; ++line)
+                    __builtin_prefetch(chars + 64 * line);
+            }
+}
+
 } // namespace
 
 // The window's queue. Messages wait here in the order they came, posted and
@@ -358,6 +386,7 @@ bool CThreadMessageWindow::event(QEvent* e)
             PostWake(this);
             break;
         }
+        AskAhead(shared->Taken, shared->TakenNext);
         Message m = std::move(shared->Taken[shared->TakenNext++]);
         intptr_t result = 0;
         if (handler)
