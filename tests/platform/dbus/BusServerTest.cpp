@@ -322,13 +322,18 @@ TEST_F(BusServerTest, OnlyTheFloodingClientIsRefused)
     std::optional<QDBusPendingCall> answer;
     bool fifthRefusedWhileHeld = false;
     Hold(held, [&] {
-        // Five clients with 10 MB each pass the server's bound: the fifth is refused.
+        // Five clients with 10 MB each pass the server's bound: the fifth is
+        // refused. Each call is sent once the one before waits at the server
+        // (the bus passes on calls of different clients in any order).
+        const int waiting = m_Server->WaitingCalls();
         for (int i = 0; i < 5; ++i) {
             QDBusMessage m =
                 QDBusMessage::createMethodCall(tvdbus::kServiceName, objects[i], kTest, QStringLiteral("Write"));
             m.setArguments({QString(10 * MB, u'x')});
             big << floods[i].asyncCall(m, 60000);
-            WaitFor([] { return false; }, 100);
+            if (i < 4) {
+                EXPECT_TRUE(WaitFor([&] { return m_Server->WaitingCalls() == waiting + i + 1; })) << i;
+            }
         }
         fifthRefusedWhileHeld = WaitFor([&] { return big.last().isFinished(); });
         // A quiet client's small call still gets in.
