@@ -143,6 +143,53 @@ TEST_F(ThreadMessageTest, AFloodIsHandledInSlicesThatLeaveTheThreadFree)
     EXPECT_EQ(window->PendingCount(), 0);
 }
 
+// The window looks at the blocks of the messages ahead of the one it
+// handles: texts of any length (none, short, longer than what it fetches
+// ahead), other blocks and none at all, mixed, each arrive whole, once and in
+// order, also across the ends of the window's slices.
+TEST_F(ThreadMessageTest, MixedBlocksArriveWholeInOrderPastTheLookAhead)
+{
+    handler.Delay = std::chrono::milliseconds(1); // several slices
+    const QString texts[] = {QString(), QStringLiteral("short"), QString(1000, u'x')};
+    for (int i = 0; i < 30; ++i) {
+        switch (i % 4) {
+        case 0:
+            ASSERT_TRUE(PostThreadText(THREADMSG_ADD_OPERATION_STATUS, texts[(i / 4) % 3] + QString::number(i)));
+            break;
+        case 1:
+            ASSERT_TRUE(PostThreadMessage(THREADMSG_STATUS_PANE1, std::make_unique<CountedBlock>(i)));
+            break;
+        case 2:
+            ASSERT_TRUE(PostThreadMessage(THREADMSG_RESET_ALL));
+            break;
+        default:
+            ASSERT_TRUE(PostThreadText(THREADMSG_STATUS_PANE1, texts[2]));
+            break;
+        }
+    }
+    while (handler.Messages.size() < 30)
+        Pump();
+    ASSERT_EQ(handler.Messages.size(), 30u);
+    for (int i = 0; i < 30; ++i) {
+        const Received& r = handler.Messages[size_t(i)];
+        switch (i % 4) {
+        case 0:
+            EXPECT_EQ(r.Text, texts[(i / 4) % 3] + QString::number(i)) << i;
+            break;
+        case 1:
+            EXPECT_EQ(r.Value, i);
+            break;
+        case 2:
+            EXPECT_EQ(r.Code, THREADMSG_RESET_ALL);
+            break;
+        default:
+            EXPECT_EQ(r.Text, texts[2]) << i;
+            break;
+        }
+    }
+    EXPECT_EQ(window->PendingCount(), 0);
+}
+
 TEST_F(ThreadMessageTest, NoMainWindowFailsBothWays)
 {
     window.reset();
