@@ -3,9 +3,13 @@
 #include <QStringEncoder>
 #include <QThreadPool>
 
+#include <zlib.h>
+
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr size_t kCachedBlocks = 4;
@@ -23,6 +27,49 @@ QThreadPool& CompressionPool()
         return p;
     }();
     return *pool;
+}
+// A block's lines packed as qCompress packs them at level 1 (the length,
+// big-endian, then a zlib stream), so that qUncompress reads them back. The
+// compressing thread keeps its deflate state and its output buffer from one
+// block to the next: made and freed for every block, the quarter megabyte
+// they take went back to the system each time, which cost this thread page
+// faults and every processor that runs the program a flush of its address
+// translations.
+QByteArray PackBlock(const QByteArray& plain)
+{
+    struct Packer {
+        z_stream Stream{};
+        bool Ready = false;
+        std::vector<unsigned char> Out;
+        Packer() { Ready = deflateInit(&Stream, 1) == Z_OK; }
+        ~Packer()
+        {
+            if (Ready)
+                deflateEnd(&Stream);
+        }
+    };
+    thread_local Packer packer;
+    if (!packer.Ready || plain.isEmpty())
+        return qCompress(plain, 1);
+    z_stream& z = packer.Stream;
+    if (deflateReset(&z) != Z_OK)
+        return qCompress(plain, 1);
+    const size_t bound = deflateBound(&z, uLong(plain.size()));
+    if (packer.Out.size() < bound)
+        packer.Out.resize(bound);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = packer.Out.data();
+    z.avail_out = uInt(packer.Out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        return qCompress(plain, 1);
+    const size_t size = packer.Out.size() - z.avail_out;
+    QByteArray packed(qsizetype(4 + size), Qt::Uninitialized);
+    const auto length = uint32_t(plain.size());
+    const unsigned char header[4] = {uchar(length >> 24), uchar(length >> 16), uchar(length >> 8), uchar(length)};
+    std::memcpy(packed.data(), header, 4);
+    std::memcpy(packed.data() + 4, packer.Out.data(), size);
+    return packed;
 }
 } // namespace
 
@@ -142,7 +189,7 @@ void COutputLineModel::SealFullBlock()
         ++m_pCompressor->InFlight;
     }
     CompressionPool().start([compressor = m_pCompressor, generation, index, plain = QByteArray(plain)]() mutable {
-        QByteArray packed = qCompress(plain, 1);
+        QByteArray packed = PackBlock(plain);
         packed.squeeze();
         // Let go of the lines before the model may: this thread then never
         // frees what the user-interface thread allocated (the allocator
