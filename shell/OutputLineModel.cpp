@@ -28,13 +28,17 @@ QThreadPool& CompressionPool()
     }();
     return *pool;
 }
+
 // A block's lines packed as qCompress packs them at level 1 (the length,
 // big-endian, then a zlib stream), so that qUncompress reads them back. The
 // compressing thread keeps its deflate state and its output buffer from one
 // block to the next: made and freed for every block, the quarter megabyte
 // they take went back to the system each time, which cost this thread page
 // faults and every processor that runs the program a flush of its address
-// translations.
+// translations. A block of unusually long lines, whose output would not fit
+// the kept buffer's limit, is packed by qCompress itself.
+constexpr size_t kMaxKeptOutput = size_t(4) << 20;
+
 QByteArray PackBlock(const QByteArray& plain)
 {
     struct Packer {
@@ -55,6 +59,8 @@ QByteArray PackBlock(const QByteArray& plain)
     if (deflateReset(&z) != Z_OK)
         return qCompress(plain, 1);
     const size_t bound = deflateBound(&z, uLong(plain.size()));
+    if (bound > kMaxKeptOutput)
+        return qCompress(plain, 1);
     if (packer.Out.size() < bound)
         packer.Out.resize(bound);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));

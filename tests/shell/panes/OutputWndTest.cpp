@@ -137,6 +137,26 @@ TEST_F(OutputWndTest, ManyLinesKeepTheirTextsAndOrderAcrossStorageBlocks)
         EXPECT_EQ(list->GetText(i), QStringLiteral("r2 %1").arg(i)) << i;
 }
 
+// A block of very long lines (over 4 MB) is packed apart from the others and
+// reads back as well, and the blocks after it still do.
+TEST_F(OutputWndTest, BlocksOfVeryLongLinesReadBackAsTheOthers)
+{
+    COutputWnd pane;
+    COutputList* list = pane.GetStatusList();
+    list->ResetContent();
+    const QString wide(4200, u'w');
+    const int n = 2 * COutputLineModel::kBlockLines + 3;
+    for (int i = 0; i < n; ++i)
+        list->AddString(i < COutputLineModel::kBlockLines ? wide + QString::number(i) : QStringLiteral("short %1").arg(i));
+    auto* lines = qobject_cast<COutputLineModel*>(list->model());
+    ASSERT_NE(lines, nullptr);
+    lines->WaitForCompression();
+    for (int i : {0, COutputLineModel::kBlockLines - 1})
+        EXPECT_EQ(list->GetText(i), wide + QString::number(i)) << i;
+    for (int i : {COutputLineModel::kBlockLines, n - 1})
+        EXPECT_EQ(list->GetText(i), QStringLiteral("short %1").arg(i)) << i;
+}
+
 TEST_F(OutputWndTest, ListViewShowsTheLastLinesAndSelectsByClickAndKeys)
 {
     COutputWnd pane;
