@@ -1,6 +1,7 @@
 #include "shell/OutputLineModel.h"
 
 #include <QStringEncoder>
+#include <QtEndian>
 #include <QThreadPool>
 
 #include <zlib.h>
@@ -71,9 +72,7 @@ QByteArray PackBlock(const QByteArray& plain)
         return qCompress(plain, 1);
     const size_t size = packer.Out.size() - z.avail_out;
     QByteArray packed(qsizetype(4 + size), Qt::Uninitialized);
-    const auto length = uint32_t(plain.size());
-    const unsigned char header[4] = {uchar(length >> 24), uchar(length >> 16), uchar(length >> 8), uchar(length)};
-    std::memcpy(packed.data(), header, 4);
+    qToBigEndian(quint32(plain.size()), packed.data());
     std::memcpy(packed.data() + 4, packer.Out.data(), size);
     return packed;
 }
