@@ -2,6 +2,7 @@
 
 #include "platform/ribbon/KeyTipAssigner.h"
 #include "platform/ribbon/RibbonBar.h"
+#include "platform/ribbon/RibbonPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -340,9 +341,14 @@ bool CRibbonKeyTips::ElementBadge(CMFCRibbonBaseElement* element, Badge& badge)
     badge.text = element->GetText();
     badge.given = element->GetKeys();
     badge.fallback = element->GetToolTipText().isEmpty() ? element->GetDescription() : element->GetToolTipText();
-    // A combo box without a label of its own goes by what it shows.
-    if (auto* combo = qobject_cast<QComboBox*>(view); combo && badge.fallback.isEmpty())
-        badge.fallback = combo->currentText().isEmpty() ? combo->placeholderText() : combo->currentText();
+    // A control without a label of its own (a combo box) goes by the caption
+    // of its group, else by its id; never by the value it shows, so that its
+    // letter, and the letters of the controls after it, stay put.
+    if (badge.fallback.isEmpty())
+        if (const CMFCRibbonPanel* panel = element->GetParentPanel())
+            badge.fallback = panel->GetName();
+    if (badge.fallback.isEmpty() && element->GetID() > 0)
+        badge.fallback = QString::number(element->GetID());
     badge.owner = m_pBar;
     badge.anchor = QRect(area->mapTo(m_pBar, QPoint()), area->size());
     badge.enabled = view->isEnabled() && !element->IsDisabled();
