@@ -1,6 +1,7 @@
 #include "platform/scripting/JScriptEngine.h"
 
 #include "platform/scripting/JScriptLanguage.h"
+#include "platform/scripting/JScriptSource.h"
 #include "platform/scripting/ScriptRun.h"
 #include "platform/scripting/ScriptValues.h"
 
@@ -202,6 +203,7 @@ public:
     QJSEngine engine;
     QJSValue wrap;
     QJSValue tag;
+    QJSValue settle;
 
     // Throws an Error with the language's number (the HRESULT) and description.
     void Throw(const QString& message, HRESULT hr)
@@ -475,6 +477,7 @@ struct CJScriptEngine::State {
         const QJSValue errors = language.call({host.engine.globalObject()});
         const QJSValue prelude = host.engine.evaluate(QString::fromUtf8(kPrelude));
         const QJSValue made = prelude.call({host.engine.newQObject(&host), errors.property(0), errors.property(1)});
+        host.settle = errors.property(2);
         host.wrap = made.property(0);
         host.tag = made.property(2);
         host.engine.globalObject().setProperty(QStringLiteral("ActiveXObject"), made.property(1));
@@ -503,7 +506,7 @@ HRESULT CJScriptEngine::Compile(const QString& text, ScriptError& error)
     // The Function constructor parses the text as a function body alone, so
     // nothing of it runs and it can't reach outside that body.
     QJSValue global = host.engine.globalObject();
-    global.setProperty(QStringLiteral("__tarvelinSource"), text);
+    global.setProperty(QStringLiteral("__tarvelinSource"), jscript::EngineSource(text));
     QStringList trace;
     const QJSValue compiled =
         host.engine.evaluate(QStringLiteral("new Function(__tarvelinSource)"), QStringLiteral("<script>"), 1, &trace);
@@ -523,6 +526,7 @@ HRESULT CJScriptEngine::Run(const QString& text, VARIANT* result, ScriptError& e
     HRESULT hr = S_OK;
     std::mutex lock;
     QJSEngine* running = nullptr;
+    const QString source = jscript::EngineSource(text);
     auto work = [&] {
         State state;
         JsHost& host = state.host;
@@ -531,7 +535,7 @@ HRESULT CJScriptEngine::Run(const QString& text, VARIANT* result, ScriptError& e
             running = &host.engine;
         }
         QStringList trace;
-        const QJSValue value = host.engine.evaluate(text, QStringLiteral("<script>"), 1, &trace);
+        const QJSValue value = host.engine.evaluate(source, QStringLiteral("<script>"), 1, &trace);
         {
             std::lock_guard guard(lock);
             running = nullptr;
@@ -540,6 +544,7 @@ HRESULT CJScriptEngine::Run(const QString& text, VARIANT* result, ScriptError& e
             error.description = scriptrun::StoppedText();
             hr = DISP_E_EXCEPTION;
         } else if (!trace.isEmpty() || (value.isError() && host.engine.hasError())) {
+            host.settle.call({value});
             TakeError(value, error);
             const QString name = value.property(QStringLiteral("name")).toString();
             hr = name == QLatin1String("SyntaxError") && trace.isEmpty() ? OLESCRIPT_E_SYNTAX : DISP_E_EXCEPTION;
