@@ -20,13 +20,18 @@ namespace {
 // the wrapped object; kinds and method functions are kept per object.
 const char* const kPrelude = R"JS(
 (function (host, raise, unsupported) {
+    // The host objects' methods are taken once: reading a method of a host
+    // object makes a new function object each time, which cost a call from
+    // the script into the object model 10 us and more.
+    var hostCreate = host.create, hostEnumerate = host.enumerate;
     var wrap = function (h) {
+        var hkind = h.kind, hget = h.get, hset = h.set, hcall = h.call;
         var kinds = Object.create(null);
         var methods = Object.create(null);
         var kindOf = function (name) {
             var k = kinds[name];
             if (k === undefined)
-                kinds[name] = k = h.kind(name);
+                kinds[name] = k = hkind(name);
             return k;
         };
         return new Proxy({}, {
@@ -39,11 +44,11 @@ const char* const kPrelude = R"JS(
                 if (k === 0)
                     unsupported();
                 if (k === 1)
-                    return h.get(name);
+                    return hget(name);
                 var m = methods[name];
                 if (m === undefined) {
                     m = methods[name] = function () {
-                        return h.call(name, Array.prototype.slice.call(arguments));
+                        return hcall(name, Array.prototype.slice.call(arguments));
                     };
                 }
                 return m;
@@ -51,16 +56,16 @@ const char* const kPrelude = R"JS(
             set: function (target, name, value) {
                 if (typeof name !== 'string' || kindOf(name) === 0)
                     unsupported();
-                h.set(name, value);
+                hset(name, value);
                 return true;
             },
             has: function (target, name) {
-                return typeof name === 'string' && h.kind(name) !== 0;
+                return typeof name === 'string' && kindOf(name) !== 0;
             }
         });
     };
     var create = function (progId) {
-        return wrap(host.create(String(progId)));
+        return wrap(hostCreate(String(progId)));
     };
     var fail = function (code, text) {
         raise('Error', code, text);
@@ -117,7 +122,7 @@ const char* const kPrelude = R"JS(
         else if (Array.isArray(c))
             items = Array.prototype.slice.call(c);
         else if (typeof c === 'object' && c.__dispatch)
-            items = host.enumerate(c.__dispatch);
+            items = hostEnumerate(c.__dispatch);
         if (!Array.isArray(items))
             unsupported();
         this._items = items;
