@@ -19,9 +19,8 @@ bool IsLineEnd(QChar c) { return c == u'\n' || c == u'\r' || c == QChar(0x2028) 
 // Words after which a slash starts a regular expression, not a division.
 bool IsExpressionKeyword(QStringView word)
 {
-    static const char16_t* const kWords[] = {u"return", u"typeof", u"instanceof", u"in",   u"of",    u"new",
-                                             u"delete", u"void",   u"throw",      u"case", u"do",    u"else",
-                                             u"yield",  u"await"};
+    static const char16_t* const kWords[] = {u"return", u"typeof", u"instanceof", u"in", u"new",
+                                             u"delete", u"void",   u"throw",      u"case", u"do", u"else"};
     for (const char16_t* w : kWords) {
         if (word == QStringView(w))
             return true;
