@@ -4,6 +4,7 @@
 
 #include "platform/scripting/JScriptEngine.h"
 #include "platform/scripting/PythonEngine.h"
+#include "platform/scripting/ScriptRun.h"
 #include "platform/scripting/VBScriptEngine.h"
 #include "tests/support/ScriptTestObject.h"
 
@@ -212,6 +213,9 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     QCoreApplication app(argc, argv);
     tvtest::ScriptTestDocument::Register();
+    // A run is timed to its end: the question whether to stop a long run
+    // (whose answer, with no one to ask, is to stop it) comes after an hour.
+    scriptrun::SetQuestionDelay(3600 * 1000);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
