@@ -215,8 +215,9 @@ const char* const kPrelude = R"JS(
     // month) with the day and the year in any order; times h:[m[:s]] with
     // AM or PM; UTC, GMT, the North American zones and +hhmm offsets;
     // weekday names ignored, commas and blanks alike, text in parentheses
-    // left out. Years of two digits are 1900 and on. Anything else, the
-    // ISO forms included, the engine's own reading decides.
+    // left out. Years of two digits from 70 on are 1970 to 1999, below 70
+    // 2000 to 2069 (as the engine's own short dates write them). Anything
+    // else, the ISO forms included, the engine's own reading decides.
     var NativeDate = Date;
     var nativeParse = Date.parse;
     var months = ['january', 'february', 'march', 'april', 'may', 'june', 'july', 'august', 'september', 'october',
@@ -234,7 +235,10 @@ const char* const kPrelude = R"JS(
     };
     var isDigit = function (c) { return c >= '0' && c <= '9'; };
     var isLetter = function (c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    var twoDigitYear = function (digits) { return digits.length <= 2 ? 1900 + Number(digits) : Number(digits); };
+    var twoDigitYear = function (digits) {
+        var y = Number(digits);
+        return digits.length > 2 ? y : y < 70 ? 2000 + y : 1900 + y;
+    };
     var readDate = function (source) {
         var text = '', depth = 0, i;
         for (i = 0; i < source.length; ++i) {
@@ -348,7 +352,7 @@ const char* const kPrelude = R"JS(
             } else if (day === undefined) {
                 day = v;
             } else if (year === undefined) {
-                year = 1900 + v;
+                year = twoDigitYear(numbers[i]);
             } else {
                 return NaN;
             }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <vector>
 
 namespace {
@@ -316,6 +318,7 @@ TEST_F(JScriptObjectsTest, DatesAreReadAsJScriptReadsThem)
         {"July 10 1995 10:11 PM", "new Date(1995, 6, 10, 22, 11)"},
         {"10 July, 1995", "new Date(1995, 6, 10)"},
         {"July 10, 95", "new Date(1995, 6, 10)"},
+        {"5/6/03 7:08 PM", "new Date(2003, 4, 6, 19, 8)"},      // years below 70 are this century's
         {"Jan 5, 1996 08:47:00", "new Date(1996, 0, 5, 8, 47)"},
         {"November 1, 1997 10:15 AM", "new Date(1997, 10, 1, 10, 15)"},
         {"Tuesday November 9 1996", "new Date(1996, 10, 9)"},  // the weekday is wrong and ignored
@@ -342,17 +345,23 @@ TEST_F(JScriptObjectsTest, DatesAreReadAsJScriptReadsThem)
         EXPECT_EQ(RunJScript(text, result), S_OK) << c.text << "\n" << result.toStdString();
         EXPECT_EQ(result, QStringLiteral("same")) << c.text;
     }
-    // What the engine writes, it reads back; the constructor keeps its other forms.
-    QString result;
-    EXPECT_EQ(RunJScript(QStringLiteral(
-                             "var d = new Date(2003, 4, 6, 19, 8, 9), t = d.getTime();"
-                             " [Date.parse(d.toString()) === t, Date.parse(d.toUTCString()) === t,"
-                             " Date.parse(d.toLocaleString()) === t, new Date(d.toString()).getTime() === t,"
-                             " new Date(t).getTime() === t, new Date(d).getTime() === t, new Date(2003, 4).getMonth(),"
-                             " typeof Date(), d instanceof Date, d.constructor === Date, Date.length].join()"),
-                         result),
-              S_OK);
-    EXPECT_EQ(result, QStringLiteral("true,true,true,true,true,true,4,string,true,true,7"));
+    // What the engine writes, it reads back, in the locale's own form too;
+    // the constructor keeps its other forms.
+    const QLocale locale;
+    for (const char* name : {"C", "en_US"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        QString result;
+        EXPECT_EQ(RunJScript(QStringLiteral(
+                                 "var d = new Date(2003, 4, 6, 19, 8), t = d.getTime();"
+                                 " [Date.parse(d.toString()) === t, Date.parse(d.toUTCString()) === t,"
+                                 " Date.parse(d.toLocaleString()) === t, new Date(d.toString()).getTime() === t,"
+                                 " new Date(t).getTime() === t, new Date(d).getTime() === t, new Date(2003, 4).getMonth(),"
+                                 " typeof Date(), d instanceof Date, d.constructor === Date, Date.length].join()"),
+                             result),
+                  S_OK);
+        EXPECT_EQ(result, QStringLiteral("true,true,true,true,true,true,4,string,true,true,7")) << name;
+    }
+    QLocale::setDefault(locale);
 }
 
 // Number literals and string escapes in octal, the engine's name and
