@@ -199,11 +199,6 @@ void CRecoveryManager::SetOpeners(CopyOpener openCopy, FileOpener openFile)
     m_OpenFile = std::move(openFile);
 }
 
-void CRecoveryManager::SetInterval(int milliseconds)
-{
-    m_Timer.setInterval(std::max(0, milliseconds));
-}
-
 QString CRecoveryManager::RecoveryQuestion(const QStringList& documents)
 {
     return QStringLiteral("Tarvelin ended without closing these documents, and their automatically saved "

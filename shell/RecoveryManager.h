@@ -89,7 +89,6 @@ public:
     void EndSession();
     bool IsSessionEnding() const { return m_bSessionEnding; }
 
-    void SetInterval(int milliseconds);
     int Interval() const { return m_Timer.interval(); }
     const QString& Folder() const { return m_Folder; }
     // This program's session id (empty before Start).

@@ -20,7 +20,6 @@ public:
 
     explicit CSimulationViewAdapter(CTarvelinView* view);
 
-    CTarvelinView* SimulationView() const { return m_pView; }
     // The adapter of a layer view (null when the view is of another kind).
     static CTarvelinView* SimulationViewOf(CView* view);
 

@@ -320,12 +320,6 @@ void CChartCtrl::RemoveAllSeries()
     m_Series.clear();
 }
 
-CChartLineSerie* CChartCtrl::GetSerie(unsigned id) const
-{
-    auto it = m_Series.find(id);
-    return it == m_Series.end() ? nullptr : it->second.get();
-}
-
 CChartLineSerie* CChartCtrl::GetFirstSerie() const
 {
     return m_Series.empty() ? nullptr : m_Series.begin()->second.get();
