@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QtEndian>
 
@@ -135,6 +136,14 @@ protected:
             const std::optional<qint64> ms = Start();
             EXPECT_TRUE(ms.has_value()) << "a clean start did not answer";
             clean = Settled();
+            if (!qEnvironmentVariableIsEmpty("TV_KEEP_SCREEN"))
+                clean.save(qEnvironmentVariable("TV_KEEP_SCREEN"));
+            // The window is on the picture: far more than a few colours.
+            QSet<QRgb> colours;
+            for (int y = 0; y < clean.height(); y += 4)
+                for (int x = 0; x < clean.width(); x += 4)
+                    colours.insert(clean.pixel(x, y));
+            EXPECT_GT(colours.size(), 50) << "the clean start's window is not on the screen";
             std::printf("[ figures ] a clean start answered after %lld ms\n", static_cast<long long>(ms.value_or(-1)));
             End();
         }
