@@ -50,6 +50,17 @@ CRichTextFormat FromCharFormat(const QTextCharFormat& f, qreal dpi)
     return format;
 }
 
+bool HasLongWord(const QString& text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= CAutoRichEditCtrl::kLongWord)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CAutoRichEditCtrl::CAutoRichEditCtrl(QWidget* parent) : QTextEdit(parent)
@@ -57,6 +68,30 @@ CAutoRichEditCtrl::CAutoRichEditCtrl(QWidget* parent) : QTextEdit(parent)
     // Pasted text keeps the formats this control can store.
     setAcceptRichText(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
+    ResetWordWrap();
+    connect(document(), &QTextDocument::contentsChange, this, &CAutoRichEditCtrl::OnContentsChange);
+}
+
+void CAutoRichEditCtrl::ResetWordWrap() { setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere); }
+
+void CAutoRichEditCtrl::WrapAnywhereFor(const QString& text)
+{
+    if (wordWrapMode() != QTextOption::WrapAnywhere && HasLongWord(text))
+        setWordWrapMode(QTextOption::WrapAnywhere);
+}
+
+void CAutoRichEditCtrl::OnContentsChange(int position, int, int charsAdded)
+{
+    // Typed or pasted text: the paragraphs it went into, word by word.
+    if (charsAdded <= 0 || wordWrapMode() == QTextOption::WrapAnywhere)
+        return;
+    const QTextBlock last = document()->findBlock(position + charsAdded);
+    for (QTextBlock block = document()->findBlock(position); block.isValid(); block = block.next()) {
+        if (block.length() > kLongWord)
+            WrapAnywhereFor(block.text());
+        if (block == last)
+            break;
+    }
 }
 
 CRichTextDocument CAutoRichEditCtrl::ToRichText() const
@@ -94,6 +129,13 @@ QString CAutoRichEditCtrl::GetRTF() const
 
 void CAutoRichEditCtrl::InsertRichText(const CRichTextDocument& document)
 {
+    // Before the text goes in: changing the mode afterwards would lay it out twice.
+    for (const CRichTextParagraph& paragraph : document.paragraphs) {
+        QString text;
+        for (const CRichTextRun& run : paragraph.runs)
+            text += run.text;
+        WrapAnywhereFor(text);
+    }
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     cursor.removeSelectedText();

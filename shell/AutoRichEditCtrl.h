@@ -33,7 +33,18 @@ public:
     CRichTextDocument ToRichText() const;
     void InsertRichText(const CRichTextDocument& document);
 
+    // Words at least this long are broken anywhere: the text layout looks for a word boundary
+    // over the rest of such a word at every line it fills, which for a word of millions of
+    // characters takes minutes. Shorter words wrap at their boundaries.
+    static constexpr qsizetype kLongWord = 4096;
+    // Back to wrapping at word boundaries (for an empty control about to be filled).
+    void ResetWordWrap();
+
 private:
+    // Breaks lines anywhere once the text holds a long word.
+    void WrapAnywhereFor(const QString& text);
+    void OnContentsChange(int position, int charsRemoved, int charsAdded);
+
     void ToggleSelection(const std::function<bool(const QTextCharFormat&)>& has,
                          const std::function<void(QTextCharFormat&, bool)>& set);
 };

@@ -208,6 +208,7 @@ void CExpermentNotesView::Show(const QString& rtf, bool edited)
     m_bLoading = true;
     m_pEdit->setUndoRedoEnabled(false);
     m_pEdit->clear();
+    m_pEdit->ResetWordWrap();
     m_pEdit->setCurrentCharFormat(QTextCharFormat());
     m_pEdit->SetRTF(rtf);
     m_pEdit->moveCursor(QTextCursor::Start);
@@ -219,6 +220,9 @@ void CExpermentNotesView::Show(const QString& rtf, bool edited)
 
 void CExpermentNotesView::SetNotesText(CTarvelinDoc* doc, const QString& rtf)
 {
+    // Shown already, as given: laying long notes out again would only cost time.
+    if (doc && doc == m_pShownDoc && !m_bEdited && rtf == m_strRtf)
+        return;
     if (m_pShownDoc && m_bEdited)
         m_KeptNotes.insert(m_pShownDoc, m_pEdit->GetRTF());
     m_pShownDoc = doc;

@@ -11,6 +11,7 @@
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonBar.h"
 #include "platform/threadmsg/ThreadMessageWindow.h"
+#include "shell/FrameStateCheck.h"
 #include "shell/OutputWnd.h"
 #include "shell/PropertiesWnd.h"
 #include "shell/ScriptCommands.h"
@@ -256,12 +257,26 @@ void CMainFrame::RestoreWindowState()
 {
     QByteArray state;
     CAppProfile& profile = AfxGetAppProfile();
-    if (profile.GetProfileBinary(QStringLiteral("Workspace"), QStringLiteral("FrameState"), state))
-        restoreState(state);
+    bool kept = profile.GetProfileBinary(QStringLiteral("Workspace"), QStringLiteral("FrameState"), state);
+    if (kept) {
+        // A layout is applied only whole; otherwise the panes stay as created, the default
+        // layout, with none auto-hidden.
+        const QByteArray defaults = saveState();
+        if (!CFrameStateCheck::IsSound(state)) {
+            qWarning("The kept window layout (%lld bytes) can't be read; the default layout is used",
+                     static_cast<long long>(state.size()));
+            kept = false;
+        } else if (!restoreState(state)) {
+            qWarning("The kept window layout can't be applied; the default layout is used");
+            restoreState(defaults);
+            kept = false;
+        }
+    }
     // Which panes are auto-hidden (the window's state has them hidden where
     // they dock when pinned again).
     QByteArray autoHide;
-    profile.GetProfileBinary(QStringLiteral("Workspace"), QStringLiteral("AutoHidePanes"), autoHide);
+    if (kept)
+        profile.GetProfileBinary(QStringLiteral("Workspace"), QStringLiteral("AutoHidePanes"), autoHide);
     if (m_pDocking)
         m_pDocking->RestoreState(autoHide);
     if (m_pRibbon && profile.GetProfileInt(QStringLiteral("Workspace"), QStringLiteral("RibbonMinimized"), 0) &&

@@ -1,5 +1,6 @@
 #include "shell/RecoveryStore.h"
 
+#include "platform/savefile/RegularFile.h"
 #include "platform/savefile/SaveFile.h"
 
 #include <QDateTime>
@@ -302,32 +303,7 @@ QList<CRecoverySession> CRecoveryStore::ClaimAbandoned()
 
 bool CRecoveryStore::ReadRegularFile(const QString& path, qint64 limit, QByteArray* bytes)
 {
-    bytes->clear();
-    // Non-blocking: a FIFO would otherwise hold the caller in open() until a writer comes.
-    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && st.st_size <= limit;
-    if (ok) {
-        bytes->resize(qsizetype(st.st_size));
-        qsizetype done = 0;
-        while (done < bytes->size()) {
-            const ssize_t n = ::read(fd, bytes->data() + done, size_t(bytes->size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        // A file cut short meanwhile is read as far as it goes; one that grew, to its old size.
-        bytes->truncate(done);
-        ok = done == qsizetype(st.st_size);
-    }
-    ::close(fd);
-    if (!ok)
-        bytes->clear();
-    return ok;
+    return ::ReadRegularFile(path, limit, bytes, RegularFileLinks::Refuse) == RegularFileResult::Read;
 }
 
 QString CRecoveryStore::DamagedFolder() const { return FilePath(kDamagedFolder); }

@@ -12,6 +12,7 @@
 #include "platform/ini/PrivateProfile.h"
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/registry/AppProfile.h"
+#include "platform/registry/RegKey.h"
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonBar.h"
@@ -368,10 +369,25 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
             &DocManager());
     }
 
+    ReportRefusedSettings();
     AddinEvents().FireOnApplicationLaunched();
     m_bInitDone = true;
     m_nStartupExitCode = 0;
     return true;
+}
+
+QString CTarvelinApp::RefusedSettingsText()
+{
+    return QStringLiteral("The settings file %1 can't be read as a regular file of at most 64 MB: the default "
+                          "settings are used, and no settings are saved.")
+        .arg(QDir::toNativeSeparators(RegistryHiveFile(HKEY_CURRENT_USER)));
+}
+
+void CTarvelinApp::ReportRefusedSettings()
+{
+    // The profile reads as empty and is never written (platform/registry).
+    if (m_pMainWnd && RegistryHiveRefused(HKEY_CURRENT_USER))
+        m_pMainWnd->statusBar()->showMessage(RefusedSettingsText(), 60000);
 }
 
 void CTarvelinApp::StartRecovery()

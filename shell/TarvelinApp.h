@@ -97,6 +97,9 @@ public:
 
     // The About box (command 57664).
     void OnAppAbout();
+    // What the status bar says at start-up when the user's settings file is refused (not a
+    // regular file, or too large): the program then runs with the default settings.
+    static QString RefusedSettingsText();
 
     // Whether OLE failing is simulated (tests).
     void SetOleInitFailsForTest(bool fails) { m_bOleFailsForTest = fails; }
@@ -134,6 +137,7 @@ private:
     void InstallDropHandler();
     void RebuildActiveScene();
     void StartRecovery();
+    void ReportRefusedSettings();
     // A client's server ends once no client holds an object.
     void StartAutomationLifetime();
     void EndAutomationServerIfUnused();

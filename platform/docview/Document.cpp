@@ -3,6 +3,7 @@
 #include "platform/docview/DocumentObserver.h"
 
 #include "platform/msgbox/MessageBoxService.h"
+#include "platform/savefile/RegularFile.h"
 #include "platform/savefile/SaveFile.h"
 
 #include <QFile>
@@ -40,21 +41,30 @@ bool CDocument::OnNewDocument()
 
 bool CDocument::OnOpenDocument(const QString& pathName)
 {
-    QFile file(pathName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    m_bLoadDamaged = false;
+    // Only a regular file within the bound: a FIFO would hold the program and a kernel file
+    // such as /proc/self/pagemap would take its memory.
+    QByteArray bytes;
+    const RegularFileResult read = ReadRegularFile(pathName, kMaxDocumentBytes, &bytes);
+    if (read == RegularFileResult::Refused) {
+        // Something other than a document file: the failure names it.
+        const CArchiveException e(CArchiveException::genericException, pathName);
+        ReportSaveLoadException(pathName, &e, false);
+        return false;
+    }
+    if (read != RegularFileResult::Read) {
         ReportSaveLoadException(pathName, nullptr, false);
         return false;
     }
     DeleteContents();
     SetModifiedFlag(true); // dirty while the data come in
     try {
-        // One read of the whole file; the archive is parsed from memory.
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            AfxThrowArchiveException(CArchiveException::genericException, pathName);
+        // The archive is parsed from memory.
         if (!bytes.isEmpty()) {
             CArchive ar(&bytes, CArchive::load, pathName);
             Serialize(ar);
+            // Serialize caught and showed the failure itself and keeps what was read.
+            m_bLoadDamaged = ar.IsFailed();
         }
     } catch (const CException& e) {
         DeleteContents();
@@ -125,7 +135,14 @@ bool CDocument::OpenFrom(const QString& pathName)
 {
     if (!OnOpenDocument(pathName))
         return false;
-    SetPathName(pathName);
+    if (m_bLoadDamaged) {
+        // What was read of a damaged file stays open under the file's name but without its
+        // path: a Save then asks where to, rather than replacing the file with less than it held.
+        m_strPathName.clear();
+        SetTitle(QFileInfo(pathName).fileName());
+    } else {
+        SetPathName(pathName);
+    }
     return true;
 }
 

@@ -4,7 +4,8 @@
 //
 //   OnNewDocument        empties the contents and the path name, clears the modified flag.
 //   OnOpenDocument(p)    reads p into memory and loads it through Serialize only when the file
-//                        is not empty (an empty file leaves the document as constructed).
+//                        is not empty (an empty file leaves the document as constructed). Only
+//                        a regular file of at most kMaxDocumentBytes is read.
 //   OnSaveDocument(p)    stores through Serialize into memory, writes that to a temporary file in
 //                        p's folder and renames it over p once it is complete on disk, so a
 //                        failed save (a full disk, a failed sync) leaves the old file as it was.
@@ -12,7 +13,8 @@
 //                        which destroys its windows and the document itself.
 //
 // As with the class library, the caller (the document template, the file commands) sets the path
-// name after a successful open or save: OpenFrom and SaveTo do both in one call. Failures that
+// name after a successful open or save: OpenFrom and SaveTo do both in one call (a file whose
+// archive fails part-way opens with what was read, but without its path). Failures that
 // escape Serialize are shown in a message box with the failure's own text.
 
 #include "platform/archive/Archive.h"
@@ -46,8 +48,15 @@ public:
     virtual bool OnSaveDocument(const QString& pathName);
     virtual void OnCloseDocument();
 
-    // OnOpenDocument / OnSaveDocument, then SetPathName on success.
+    // Far above any real document; a larger file is not opened.
+    static constexpr qint64 kMaxDocumentBytes = qint64(256) << 20;
+
+    // OnOpenDocument / OnSaveDocument, then SetPathName on success. A file whose archive failed
+    // part-way keeps no path (its title is the file's name), so that a Save asks for a name
+    // rather than replacing the damaged original with what could be read of it.
     bool OpenFrom(const QString& pathName);
+    // Whether the last OnOpenDocument read a damaged archive (it kept what was read).
+    bool WasLoadDamaged() const { return m_bLoadDamaged; }
     bool SaveTo(const QString& pathName);
 
     // Called at the end of OnCloseDocument with this document; it may delete the document.
@@ -63,5 +72,6 @@ private:
     QString m_strPathName;
     QString m_strTitle;
     bool m_bModified = false;
+    bool m_bLoadDamaged = false;
     std::function<void(CDocument*)> m_CloseHandler;
 };

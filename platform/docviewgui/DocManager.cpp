@@ -196,8 +196,12 @@ bool CDocManager::DoSave(CDocument* pDocument, bool bReplace)
         QString suggested = path;
         const CMultiDocTemplate* t = GetDocTemplate();
         const QString ext = t ? t->GetDocString(CMultiDocTemplate::filterExt) : QString();
-        if (suggested.isEmpty())
-            suggested = pDocument->GetTitle() + ext;
+        if (suggested.isEmpty()) {
+            // A damaged file's document is titled with its file name, extension included.
+            suggested = pDocument->GetTitle();
+            if (!suggested.endsWith(ext, Qt::CaseInsensitive))
+                suggested += ext;
+        }
         path = m_ChooseSave ? m_ChooseSave(suggested) : QString();
         if (path.isEmpty())
             return false;

@@ -506,6 +506,12 @@ QString RegistryHiveFile(HKEY root)
     return tvreg::HiveFile(id);
 }
 
+bool RegistryHiveRefused(HKEY root)
+{
+    HiveId id;
+    return RootOf(root, id) && tvreg::IsRefused(id);
+}
+
 void RegistryResetCache()
 {
     tvreg::ResetCache();

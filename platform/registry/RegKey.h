@@ -161,6 +161,10 @@ public:
 
 // The file that holds a root's hive (see above); empty for other handles.
 QString RegistryHiveFile(HKEY root);
+// Whether the root's hive file is refused: something other than a regular file stands at its
+// path, a file too large to be one the program wrote, or one that can't be read. The hive then
+// reads as empty and is never written, so nothing is written into or over that file.
+bool RegistryHiveRefused(HKEY root);
 // Forgets every cached hive so that the next access reads the files named by
 // the current environment (tests that move XDG folders).
 void RegistryResetCache();

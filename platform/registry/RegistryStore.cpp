@@ -1,5 +1,6 @@
 #include "platform/registry/RegistryStore.h"
 
+#include "platform/savefile/RegularFile.h"
 #include "platform/savefile/SaveFile.h"
 
 #include <QDir>
@@ -413,13 +414,24 @@ void Load(Hive& h, const QString& path)
     h.stamp = StampOf(path);
     if (!h.stamp.exists)
         return;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Only a regular file within the bound: a FIFO, a device or a kernel file in its place
+    // would hold the program or take its memory. Such a file is never written over.
+    QByteArray data;
+    switch (ReadRegularFile(path, kMaxHiveBytes, &data)) {
+    case RegularFileResult::Read:
+        break;
+    case RegularFileResult::Missing:
+        return;
+    case RegularFileResult::Refused:
+        qWarning("Registry file %s is not a regular file of at most %lld bytes; it is not used",
+                 qPrintable(path), static_cast<long long>(kMaxHiveBytes));
+        h.unreadable = true;
+        return;
+    case RegularFileResult::Unreadable:
         qWarning("Registry file %s can't be read", qPrintable(path));
         h.unreadable = true;
         return;
     }
-    const QByteArray data = f.readAll();
     if (!Parse(data, h.root))
         KeepDamagedCopy(path, data);
 }
@@ -525,6 +537,16 @@ LONG WithHive(HiveId id, bool write, const std::function<LONG(Node& root)>& fn)
     if (ownLock)
         DropFileLock(h);
     return saved;
+}
+
+bool IsRefused(HiveId id)
+{
+    Hive& h = g_hives[static_cast<int>(id)];
+    std::lock_guard<std::recursive_mutex> lock(h.mutex);
+    const QString path = HiveFile(id);
+    if (!h.batchLock)
+        Refresh(h, path);
+    return h.unreadable;
 }
 
 void BeginBatch()

@@ -22,6 +22,8 @@ constexpr int kMaxKeyName = 255;       // characters of one key name
 constexpr int kMaxKeyDepth = 512;      // key levels below a hive's root
 constexpr int kMaxValueName = 16383;   // characters of a value name
 constexpr int kMaxValuesPerKey = 65536;
+// A hive file larger than this is not one the program wrote (its values are a few kilobytes).
+constexpr qint64 kMaxHiveBytes = qint64(64) << 20;
 
 struct Node {
     Node() = default;
@@ -56,6 +58,9 @@ KeyPath Resolve(HiveId hive, const QStringList& base, const QString& subKey);
 LONG WithHive(HiveId hive, bool write, const std::function<LONG(Node& root)>& fn);
 
 QString HiveFile(HiveId hive);
+// Whether the hive's file is refused (not a regular file, over kMaxHiveBytes, or unreadable):
+// the hive is then empty and every write fails.
+bool IsRefused(HiveId hive);
 void BeginBatch();
 void EndBatch();
 void ResetCache();

@@ -12,11 +12,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <random>
 
 namespace {
@@ -239,6 +241,65 @@ TEST_F(Registry, UnreadableFileIsNeverOverwritten)
     EXPECT_NE(k.Create(HKEY_CURRENT_USER, QStringLiteral("Software\\New")), ERROR_SUCCESS);
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(ReadFile(file), QByteArray("TVREG 1\nK\tSoftware\\Keep\nE\n"));
+}
+
+// What stands at the hive's path when it is not the file the program wrote: nothing of it is
+// read (a FIFO would hold the reader for ever, /dev/zero and /proc/self/pagemap would fill its
+// memory), the hive reads as empty, no write goes through, and the thing stays as it was.
+TEST_F(Registry, AHiveThatIsNoRegularFileWithinTheBoundIsNeitherReadNorWritten)
+{
+    const QString file = RegistryHiveFile(HKEY_CURRENT_USER);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QByteArray native = QFile::encodeName(file);
+    const QByteArray keyLine = "TVREG 1\nK\tSoftware\\Keep\nV\tn\tdword\t7\n";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(native.constData(), 0600), 0); }, true},
+        {"link to /dev/zero", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), file)); }, true},
+        {"link to /proc/self/pagemap", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/pagemap"), file)); },
+         true},
+        {"folder", [&] { ASSERT_TRUE(QDir().mkdir(file)); }, true},
+        {"a file over the bound", [&] {
+             WriteFile(file, keyLine + "E\n");
+             ASSERT_EQ(::truncate(native.constData(), tvreg::kMaxHiveBytes + 1), 0);
+         }, true},
+        {"a link to a regular file", [&] {
+             WriteFile(file + QStringLiteral(".real"), keyLine + "E\n");
+             ASSERT_TRUE(QFile::link(file + QStringLiteral(".real"), file));
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        QDir().rmdir(file);
+        c.make();
+        RegistryResetCache();
+        struct stat before {};
+        ASSERT_EQ(::lstat(native.constData(), &before), 0);
+
+        EXPECT_EQ(RegistryHiveRefused(HKEY_CURRENT_USER), c.refused);
+        CRegKey key;
+        const bool found = key.Open(HKEY_CURRENT_USER, QStringLiteral("Software\\Keep"), KEY_READ) == ERROR_SUCCESS;
+        EXPECT_EQ(found, !c.refused);
+        CRegKey made;
+        EXPECT_EQ(made.Create(HKEY_CURRENT_USER, QStringLiteral("Software\\New")) == ERROR_SUCCESS, !c.refused);
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(native.constData(), &after), 0);
+        if (c.refused) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the thing at the path was replaced";
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_size, before.st_size);
+        }
+        QFile::remove(file + QStringLiteral(".real"));
+    }
+    QFile::remove(file);
+    QDir().rmdir(file);
+    RegistryResetCache();
 }
 
 TEST_F(Registry, ChangesOfAnotherWriterAreSeen)
