@@ -389,7 +389,7 @@ HRESULT InvokeWithPointers(IDispatch* object, DISPID dispid, const MemberSignatu
         }
     }
     const HRESULT hr = InvokeMember(object, dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, passed, result, error, code);
-    if (SUCCEEDED(hr) && handedBack) {
+    if (handedBack) {
         handedBack->clear();
         for (const auto& slot : storage)
             handedBack->push_back(slot->Value());

@@ -43,9 +43,10 @@ MemberSignature DispatchMemberSignature(IDispatch* object, DISPID dispid);
 // parameter gets storage of its own: a number pointer at least 4096 elements,
 // filled from the array or the one value given, so vector members never
 // reach past it. *handedBack gets, per pointer parameter in order, what the
-// member left there: one value, or an array as long as the one given. A
-// member that fails without describing why gives as *error the first text it
-// wrote into a string pointer parameter. Object calls here and below are
+// member left there: one value, or an array as long as the one given; a
+// member that fails hands them back too. A member that fails without
+// describing why gives as *error the first text it wrote into a string
+// pointer parameter. Object calls here and below are
 // carried to the host's thread when made on another (scriptrun::OnHost).
 // *code (when given) as InvokeMember gives it.
 HRESULT InvokeWithPointers(IDispatch* object, DISPID dispid, const MemberSignature& signature,

@@ -175,15 +175,46 @@ void FnReplace(Interp&, Args a, int n, Value& out)
     result += rest.mid(at);
     out.SetString(result);
 }
+// The one-character case mapping of a character. QChar leaves U+0130 alone
+// for lower case, its full mapping being two characters; its own is "i".
+char32_t SimpleCase(char32_t c, bool upper)
+{
+    if (upper)
+        return QChar::toUpper(c);
+    return c == 0x130 ? char32_t(u'i') : QChar::toLower(c);
+}
+
+// Each character maps to one character ("\u00DF" stays, U+0130 becomes "i"),
+// so the text keeps its length; a surrogate pair maps as the one character it is.
+QString MapCase(const QString& text, bool upper)
+{
+    QString mapped = text;
+    for (qsizetype i = 0; i < mapped.size(); ++i) {
+        const QChar c = mapped[i];
+        if (c.isHighSurrogate() && i + 1 < mapped.size() && mapped[i + 1].isLowSurrogate()) {
+            const char32_t to = SimpleCase(QChar::surrogateToUcs4(c, mapped[i + 1]), upper);
+            if (QChar::requiresSurrogates(to)) {
+                mapped[i] = QChar(QChar::highSurrogate(to));
+                mapped[i + 1] = QChar(QChar::lowSurrogate(to));
+            }
+            ++i;
+            continue;
+        }
+        const char32_t to = SimpleCase(c.unicode(), upper);
+        if (!QChar::requiresSurrogates(to))
+            mapped[i] = QChar(char16_t(to));
+    }
+    return mapped;
+}
 void FnUCase(Interp&, Args a, int, Value& out)
 {
     if (!NullArg(a[0], out))
-        out.SetString(ToString(a[0]).toUpper());
+        out.SetString(MapCase(ToString(a[0]), true));
 }
 void FnLCase(Interp&, Args a, int, Value& out)
 {
     if (!NullArg(a[0], out))
-        out.SetString(ToString(a[0]).toLower());
+        out.SetString(MapCase(ToString(a[0]), false));
 }
 QString TrimSpaces(const QString& s, bool left, bool right)
 {
@@ -607,7 +638,7 @@ void Bound(Args a, int n, Value& out, bool upper)
 {
     SAFEARRAY* array = ArrayArg(a[0]);
     const LONG dim = Given(a, n, 1) ? ToLong(a[1]) : 1;
-    if (dim < 1 || UINT(dim) > SafeArrayGetDim(array))
+    if (IsUnsized(array) || dim < 1 || UINT(dim) > SafeArrayGetDim(array))
         Raise(ErrSubscript);
     LONG v = 0;
     if (upper)

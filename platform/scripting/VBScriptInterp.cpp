@@ -546,8 +546,10 @@ Flow ForEachStmt::Exec(Interp& in)
         }
         return Flow::Normal;
     }
-    if (collection.vt != VT_DISPATCH || !collection.pdispVal)
-        Raise(ErrObjectRequired);
+    if (collection.vt != VT_DISPATCH)
+        Raise(ErrNotCollection);  // a number, a text, Empty, Null
+    if (!collection.pdispVal)
+        Raise(ErrObjectNotSet);  // Nothing: an object variable that is not set
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     Value enumValue;
     HRESULT hr = collection.pdispVal->Invoke(DISPID_NEWENUM, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
@@ -624,8 +626,7 @@ Flow DimArrayStmt::Exec(Interp& in)
         total *= d.cElements;
     if (total > 64.0 * 1024 * 1024)
         throw VbError{7, QStringLiteral("Out of memory")};
-    SAFEARRAY* made = dims.empty() ? SafeArrayCreateVector(VT_VARIANT, 0, 0)
-                                   : SafeArrayCreate(VT_VARIANT, UINT(dims.size()), dims.data());
+    SAFEARRAY* made = dims.empty() ? NewUnsizedArray() : SafeArrayCreate(VT_VARIANT, UINT(dims.size()), dims.data());
     if (!made)
         throw VbError{7, QStringLiteral("Out of memory")};
     SAFEARRAY* old = ArrayOf(*var);
@@ -635,7 +636,7 @@ Flow DimArrayStmt::Exec(Interp& in)
     }
     if (fixed)
         made->fFeatures |= FADF_FIXEDSIZE;
-    if (preserve && old) {
+    if (preserve && old && !IsUnsized(old)) {
         // Only the last dimension may change; the elements that fit are kept.
         const UINT oldDims = SafeArrayGetDim(old);
         if (oldDims != dims.size()) {
@@ -708,7 +709,7 @@ Flow EraseStmt::Exec(Interp& in)
     }
     var->Clear();
     var->vt = VT_ARRAY | VT_VARIANT;
-    var->parray = SafeArrayCreateVector(VT_VARIANT, 0, 0);
+    var->parray = NewUnsizedArray();
     return Flow::Normal;
 }
 
@@ -814,7 +815,7 @@ IDispatch* Interp::NewInstance(ClassDef& cls)
             dims.push_back({ULONG(upper + 1), 0});
         }
         frame = saved;
-        SAFEARRAY* array = dims.empty() ? SafeArrayCreateVector(VT_VARIANT, 0, 0)
+        SAFEARRAY* array = dims.empty() ? NewUnsizedArray()
                                         : SafeArrayCreate(VT_VARIANT, UINT(dims.size()), dims.data());
         if (!array)
             throw VbError{7, QStringLiteral("Out of memory")};
@@ -1181,8 +1182,8 @@ void Interp::InvokeWithPointerArgs(IDispatch* object, DISPID id, const QString& 
     HRESULT code = S_OK;
     const HRESULT hr = InvokeWithPointers(object, id, signature, values, result ? &out : nullptr, &handedBack, &error,
                                           &code);
-    if (FAILED(hr))
-        RaiseInvoke(FAILED(code) ? code : hr, name, error);
+    // What the member wrote reaches the variables even when it fails: a
+    // script member hands back its failure text that way.
     size_t slot = 0;  // handedBack holds one value per pointer parameter
     for (size_t i = 0; i < signature.params.size() && slot < handedBack.size(); ++i) {
         if (!(signature.params[i] & VT_BYREF))
@@ -1209,6 +1210,8 @@ void Interp::InvokeWithPointerArgs(IDispatch* object, DISPID id, const QString& 
             variable->Assign(back);
         }
     }
+    if (FAILED(hr))
+        RaiseInvoke(FAILED(code) ? code : hr, name, error);
     if (result)
         *result = Deref(out);
 }

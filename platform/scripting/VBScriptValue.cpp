@@ -29,8 +29,19 @@ QString ErrorText(int number)
     case ErrArgCount: return QStringLiteral("Wrong number of arguments or invalid property assignment");
     case ErrUndefined: return QStringLiteral("Variable is undefined");
     case ErrIllegalAssign: return QStringLiteral("Illegal assignment");
+    case ErrNotCollection: return QStringLiteral("Object not a collection");
     default: return {};
     }
+}
+
+SAFEARRAY* NewUnsizedArray()
+{
+    return SafeArrayCreateVector(VT_VARIANT, 1, 0);
+}
+
+bool IsUnsized(const SAFEARRAY* array)
+{
+    return array && array->cDims == 1 && array->rgsabound[0].cElements == 0 && array->rgsabound[0].lLbound == 1;
 }
 
 bool StackNearlyFull()

@@ -28,6 +28,7 @@ enum : int {
     ErrCantCreate = 429,
     ErrNoMember = 438,
     ErrArgCount = 450,
+    ErrNotCollection = 451,
     ErrUndefined = 500,
     ErrIllegalAssign = 501,
 };
@@ -39,6 +40,14 @@ struct VbError {
     QString source = {};  // Err.Source; empty for the language's own errors
     bool syntax = false;  // a compilation error (also of a text Execute or Eval runs)
 };
+
+// A dynamic array that has no dimensions yet (Dim a(), or one that Erase
+// emptied). It is stored as one dimension of no elements with lower bound 1,
+// a form no empty array made here has (Array() and Split("") start at 0), so
+// the mark survives copies and calls while everything that walks elements
+// sees none. UBound and LBound of it fail with "Subscript out of range".
+SAFEARRAY* NewUnsizedArray();
+bool IsUnsized(const SAFEARRAY* array);
 
 // The standard text of an error number (empty when the number has none).
 QString ErrorText(int number);

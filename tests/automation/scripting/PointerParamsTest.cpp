@@ -1,6 +1,7 @@
 // Python, JScript and VBScript calls of members that hand values back through
 // pointer parameters.
 
+#include "automation/ApplicationView.h"
 #include "automation/Experiment.h"
 #include "automation/ScriptHost.h"
 #include "platform/scripting/ScriptEngines.h"
@@ -76,6 +77,7 @@ protected:
         tvtest::ScriptTestDocument::Shared().settings[QStringLiteral("p/k")] = QStringLiteral("stored");
         tvtest::RegisterTestClass<FakeGL>(QStringLiteral("TarvelinTest.GL"), CLSID_FakeGL);
         tvtest::RegisterTestClass<CExperiment>(QStringLiteral("TarvelinTest.Experiment"), CLSID_Experiment);
+        tvtest::RegisterTestClass<CApplicationView>(QStringLiteral("TarvelinTest.ApplicationView"), CLSID_ApplicationView);
     }
 };
 
@@ -179,6 +181,44 @@ TEST_F(PointerParamsTest, VBScriptVariablesReceiveWhatPointerParametersHandBack)
                           false, error),
               S_OK) << error.description.toStdString();
     EXPECT_EQ(FakeGL::Colour(), (std::vector<float>{0.5f, 1.0f, 2.0f}));
+}
+
+// A member that fails still hands back what it wrote: RunScriptEx's result
+// text says why the script failed. VBScript finds it in the variable, with
+// the error set; Python and JScript, whose calls give no values when they
+// fail, find it in the error they catch.
+TEST_F(PointerParamsTest, AFailedMemberStillHandsBackItsText)
+{
+    const QString parsing = QStringLiteral("Error In VBScript Parsing Script.");
+    const char* const vbCases[][2] = {
+        {"On Error Resume Next\nres = \"old\"\nv.RunScriptEx \"x = \", 1, res\n"
+         "r = Err.Number & \"|\" & (Err.Description = res) & \"|\" & res",
+         "-2147467259|True|"},
+        {"On Error Resume Next\nx = v.RunScriptEx(\"x = \", 1, res)\nr = IsEmpty(x) & \"|\" & res", "True|"},
+        {"v.RunScriptEx \"6 * 7\", 0, res\nr = \"|\" & res", "|42"},
+    };
+    for (const auto& c : vbCases) {
+        ScriptError error;
+        QString shown;
+        const QString text = QStringLiteral("Set v = CreateObject(\"TarvelinTest.ApplicationView\")\n") + QString::fromUtf8(c[0]);
+        ASSERT_EQ(RunVBScript(text, false, error, QStringLiteral("r"), &shown), S_OK) << c[0] << "\n"
+                                                                                    << error.description.toStdString();
+        const QString expected = QString::fromUtf8(c[1]);
+        const QString rest = expected.endsWith(u'|') ? parsing : QString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("String ") + expected + rest)) << c[0] << "\n" << shown.toStdString();
+    }
+    const Case others[] = {
+        {"Python", "try:\n    Dispatch('TarvelinTest.ApplicationView').RunScriptEx('x = ', 1)\n"
+                   "except Exception as e:\n    m = str(e)\n'Error In VBScript Parsing Script.' in m", "-1"},
+        {"JScript", "try { new ActiveXObject('TarvelinTest.ApplicationView').RunScriptEx('x = ', 1, ''); }"
+                    " catch (e) { e.description.indexOf('Error In VBScript Parsing Script.') >= 0 }", "-1"},
+    };
+    for (const Case& c : others) {
+        QString result;
+        EXPECT_EQ(CScriptHost::CreateScriptEngine(QString::fromUtf8(c.text), QString::fromUtf8(c.progId), result, 1), S_OK)
+            << c.progId << "\n" << result.toStdString();
+        EXPECT_EQ(result.toStdString(), std::string(c.result)) << c.progId;
+    }
 }
 
 } // namespace

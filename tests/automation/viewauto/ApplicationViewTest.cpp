@@ -6,6 +6,8 @@
 #include "core/AddinEventSink.h"
 #include "platform/splitter/SplitterWnd.h"
 #include "shell/ChildFrame.h"
+#include "shell/OutputList.h"
+#include "shell/OutputWnd.h"
 #include "tests/automation/viewauto/AppFixture.h"
 
 #include <QApplication>
@@ -301,6 +303,35 @@ TEST_F(ApplicationViewTest, ScriptMembers)
     EXPECT_EQ(hr, E_FAIL);
     EXPECT_TRUE(QStringFromBstr(result).contains(QStringLiteral("Python"))) << QStringFromBstr(result).toStdString();
     SysFreeString(result);
+}
+
+// VBScript macros run through RunScriptEx in the program, each showing its
+// answer in the status list.
+TEST_F(ApplicationViewTest, VBScriptCornersThroughRunScriptEx)
+{
+    const char* const cases[][2] = {
+        {"Dim a()\nOn Error Resume Next\nn = UBound(a)\nr = Err.Number & \" \" & UBound(Array())", "9 -1"},
+        {"ReDim a(2)\nErase a\nOn Error Resume Next\nn = LBound(a)\nr = Err.Number & \" \" & Err.Description",
+         "9 Subscript out of range"},
+        {"On Error Resume Next\nFor Each v In 5 : Next\nr = Err.Number & \" \" & Err.Description",
+         "451 Object not a collection"},
+        {"r = Len(UCase(\"stra\u00dfe\")) & \" \" & Len(LCase(ChrW(304)))", "6 1"},
+        {"Set v = CreateObject(\"Tarvelin.ApplicationView\")\nOn Error Resume Next\nv.RunScriptEx \"x = \", 1, res\n"
+         "r = Err.Number & \" \" & res",
+         "-2147467259 Error In VBScript Parsing Script."},
+    };
+    COutputList* list = frame->GetOutputPane()->GetStatusList();
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c[0])
+                             + QStringLiteral("\nCreateObject(\"Tarvelin.MainWindow\").AddOperationStatus r, 0");
+        BSTR result = nullptr;
+        EXPECT_EQ(av->RunScriptEx(CComBSTR(text), 1, &result), S_OK) << c[0];
+        EXPECT_EQ(QStringFromBstr(result), QString()) << QStringFromBstr(result).toStdString();
+        SysFreeString(result);
+        ASSERT_GT(list->GetCount(), 0);
+        EXPECT_TRUE(list->GetText(list->GetCount() - 1).startsWith(QString::fromUtf8(c[1])))
+            << c[0] << "\n" << list->GetText(list->GetCount() - 1).toStdString();
+    }
 }
 
 TEST_F(ApplicationViewTest, ScriptDialogOpensModallyForTheActiveView)

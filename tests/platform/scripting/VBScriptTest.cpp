@@ -110,6 +110,13 @@ TEST(VBScript, StatementsAndBlocks)
         {"For i = 1 To 10\n If i = 4 Then Exit For\nNext\nr = i", "Integer 4"},
         {"For Each v In Array(1, 2, 3) : r = r + v : Next", "Integer 6"},
         {"Dim m(1, 1) : m(0, 0) = 1 : m(1, 1) = 4 : For Each v In m : r = r + v : Next", "Integer 5"},
+        // only arrays and collections can be walked; Nothing is an object variable that is not set
+        {"For Each v In 5 : Next", "error: Runtime error 451: Object not a collection"},
+        {"For Each v In \"abc\" : Next", "error: Runtime error 451: Object not a collection"},
+        {"For Each v In x : Next", "error: Runtime error 451: Object not a collection"},
+        {"For Each v In Null : Next", "error: Runtime error 451: Object not a collection"},
+        {"Set o = Nothing : For Each v In o : Next", "error: Runtime error 91: Object variable not set"},
+        {"On Error Resume Next\nFor Each v In 5 : Next\nr = Err.Number & \" \" & Err.Description", "String 451 Object not a collection"},
         {"Do While r < 5 : r = r + 2 : Loop", "Integer 6"},
         {"Do Until r >= 5 : r = r + 2 : Loop", "Integer 6"},
         {"Do : r = r + 1 : Loop While r < 0", "Integer 1"},
@@ -161,6 +168,10 @@ TEST(VBScript, ArraysAndBuiltIns)
         {"r = InStr(\"hello\", \"l\") & InStr(4, \"hello\", \"l\") & InStr(\"hello\", \"z\") & InStrRev(\"hello\", \"l\")", "String 3404"},
         {"r = Replace(\"a-b-c\", \"-\", \"+\")", "String a+b+c"},
         {"r = UCase(\"ab\") & LCase(\"CD\") & \"[\" & Trim(\"  x  \") & \"]\"", "String ABcd[x]"},
+        // one character for one: the length stays
+        {"r = Len(UCase(\"straße\")) & UCase(\"straße\") & LCase(\"ÄÖÜ\") & UCase(\"éñ\")", "String 6STRAßEäöüÉÑ"},
+        {"r = Len(LCase(ChrW(304))) & AscW(LCase(ChrW(304))) & Len(UCase(ChrW(&HFB01)))", "String 11051"},
+        {"r = UCase(ChrW(&HD801) & ChrW(&HDC28)) = ChrW(&HD801) & ChrW(&HDC00)", "Boolean True"},
         {"r = CStr(1.5) & \"|\" & CStr(True) & \"|\" & CStr(100000)", "String 1.5|True|100000"},
         {"r = CInt(2.5) & CInt(3.5) & CInt(-2.5) & CLng(1234.5)", "String 24-21234"},
         {"r = Round(2.5) & Round(3.5) & Round(2.567, 2)", "String 242.57"},
@@ -568,7 +579,18 @@ TEST(VBScript, EraseAndExecute)
     RunTable({
         {"Dim a(2) : a(0) = 1 : a(2) = \"z\" : Erase a : r = UBound(a) & \"|\" & IsEmpty(a(0)) & IsEmpty(a(2))", "String 2|TrueTrue"},
         {"Dim a(1, 1) : a(1, 1) = 4 : Erase a : r = IsEmpty(a(1, 1)) & UBound(a, 2)", "String True1"},
-        {"Dim a() : ReDim a(3) : Erase a : r = UBound(a)", "Long -1"},
+        // a dynamic array without dimensions has no bounds; an empty one has
+        {"Dim a() : ReDim a(3) : Erase a : r = UBound(a)", "error: Runtime error 9: Subscript out of range"},
+        {"Dim a() : r = LBound(a)", "error: Runtime error 9: Subscript out of range"},
+        {"Dim a() : b = a : r = UBound(b)", "error: Runtime error 9: Subscript out of range"},
+        {"Dim a() : a(0) = 1", "error: Runtime error 9: Subscript out of range"},
+        {"Dim a() : r = IsArray(a) & TypeName(a)", "String TrueVariant()"},
+        {"Dim a() : ReDim Preserve a(1) : a(1) = 5 : r = UBound(a) & a(1)", "String 15"},
+        {"Dim a() : ReDim Preserve a(1, 2) : r = UBound(a, 2)", "Long 2"},
+        {"r = UBound(Array()) & LBound(Array()) & UBound(Split(\"\"))", "String -10-1"},
+        {"Function NoItems(a)\n On Error Resume Next\n n = UBound(a)\n NoItems = Err.Number <> 0\nEnd Function\n"
+         "Dim a() : r = NoItems(a) & NoItems(Array(1)) : ReDim a(0) : r = r & NoItems(a) : Erase a : r = r & NoItems(a)",
+         "String TrueFalseFalseTrue"},
         {"Dim a(2) : ReDim a(5)", "error: Runtime error 10: This array is fixed or temporarily locked: 'a'"},
         {"Dim a(2) : b = a : ReDim b(5) : r = UBound(b)", "Long 5"},  // a copy is a dynamic array
         {"Execute \"r = 5\"", "Integer 5"},
