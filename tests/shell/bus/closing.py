@@ -60,7 +60,7 @@ doc.put_DisplayExpParamStatus(1)
 exp.StartSimulation()
 assert exp.get_SimulationState() == 1
 csv = os.path.splitext(document)[0] + ".csv"
-assert wait_until(lambda: csv_lines(csv) >= 2), csv_lines(csv)
+assert wait_until(lambda: csv_lines(csv) > 2), csv_lines(csv)  # the header and two points
 exp.StopSimulation()
 assert wait_until(lambda: exp.get_SimulationState() == 0)
 doc.LaunchNewDocument()
