@@ -50,15 +50,6 @@ void ConnectAddinCommands(CMainFrame& frame, CAddinManager& manager)
         });
 }
 
-void BuildAddinRibbon(CMainFrame& frame, CAddinManager& manager)
-{
-    CMFCRibbonBar* ribbon = frame.GetRibbonBar();
-    if (!ribbon)
-        return;
-    CreateAddinRibbonElements(*ribbon, manager.m_arrAddins, manager.m_arrLoadingInfo, g_ExperimentList);
-    RearrangeRibbonAddinElements(*ribbon, manager.m_arrAddins);
-}
-
 void ConnectAddinRibbon(CMainFrame* frame)
 {
     if (!frame)

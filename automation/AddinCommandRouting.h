@@ -24,9 +24,6 @@ QString AddinToolTipText(CAddinManager& manager, int id);
 // Installs the three handlers above in the frame.
 void ConnectAddinCommands(CMainFrame& frame, CAddinManager& manager);
 
-// The add-ins' ribbon elements built into the frame's ribbon, then placed.
-void BuildAddinRibbon(CMainFrame& frame, CAddinManager& manager);
-
 // Puts the add-in ribbon into the program: the frame's handlers of the add-in
 // commands, and the build that start-up runs, both on theAddinManager.
 void ConnectAddinRibbon(CMainFrame* frame);

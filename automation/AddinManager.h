@@ -37,7 +37,6 @@ public:
     // The key under which the add-ins with saved settings are listed
     // ("Software\<OEMRegistryKey>\<AppTitle>\Settings"); set by start-up.
     void SetSettingsKey(const QString& key) { m_strSettingsKey = key; }
-    QString GetSettingsKey() const { return m_strSettingsKey; }
 
     // Loading and the records.
     BOOL InitializeAddins();

@@ -91,9 +91,4 @@ bool RemoteGraphicsCallAllowed()
     return view && view->IsContextCurrent();
 }
 
-void EndRemoteGraphicsBracket()
-{
-    Release(Open());
-}
-
 } // namespace tvauto

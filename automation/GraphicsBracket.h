@@ -24,7 +24,5 @@ bool CloseRemoteGraphicsBracket();
 CTarvelinView* RemoteGraphicsView();
 // Whether the calling client holds the bracket (its view's context made current).
 bool RemoteGraphicsCallAllowed();
-// Ends whatever bracket is open (the client left).
-void EndRemoteGraphicsBracket();
 
 } // namespace tvauto

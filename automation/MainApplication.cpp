@@ -2,27 +2,9 @@
 
 #include "automation/AddinManager.h"
 
-namespace {
-
-CMainApplication::AddInInfoReader& Reader()
-{
-    static CMainApplication::AddInInfoReader reader;
-    return reader;
-}
-
-} // namespace
-
-void CMainApplication::SetAddInInfoReader(AddInInfoReader reader)
-{
-    Reader() = std::move(reader);
-}
-
 STDMETHODIMP CMainApplication::SetAddInInfo(LONG lSessionID, LONGLONG lInstanceHandle,
-                                            BSTR strXMLMenuToolbarIDCmdInfo, LONGLONG lToobarRes, BSTR Reserved)
+                                            BSTR strXMLMenuToolbarIDCmdInfo, LONGLONG lToobarRes, BSTR)
 {
-    if (const AddInInfoReader& reader = Reader())
-        return reader(lSessionID, lInstanceHandle, QStringFromBstr(strXMLMenuToolbarIDCmdInfo), lToobarRes,
-                      QStringFromBstr(Reserved));
     CAddinInfo info;
     try {
         info = theAddinManager.GetAddinInfo(lSessionID);

@@ -10,8 +10,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class CXmlNodeList;
 
 
@@ -23,15 +21,6 @@ public:
     COM_INTERFACE_ENTRY(IMainApplication)
     COM_INTERFACE_ENTRY(IDispatch)
     END_COM_MAP()
-
-    // What takes the place of the customUI reader below when installed: a
-    // watcher that sees every call (session ID, module instance handle, the
-    // description text, a null BSTR as the empty text, the toolbar resource,
-    // the reserved text) and whose result is the call's. Null restores the reader.
-    using AddInInfoReader = std::function<HRESULT(LONG lSessionID, LONGLONG lInstanceHandle,
-                                                  const QString& xmlMenuToolbarIDCmdInfo, LONGLONG lToobarRes,
-                                                  const QString& reserved)>;
-    static void SetAddInInfoReader(AddInInfoReader reader);
 
     // E_FAIL when the description could not be read (the image values and
     // whatever was read before the failure stay in the record), E_INVALIDARG

@@ -2,67 +2,246 @@
 #   platform <- core <- graphs <- shell <- automation <- app (main, the object model's registration)
 # platform/ knows nothing of the product, and the shell reaches the object model, add-ins and
 # macros only through interfaces of its own. The headless model (core/ without core/view) links
-# Qt Core only and includes no view. Checked when the build is configured: a link or an include
-# that points upwards stops the configuration (tests/tools/layering holds a case for each floor).
+# Qt Core only and includes no view. Checked when the build is configured: a link, an include
+# directory or an #include that points upwards stops the configuration (tests/tools/layering
+# holds a case for each way in).
+#
+# What is read: every target made below a floor's folder, every target it links directly or
+# through others (generator expressions read as every name they hold; a plain library name, an
+# -l flag or a library path read as the target that stands for it, so Qt6Widgets,
+# -lQt6Widgets and .../libQt6Widgets.so all count as Qt6::Widgets), the include directories of
+# all of these, and every #include of the floor's sources, "..." or <...>, resolved both from the
+# source root and from the including file's own folder.
 
-# Every target that `target` links, directly or through others (generator expressions read
-# as the target they name).
+# The modules that need a display; the headless core links none of them.
+set(TV_GUI_MODULES Qt6::Gui Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets Qt6::Charts Qt6::PrintSupport
+    Qt6::Multimedia Qt6::Qml Qt6::Test OpenGL::GL OpenGL::GLU OpenGL::OpenGL OpenGL::GLX)
+
+# The target that a link item names: the item itself when it is a target, else the target that
+# stands for a plain library name, an -l flag or a library path; other items stay as they are.
+function(tv_link_name item out)
+  if(item MATCHES "^Qt::(.+)$") # Qt's versionless names stand for the Qt6 targets
+    set(item "Qt6::${CMAKE_MATCH_1}")
+  endif()
+  if(NOT TARGET "${item}")
+    string(REGEX REPLACE "^-l:?" "" item "${item}")
+    if(item MATCHES "/")
+      get_filename_component(item "${item}" NAME)
+    endif()
+    if(item MATCHES "\\.(so|a)(\\.[0-9.]*)?$")
+      string(REGEX REPLACE "\\.(so|a)(\\.[0-9.]*)?$" "" item "${item}")
+      string(REGEX REPLACE "^lib" "" item "${item}")
+    endif()
+    if(item MATCHES "^Qt6?::(.+)$" OR item MATCHES "^Qt6([A-Za-z]+)$")
+      set(item "Qt6::${CMAKE_MATCH_1}")
+    elseif(item MATCHES "^(GL|GLU|GLX|OpenGL)$")
+      set(item "OpenGL::${item}")
+    endif()
+  endif()
+  set(${out} "${item}" PARENT_SCOPE)
+endfunction()
+
+# The names a target's link property holds, generator expressions opened up.
+function(tv_link_items target property out)
+  get_target_property(items ${target} ${property})
+  set(names "")
+  if(items)
+    foreach(item IN LISTS items)
+      if(item MATCHES "^::@")
+        continue() # marks a link made from another folder
+      elseif(item MATCHES "[$<>]")
+        string(REGEX MATCHALL "[^$<>:,;]+(::[^$<>:,;]+)*" parts "${item}")
+      else()
+        set(parts "${item}")
+      endif()
+      foreach(part IN LISTS parts)
+        tv_link_name("${part}" name)
+        list(APPEND names "${name}")
+      endforeach()
+    endforeach()
+  endif()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# Everything `target` links, directly or through others, nearest first: `out` gets the names,
+# `out`_VIA the name each was reached from (the same length).
 function(tv_linked_targets target out)
-  set(seen "")
-  set(queue ${target})
-  while(queue)
-    list(POP_FRONT queue t)
-    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" t "${t}")
-    if(t IN_LIST seen OR NOT TARGET ${t})
+  set(seen ${target})
+  set(via "")
+  set(next 0)
+  list(LENGTH seen count)
+  while(next LESS count)
+    list(GET seen ${next} t)
+    math(EXPR next "${next} + 1")
+    if(NOT TARGET ${t})
       continue()
     endif()
-    list(APPEND seen ${t})
+    set(links "")
     get_target_property(aliased ${t} ALIASED_TARGET)
     if(aliased)
-      list(APPEND queue ${aliased})
+      list(APPEND links ${aliased})
     endif()
     get_target_property(type ${t} TYPE)
     if(NOT type STREQUAL "INTERFACE_LIBRARY")
-      get_target_property(libs ${t} LINK_LIBRARIES)
-      if(libs)
-        list(APPEND queue ${libs})
+      tv_link_items(${t} LINK_LIBRARIES direct)
+      list(APPEND links ${direct})
+    endif()
+    tv_link_items(${t} INTERFACE_LINK_LIBRARIES usage)
+    tv_link_items(${t} INTERFACE_LINK_LIBRARIES_DIRECT usage_direct)
+    foreach(link IN LISTS links usage usage_direct)
+      if(NOT link IN_LIST seen)
+        list(APPEND seen "${link}")
+        list(APPEND via "${t}")
       endif()
-    endif()
-    get_target_property(ilibs ${t} INTERFACE_LINK_LIBRARIES)
-    if(ilibs)
-      list(APPEND queue ${ilibs})
-    endif()
+    endforeach()
+    list(LENGTH seen count)
   endwhile()
-  list(REMOVE_ITEM seen ${target})
+  list(REMOVE_AT seen 0)
   set(${out} ${seen} PARENT_SCOPE)
+  set(${out}_VIA ${via} PARENT_SCOPE)
 endfunction()
 
-function(tv_forbid_links target)
+# "a -> b -> c": how `target` reaches linked[index].
+function(tv_link_path target linked via index out)
+  list(GET linked ${index} name)
+  set(path "${name}")
+  list(GET via ${index} from)
+  while(NOT from STREQUAL target)
+    set(path "${from} -> ${path}")
+    list(FIND linked "${from}" index)
+    list(GET via ${index} from)
+  endwhile()
+  set(${out} "${target} -> ${path}" PARENT_SCOPE)
+endfunction()
+
+# Whether `path` is `folder` or lies below it.
+function(tv_path_below path folder out)
+  string(FIND "${path}/" "${folder}/" at)
+  if(at EQUAL 0)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Fails when `target` links one of the targets in `forbidden_links`, or when it or anything it
+# links gives it an include directory in one of `forbidden_folders` (source or build side). A
+# refused link is named by the nearest forbidden target on the way and the target that links it
+# (the link that was added), with the way from `target`.
+function(tv_check_target target forbidden_links forbidden_folders)
   tv_linked_targets(${target} linked)
-  foreach(forbidden ${ARGN})
-    if(forbidden IN_LIST linked)
-      message(FATAL_ERROR "${target} links ${forbidden}: dependencies must point downwards (cmake/Layering.cmake)")
+  set(index 0)
+  foreach(name IN LISTS linked)
+    if(name IN_LIST forbidden_links)
+      list(GET linked_VIA ${index} holder)
+      if(holder STREQUAL target)
+        message(FATAL_ERROR "${target} links ${name}: dependencies must point downwards (cmake/Layering.cmake)")
+      endif()
+      tv_link_path(${target} "${linked}" "${linked_VIA}" ${index} path)
+      message(FATAL_ERROR "${holder} links ${name}, which ${target} may not reach (${path}): dependencies "
+                          "must point downwards (cmake/Layering.cmake)")
     endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+
+  if(NOT forbidden_folders)
+    return()
+  endif()
+  set(roots "")
+  foreach(folder IN LISTS forbidden_folders)
+    list(APPEND roots ${PROJECT_SOURCE_DIR}/${folder} ${PROJECT_BINARY_DIR}/${folder})
+  endforeach()
+  foreach(t ${target} ${linked})
+    if(NOT TARGET ${t})
+      continue()
+    endif()
+    set(properties INTERFACE_INCLUDE_DIRECTORIES)
+    if(t STREQUAL target)
+      list(APPEND properties INCLUDE_DIRECTORIES)
+    endif()
+    foreach(property IN LISTS properties)
+      get_target_property(dirs ${t} ${property})
+      if(NOT dirs)
+        continue()
+      endif()
+      string(REGEX MATCHALL "[^$<>:,;]+" dirs "${dirs}")
+      foreach(dir IN LISTS dirs)
+        if(NOT IS_ABSOLUTE "${dir}")
+          continue()
+        endif()
+        cmake_path(NORMAL_PATH dir OUTPUT_VARIABLE normal)
+        foreach(root IN LISTS roots)
+          tv_path_below("${normal}" "${root}" below)
+          if(below)
+            if(t STREQUAL target)
+              set(from "")
+            else()
+              set(from " from ${t}")
+            endif()
+            string(JOIN ", " names ${forbidden_folders})
+            message(FATAL_ERROR "${target} has the include directory ${dir}${from}: it may not reach the "
+                                "headers of ${names} (cmake/Layering.cmake)")
+          endif()
+        endforeach()
+      endforeach()
+    endforeach()
   endforeach()
 endfunction()
 
-# Fails when one of `sources` includes a header under one of the folders named (each may be a
-# path such as core/view).
+# Fails when one of `sources` includes a header under one of the folders named (each a path
+# below the source root, such as core/view). An #include counts whether it names the header from
+# the source root or from the including file's folder, with "..." or <...>.
 function(tv_forbid_includes_in what sources)
-  string(JOIN "|" alternatives ${ARGN})
+  set(roots "")
+  set(last_names "")
+  foreach(folder ${ARGN})
+    list(APPEND roots ${PROJECT_SOURCE_DIR}/${folder})
+    get_filename_component(name ${folder} NAME)
+    list(APPEND last_names ${name})
+  endforeach()
+  list(REMOVE_DUPLICATES last_names)
+  string(JOIN "|" alternatives ${last_names})
+  # Only lines that could reach such a folder are resolved: those naming one of the folders or
+  # going up with "..".
+  set(suspect "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*/)?((${alternatives})|\\.\\.)/")
   foreach(source ${sources})
-    file(STRINGS ${source} hits REGEX "^[ \t]*#[ \t]*include[ \t]+\"(${alternatives})/")
-    if(hits)
-      list(GET hits 0 first)
-      message(FATAL_ERROR "${source}: ${first}: ${what} may not include ${ARGN} (cmake/Layering.cmake)")
+    file(STRINGS ${source} hits REGEX "${suspect}")
+    if(NOT hits)
+      continue()
     endif()
+    get_filename_component(source_dir ${source} DIRECTORY)
+    foreach(line IN LISTS hits)
+      if(NOT line MATCHES "[<\"]([^>\"]+)[>\"]")
+        continue()
+      endif()
+      set(header "${CMAKE_MATCH_1}")
+      foreach(base ${PROJECT_SOURCE_DIR} ${source_dir})
+        cmake_path(APPEND base "${header}" OUTPUT_VARIABLE candidate)
+        cmake_path(NORMAL_PATH candidate)
+        foreach(root IN LISTS roots)
+          tv_path_below("${candidate}" "${root}" below)
+          if(below)
+            string(JOIN ", " names ${ARGN})
+            message(FATAL_ERROR "${source}: ${line}: ${what} may not include ${names} (cmake/Layering.cmake)")
+          endif()
+        endforeach()
+      endforeach()
+    endforeach()
   endforeach()
 endfunction()
 
-# Fails when a source file under `folder` includes a header of one of the folders named.
-function(tv_forbid_includes folder)
-  file(GLOB_RECURSE sources ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
-  tv_forbid_includes_in("${folder}/" "${sources}" ${ARGN})
+# The C and C++ sources of a folder, with its subfolders unless TOP_ONLY is given.
+function(tv_sources_below folder out)
+  set(patterns "")
+  foreach(ext h hh hpp hxx inl ipp tcc c cc cpp cxx)
+    list(APPEND patterns ${PROJECT_SOURCE_DIR}/${folder}/*.${ext})
+  endforeach()
+  if("TOP_ONLY" IN_LIST ARGN)
+    file(GLOB sources ${patterns})
+  else()
+    file(GLOB_RECURSE sources ${patterns})
+  endif()
+  set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
 # All targets made in a folder and its subfolders.
@@ -76,36 +255,30 @@ function(tv_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# The modules that need a display; the headless core links none of them.
-set(TV_GUI_MODULES Qt6::Gui Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets Qt6::Charts Qt6::PrintSupport
-    Qt6::Multimedia Qt6::Qml Qt6::Test OpenGL::GL OpenGL::GLU)
-
-# Every target below `folder` links none of the targets named.
-function(tv_forbid_links_below folder)
+# One floor: its sources include nothing of `FOLDERS`, and no target below it links one of
+# `TARGETS` or takes an include directory in `FOLDERS`.
+function(tv_check_floor folder)
+  cmake_parse_arguments(F "" "" "FOLDERS;TARGETS" ${ARGN})
+  tv_sources_below(${folder} sources)
+  tv_forbid_includes_in("${folder}/" "${sources}" ${F_FOLDERS})
   tv_targets_below(${PROJECT_SOURCE_DIR}/${folder} targets)
   foreach(t ${targets})
-    tv_forbid_links(${t} ${ARGN})
+    tv_check_target(${t} "${F_TARGETS}" "${F_FOLDERS}")
   endforeach()
 endfunction()
 
 function(tv_check_layering)
-  # Includes, floor by floor.
-  tv_forbid_includes(platform resources core graphs shell automation app)
-  tv_forbid_includes(core graphs shell automation app)
-  tv_forbid_includes(graphs shell automation app)
-  tv_forbid_includes(shell automation app)
-  tv_forbid_includes(automation app)
-  # The headless model (core/ without core/view) includes no view.
-  file(GLOB model_sources ${PROJECT_SOURCE_DIR}/core/*.h ${PROJECT_SOURCE_DIR}/core/*.cpp)
-  tv_forbid_includes_in("the headless core" "${model_sources}" core/view)
+  tv_check_floor(platform FOLDERS resources core graphs shell automation app
+                 TARGETS tv_typelib tv_typelib_bus tv_resources tv_core tv_core_view tv_graphs tv_shell
+                         tv_automation tv_app)
+  tv_check_floor(core FOLDERS graphs shell automation app
+                 TARGETS tv_graphs tv_shell tv_automation tv_app)
+  tv_check_floor(graphs FOLDERS shell automation app TARGETS tv_shell tv_automation tv_app)
+  tv_check_floor(shell FOLDERS automation app TARGETS tv_automation tv_app)
+  tv_check_floor(automation FOLDERS app TARGETS tv_app)
 
-  # Links, floor by floor.
-  tv_forbid_links_below(platform tv_typelib tv_typelib_bus tv_resources tv_core tv_core_view tv_graphs
-                        tv_shell tv_automation tv_app)
-  tv_forbid_links_below(core tv_graphs tv_shell tv_automation tv_app)
-  tv_forbid_links_below(graphs tv_shell tv_automation tv_app)
-  tv_forbid_links_below(shell tv_automation tv_app)
-  tv_forbid_links_below(automation tv_app)
-  # The headless model links Qt Core only.
-  tv_forbid_links(tv_core tv_core_view tv_platform_gui ${TV_GUI_MODULES})
+  # The headless model (core/ without core/view) includes no view and links Qt Core only.
+  tv_sources_below(core model_sources TOP_ONLY)
+  tv_forbid_includes_in("the headless core" "${model_sources}" core/view)
+  tv_check_target(tv_core "tv_core_view;tv_platform_gui;${TV_GUI_MODULES}" core/view)
 endfunction()

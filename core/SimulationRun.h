@@ -89,7 +89,6 @@ public:
 
     // ---- state the view and the experiment object read ----
     const QString& ExperimentName() const { return m_strExperimentName; }
-    int32_t AddinSessionID() const { return m_nAddinSessionID; }
     // The ray step with m_StepInfo and the two reference points.
     CRayStep& RayStep() { return m_RayStep; }
     CVideoRecorder& Recorder() { return m_Recorder; }

@@ -47,8 +47,6 @@ public:
 
     bool HasProcess() const { return m_Pid > 0; }
     pid_t ProcessId() const { return m_Pid; }
-    // Recorder name of the current recording (the settings' recorder app).
-    const QString& RecorderInUse() const { return m_strRecorderInUse; }
 
     void SetWaits(const Waits& waits) { m_Waits = waits; }
     // Folder holding "Framorix" (and optionally "ffmpeg"); by default the

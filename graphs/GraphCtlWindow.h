@@ -17,11 +17,8 @@ public:
     CGraphCtlWindow(CGraphCtl* control, QWidget* parent);
     ~CGraphCtlWindow() override;
 
-    // The control is going: the window draws nothing more.
-    void DetachControl() { m_pControl = nullptr; }
     // A new projection is set up with the aspect ratio 1.0, until the next resize.
     void ResetProjectionAspect() { m_Aspect = 1.0f; }
-    float Aspect() const { return m_Aspect; }
     // A freshly rendered frame, as read back from the frame buffer.
     QImage RenderedPicture();
 

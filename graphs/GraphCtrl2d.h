@@ -44,9 +44,6 @@ public:
     // the rows it lacks are added.
     void LoadChartRows(IChartRowSource* rows);
 
-    // The chart (null before the control's window exists or after it went).
-    CChartCtrl* GetChart() const { return m_Chart; }
-
     // IGraphControlWindow
     STDMETHOD(CreateControlWindow)(QWidget* parent, QWidget** window) override;
 

@@ -20,7 +20,6 @@ public:
 
     // The add-in whose experiments are shown (-1: none yet).
     int32_t SessionID() const { return m_nSessionID; }
-    void SetSessionID(int32_t id) { m_nSessionID = id; }
 
     // Refills the tree from the add-in that owns the ribbon's selected experiment.
     void ReloadExperimentList();
@@ -33,8 +32,6 @@ public:
     // Commands 32840 and 32841 of menu 174.
     void OnActivateExperiment();
     void OnReload();
-
-    QToolBar* ExperimentToolBar() const { return m_pToolBar; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -51,12 +51,10 @@ public:
     // The document is gone: its notes are dropped.
     void ForgetDocument(CTarvelinDoc* doc);
 
-    CAutoRichEditCtrl* RichEdit() const { return m_pEdit; }
     QTextEdit* Editor() const;
     QToolBar* GetToolBar() const { return m_pToolBar; }
     // The context menu last shown (null until then).
     QMenu* GetContextMenu() const { return m_pMenu; }
-    CTarvelinDoc* ShownDocument() const { return m_pShownDoc; }
 
     // Enables the toolbar's buttons by the update rules.
     void UpdateToolBar();

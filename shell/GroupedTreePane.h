@@ -18,7 +18,6 @@ public:
 
     CViewTree* Tree() const { return m_pTree; }
     QTreeWidgetItem* RootItem() const { return m_pRoot; }
-    QWidget* ToolBar() const { return m_pToolBar; }
 
     // The toolbar across the top at the height it asks for, the tree below
     // it inset by one pixel on every side.

@@ -316,6 +316,8 @@ void CMainFrame::MapFrameCommands()
             m_AddinSettingsDialog(true);
     });
     MapCommand(ID_BUTTON_ADDIN_WIZARD, [this] { StartAddinWizard(); });
+    MapCommand(ID_NEXT_PANE, [this] { MoveToNextPane(false); });
+    MapCommand(ID_PREV_PANE, [this] { MoveToNextPane(true); });
     MapCommand(ID_BUTTON_HELP_TOPICS, [this] { OpenWebPage(QStringLiteral("/help.aspx")); });
     MapCommand(ID_BUTTON_HELP_FEEDBACK, [this] { OpenWebPage(QStringLiteral("/product-forum.aspx")); });
     MapCommand(ID_BUTTON_HELP_CONTACT, [this] { OpenWebPage(QStringLiteral("/contact.aspx")); });
@@ -397,11 +399,16 @@ void CMainFrame::OpenWebPage(const QString& page)
     QDesktopServices::openUrl(QUrl(WebSiteBaseAddress() + page));
 }
 
+QString CMainFrame::DefaultAddinWizardProgram()
+{
+    // Beside the program's own file, never in the current directory, which
+    // anyone who hands the user a folder can fill.
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("plugforge"));
+}
+
 void CMainFrame::StartAddinWizard()
 {
-    QString program = m_strWizardProgram;
-    if (program.isEmpty())
-        program = QDir::current().filePath(QStringLiteral("Plugforge"));
+    const QString program = m_strWizardProgram.isEmpty() ? DefaultAddinWizardProgram() : m_strWizardProgram;
     // An argument vector, never a shell; the wizard runs on in a session of
     // its own and the frame doesn't wait for it.
     if (!QProcess::startDetached(program, QStringList(), QDir::currentPath()))

@@ -143,9 +143,11 @@ public:
     // Whether a run is active, where the run isn't the active view's (the
     // default asks the active simulation view).
     void SetSimulationActiveQuery(std::function<bool()> query) { m_SimulationActive = std::move(query); }
-    // The program file of the add-in project wizard (default: "Plugforge" in
-    // the current directory).
+    // The program file of the add-in project wizard (default:
+    // DefaultAddinWizardProgram()).
     void SetAddinWizardProgram(const QString& program) { m_strWizardProgram = program; }
+    // "plugforge" beside the program's own executable.
+    static QString DefaultAddinWizardProgram();
 
     // IFrameReports (the cross-thread message).
     void AddError(const QString& text) override;
@@ -166,8 +168,9 @@ public:
     void FillVideoRecordingProperties() override;
     void ShowPropertiesPane() override;
     // Fills the property pane's current page of document settings again from
-    // the active document (after its settings were replaced as a whole).
-    void RefillDocumentProperties();
+    // the active document (after its settings were replaced as a whole, and
+    // whenever another document window becomes active).
+    void RefillDocumentProperties() override;
     void ResetExperimentListPane(const QString& title) override;
     void FillScriptCombo(CTarvelinView& view) override;
     void RunSelectedScript(CTarvelinView& view) override;
@@ -214,6 +217,9 @@ private:
     void StartAddinWizard();
     bool IsSimulationActive() const;
     QList<CCmdTarget*> ActiveTargets() const;
+    // MainFrameNextPane.cpp: F6 and Shift+F6.
+    QList<QWidget*> PaneCycle() const;
+    void MoveToNextPane(bool previous);
     // MainFrameRibbon.cpp
     void CreateRibbon(bool loadBuiltinExperiments);
     // MainFrameCustomize.cpp: the quick access commands (command 220).

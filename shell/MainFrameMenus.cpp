@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDockWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QStatusBar>
@@ -66,9 +67,35 @@ int CMainFrame::CurrentMenuId() const
 
 QMenu* CMainFrame::createPopupMenu()
 {
-    QMenu* menu = QMainWindow::createPopupMenu(); // the panes and bars by name
-    if (!menu)
-        menu = new QMenu(this);
+    // The panes by name, in the order the frame made them wherever the menu
+    // is opened, each checked as the Home tab checks it (an auto-hidden pane
+    // on its side bar counts as shown) and toggled as the Home tab toggles it.
+    // The window's own menu lists them as they happen to be stacked, with an
+    // auto-hidden pane unchecked; only its other entries are kept.
+    QMenu* menu = new QMenu(this);
+    for (QDockWidget* dock : std::as_const(m_Docks)) {
+        const int paneId = dock->property("paneId").toInt();
+        QAction* action = menu->addAction(dock->windowTitle());
+        action->setObjectName(QStringLiteral("pane-%1").arg(paneId));
+        action->setCheckable(true);
+        action->setChecked(IsPaneVisible(paneId));
+        connect(action, &QAction::triggered, this, [this, paneId] { TogglePane(paneId); });
+    }
+    if (m_pNavigationBar)
+        menu->addAction(m_pNavigationBar->toggleViewAction());
+    if (QMenu* own = QMainWindow::createPopupMenu()) {
+        bool separated = false;
+        for (QAction* action : own->actions()) {
+            const auto* dock = qobject_cast<QDockWidget*>(action->parent());
+            if (dock || action->isSeparator() || !action->isVisible())
+                continue;
+            if (!separated)
+                menu->addSeparator();
+            separated = true;
+            menu->addAction(action);
+        }
+        delete own; // its entries belong to the bars, not to it
+    }
     menu->setObjectName(QStringLiteral("FrameMenu%1").arg(CurrentMenuId()));
     // A pop-up's items tell only the pop-up what they are about: the frame shows it.
     connect(menu, &QMenu::hovered, this, [this](QAction* action) { statusBar()->showMessage(action->statusTip()); });

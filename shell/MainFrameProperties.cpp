@@ -4,11 +4,13 @@
 
 #include "core/TarvelinDoc.h"
 #include "core/view/TarvelinView.h"
+#include "platform/docking/DockingManager.h"
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/ribbon/CommandIds.h"
 #include "shell/OutputWnd.h"
 #include "shell/OutputWndSimulationHost.h"
 #include "shell/PropertiesWnd.h"
+#include "shell/SimulationViewAdapter.h"
 
 namespace {
 
@@ -83,6 +85,11 @@ void CMainFrame::FillVideoRecordingProperties()
 void CMainFrame::ShowPropertiesPane()
 {
     if (!m_pProperties)
+        return;
+    // A view shows the pane at its first activation (at start, File New): an
+    // auto-hidden pane then stays on its side bar, filled, until the user
+    // points at it; only a command slides it out and gives it the focus.
+    if (m_pDocking && m_pDocking->IsAutoHidden(m_pProperties) && CSimulationViewAdapter::IsActivating())
         return;
     m_pProperties->show();
     m_pProperties->raise();

@@ -30,8 +30,6 @@ public:
 
     // Stores a line at the end; the view learns of it at the next Publish.
     void Add(QStringView line);
-    // Lines stored, published or not.
-    int StoredCount() const { return m_nStored; }
     // Tells the view of every line stored since the last call, as one
     // insertion; false when there was none.
     bool Publish();

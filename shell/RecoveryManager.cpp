@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QWindow>
 
 #include <algorithm>
 #include <condition_variable>
@@ -198,11 +199,6 @@ void CRecoveryManager::SetOpeners(CopyOpener openCopy, FileOpener openFile)
     m_OpenFile = std::move(openFile);
 }
 
-void CRecoveryManager::SetInterval(int milliseconds)
-{
-    m_Timer.setInterval(std::max(0, milliseconds));
-}
-
 QString CRecoveryManager::RecoveryQuestion(const QStringList& documents)
 {
     return QStringLiteral("Tarvelin ended without closing these documents, and their automatically saved "
@@ -241,11 +237,16 @@ bool CRecoveryManager::Start()
     m_Timer.start();
     InstallSignalHandling();
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // The session manager asks for the user's data at a checkpoint as well as before the
+        // session ends; neither ends the program. The copies are brought up to date and on disk
+        // before the answer, so that whatever comes next finds them.
         m_SessionConnection = connect(gui, &QGuiApplication::commitDataRequest, this,
-                                      [this](QSessionManager&) { EndSession(); });
-        // A checkpoint of the session: the copies are brought up to date.
+                                      [this](QSessionManager&) { Checkpoint(); });
         m_StateConnection = connect(gui, &QGuiApplication::saveStateRequest, this,
-                                    [this](QSessionManager&) { AutoSave(); });
+                                    [this](QSessionManager&) { Checkpoint(); });
+        // The session's end reaches the program as a request to quit while its windows are
+        // still open (the program's own ends close them first).
+        gui->installEventFilter(this);
     }
     return true;
 }
@@ -259,6 +260,8 @@ void CRecoveryManager::Shutdown()
     RemoveSignalHandling();
     disconnect(m_SessionConnection);
     disconnect(m_StateConnection);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
     if (DocumentObserver() == this)
         SetDocumentObserver(nullptr);
     if (!m_bSessionEnding) {
@@ -325,6 +328,28 @@ void CRecoveryManager::AutoSave()
     }
     if (!copies.isEmpty())
         WriteCopies(std::move(copies), {}, {}, false);
+}
+
+void CRecoveryManager::Checkpoint()
+{
+    AutoSave();
+    Flush();
+}
+
+bool CRecoveryManager::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && m_bStarted && !m_bSessionEnding) {
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        const bool windowOpen = std::any_of(windows.begin(), windows.end(), [](const QWindow* w) {
+            return w->isVisible() && w->type() == Qt::Window; // a main window, not a floating pane
+        });
+        if (windowOpen) {
+            // Not the windows' close: that would ask to save each modified document.
+            EndSession();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void CRecoveryManager::WriteCopies(QList<CPendingCopy> copies, QList<CRecoveryEntry> reopen, QList<int> order,

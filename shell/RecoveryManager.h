@@ -11,8 +11,9 @@
 // them left behind; Yes opens each with its own path and title (marked modified), No removes
 // the copies. A copy that can't be read (anything but a regular file, larger than any document,
 // or damaged) gets the damaged-document message under the document's title and is set aside
-// in the folder's "damaged" folder; nothing at start waits on a file. When the desktop session
-// ends or the program receives SIGTERM, a macro that runs is stopped as if the user had answered
+// in the folder's "damaged" folder; nothing at start waits on a file. A checkpoint of the
+// desktop session brings the copies up to date and lets the program go on. When the desktop
+// session ends (its manager tells the program to quit) or the program receives SIGTERM, a macro that runs is stopped as if the user had answered
 // Yes, the modified documents are saved automatically, the open unmodified ones are noted to be
 // reopened, and the program quits without prompts. A recovery folder that can't be used (a link,
 // another user's folder) is told once in the status bar; the program then runs without
@@ -80,11 +81,14 @@ public:
     void AutoSave();
     // Waits until every file the writer was given is written.
     void Flush();
-    // The desktop session ends: save, note the documents to reopen, quit without prompts.
+    // A checkpoint of the desktop session: the copies are brought up to date and written
+    // before it returns; the program and a running macro go on.
+    void Checkpoint();
+    // The desktop session ends (its manager's last word, SIGTERM): a running macro is stopped,
+    // the documents are saved and noted to reopen, the program quits without prompts.
     void EndSession();
     bool IsSessionEnding() const { return m_bSessionEnding; }
 
-    void SetInterval(int milliseconds);
     int Interval() const { return m_Timer.interval(); }
     const QString& Folder() const { return m_Folder; }
     // This program's session id (empty before Start).
@@ -102,6 +106,9 @@ public:
     // IDocumentObserver
     void OnDocumentSaved(CDocument* document, const QString& pathName) override;
     void OnDocumentDestroyed(CDocument* document) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct CPendingCopy;

@@ -354,9 +354,3 @@ void CRecoveryStore::RemoveSession(const QString& id)
     RemoveSessionFiles(id);
     ::close(m_Claimed.take(id));
 }
-
-void CRecoveryStore::ReleaseSession(const QString& id)
-{
-    if (m_Claimed.contains(id))
-        ::close(m_Claimed.take(id));
-}

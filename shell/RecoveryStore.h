@@ -78,8 +78,6 @@ public:
 
     // Removes a claimed session's files and lets go of it.
     void RemoveSession(const QString& id);
-    // Lets go of a claimed session, its files staying for a later program.
-    void ReleaseSession(const QString& id);
 
     // The entries of an index file's contents (invalid entries are dropped).
     static QList<CRecoveryEntry> ParseIndex(const QByteArray& data, const QString& sessionId);

@@ -50,9 +50,20 @@ void CSimulationViewAdapter::OnInitialUpdateAsPane(CView* pSource)
     m_pView->OnInitialUpdateAsPane(*source);
 }
 
+namespace {
+int g_nActivating = 0;
+}
+
 void CSimulationViewAdapter::OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView)
 {
+    ++g_nActivating;
     m_pView->OnActivateView(bActivate, SimulationViewOf(pActivateView), SimulationViewOf(pDeactiveView));
+    --g_nActivating;
+}
+
+bool CSimulationViewAdapter::IsActivating()
+{
+    return g_nActivating > 0;
 }
 
 bool CSimulationViewAdapter::RequestClose(std::function<void()> retry)

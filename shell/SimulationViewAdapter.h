@@ -20,7 +20,6 @@ public:
 
     explicit CSimulationViewAdapter(CTarvelinView* view);
 
-    CTarvelinView* SimulationView() const { return m_pView; }
     // The adapter of a layer view (null when the view is of another kind).
     static CTarvelinView* SimulationViewOf(CView* view);
 
@@ -29,6 +28,9 @@ public:
     void OnInitialUpdate() override;
     void OnInitialUpdateAsPane(CView* pSource) override;
     void OnActivateView(bool bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    // Whether a view is being activated now: what the view shows on its
+    // activation is not asked for by the user.
+    static bool IsActivating();
     // A running simulation is stopped first; the close comes when it has ended.
     bool RequestClose(std::function<void()> retry) override;
 

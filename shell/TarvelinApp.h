@@ -74,7 +74,6 @@ public:
     CMainFrame* MainFrame() const;
     CDocManager& DocManager();
     CTarvelinModule& Module() { return m_Module; }
-    const CCommandLineInfo& CommandLine() const { return m_CmdInfo; }
     // The exit code of a start-up that ended without the message loop (0 when
     // the shell command was carried out, 1 when the start-up failed).
     int StartupExitCode() const { return m_nStartupExitCode; }

@@ -84,8 +84,6 @@ HRESULT CTarvelinModule::RevokeClassObjects()
 
 QString CTarvelinModule::ModulePath() const
 {
-    if (!m_strModulePath.isEmpty())
-        return m_strModulePath;
     return QCoreApplication::applicationFilePath();
 }
 

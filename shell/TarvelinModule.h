@@ -37,17 +37,14 @@ public:
     HRESULT RegisterTypeLib();
     HRESULT UnRegisterTypeLib();
 
-    // The program file the registration names (default: this executable).
-    void SetModulePath(const QString& path) { m_strModulePath = path; }
+    // The program file the registration names: this executable.
     QString ModulePath() const;
 
     // The application lock.
     void Lock();
     void Unlock();
-    int LockCount() const { return m_nLockCount; }
 
 private:
     std::vector<DWORD> m_Cookies;
-    QString m_strModulePath;
     int m_nLockCount = 0;
 };

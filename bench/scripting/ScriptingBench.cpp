@@ -4,6 +4,7 @@
 
 #include "platform/scripting/JScriptEngine.h"
 #include "platform/scripting/PythonEngine.h"
+#include "platform/scripting/ScriptRun.h"
 #include "platform/scripting/VBScriptEngine.h"
 #include "tests/support/ScriptTestObject.h"
 
@@ -159,6 +160,25 @@ void BM_VBScriptMemberCall(benchmark::State& state)
 }
 BENCHMARK(BM_VBScriptMemberCall)->Unit(benchmark::kMillisecond);
 
+// A property read from each engine, in a loop of kCalls.
+void BM_PythonMemberGet(benchmark::State& state)
+{
+    const QString text = QStringLiteral("d = Dispatch('TarvelinTest.Document')\ns = 0\nfor i in range(%1):\n    s += d.VisualizationMode").arg(kCalls);
+    for (auto _ : state)
+        RunOnce<CPythonEngine>(state, text);
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_PythonMemberGet)->Unit(benchmark::kMillisecond);
+
+void BM_JScriptMemberGet(benchmark::State& state)
+{
+    const QString text = QStringLiteral("var d = new ActiveXObject('TarvelinTest.Document'), s = 0; for (var i = 0; i < %1; i++) s += d.VisualizationMode;").arg(kCalls);
+    for (auto _ : state)
+        RunOnce<CJScriptEngine>(state, text);
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_JScriptMemberGet)->Unit(benchmark::kMillisecond);
+
 // What a run costs beyond its text: a text that does next to nothing. Each
 // Python run starts an interpreter of its own; Python and JScript texts run
 // on a thread of their own.
@@ -193,6 +213,9 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     QCoreApplication app(argc, argv);
     tvtest::ScriptTestDocument::Register();
+    // A run is timed to its end: the question whether to stop a long run
+    // (whose answer, with no one to ask, is to stop it) comes after an hour.
+    scriptrun::SetQuestionDelay(3600 * 1000);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -410,6 +410,10 @@ void CTarvelinView::OnActivateView(bool activate, CTarvelinView* activatedView, 
     if (!m_bPropertiesShown) {
         OnButtonCrystalModeProperties();
         m_bPropertiesShown = 1;
+    } else if (activate && activatedView == this) {
+        // The pane shows the document the user now works in: a page of another
+        // document's values would take edits the user can't see.
+        ViewHost().RefillDocumentProperties();
     }
     if (activatedView) {
         if (CTarvelinDoc* doc = activatedView->GetDocument()) {

@@ -28,6 +28,9 @@ public:
     virtual void ShowPropertiesPane() {}
     // CMainFrame::ShowGeometryProperties.
     virtual void ShowGeometryProperties(int /*crystalMode*/, int /*geometryType*/) {}
+    // Fills the pane's current page of document settings again from the
+    // active document; other pages, the pane's visibility and focus stay.
+    virtual void RefillDocumentProperties() {}
 
     // Experiment list pane: empty the tree, give the pane and its root item
     // the title, redraw; a hidden pane stays hidden.

@@ -193,10 +193,7 @@ public:
     CArchive& operator=(const CArchive&) = delete;
 
     bool IsStoring() const { return m_Mode == store; }
-    bool IsLoading() const { return m_Mode == load; }
     const QString& GetFileName() const { return m_FileName; }
-    void SetFileName(const QString& fileName) { m_FileName = fileName; }
-    QIODevice* GetDevice() const { return m_Device; } // null over a byte buffer
 
     // Set by a caller that caught and reported a failure itself (the document's Serialize),
     // so that the save step still knows the data were not written completely.

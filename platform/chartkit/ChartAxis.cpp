@@ -8,7 +8,6 @@ void CChartAxis::SetMinMax(double minimum, double maximum)
 {
     m_Min = m_UnzoomMin = minimum;
     m_Max = m_UnzoomMax = maximum;
-    RefreshScrollBar();
     if (m_Parent)
         m_Parent->RefreshCtrl();
 }
@@ -19,22 +18,14 @@ void CChartAxis::GetMinMax(double& minimum, double& maximum) const
     maximum = m_Max;
 }
 
-void CChartAxis::GetUnzoomMinMax(double& minimum, double& maximum) const
-{
-    minimum = m_UnzoomMin;
-    maximum = m_UnzoomMax;
-}
-
 void CChartAxis::SetZoomMinMax(double minimum, double maximum)
 {
     m_Min = minimum;
     m_Max = maximum;
-    RefreshScrollBar();
 }
 
 void CChartAxis::UndoZoom()
 {
     m_Min = m_UnzoomMin;
     m_Max = m_UnzoomMax;
-    RefreshScrollBar();
 }

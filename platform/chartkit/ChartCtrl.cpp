@@ -70,8 +70,8 @@ bool ClipSegment(QPointF& a, QPointF& b, const QRectF& r)
 }
 
 // Gives the axis its title whole: a title longer than the axis is drawn smaller (down to a size
-// still read with ease), and broken into lines at its blanks when even that is too long. The
-// chart would cut it off instead.
+// still read with ease), and broken into lines at its blanks when even that is too long, a
+// word longer than the axis within the word. The chart would cut it off instead.
 void FitAxisTitle(QValueAxis* qaxis, const QString& text, qreal length)
 {
     // The chart's own size for axis titles, kept from before the first fit.
@@ -89,13 +89,24 @@ void FitAxisTitle(QValueAxis* qaxis, const QString& text, qreal length)
         while (width(text) > room && font.pointSizeF() > smallest)
             font.setPointSizeF(std::max(smallest, font.pointSizeF() - 0.5));
         if (width(text) > room) {
-            // Words onto as few lines as fit.
+            // Words onto as few lines as fit; a word longer than a line
+            // on its own is broken with a hyphen where the line is full.
             lines.clear();
-            for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                if (!lines.isEmpty() && width(lines.last() + QLatin1Char(' ') + word) <= room)
+            for (QString word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (!lines.isEmpty() && width(lines.last() + QLatin1Char(' ') + word) <= room) {
                     lines.last() += QLatin1Char(' ') + word;
-                else
-                    lines.append(word);
+                    continue;
+                }
+                // (A word the chart still has room for, margins and all, is
+                // left whole.)
+                while (word.size() > 1 && width(word) > length - 2) {
+                    qsizetype fits = 1;
+                    while (fits + 1 < word.size() && width(word.left(fits + 1) + QLatin1Char('-')) <= room)
+                        ++fits;
+                    lines.append(word.left(fits) + QLatin1Char('-'));
+                    word.remove(0, fits);
+                }
+                lines.append(word);
             }
         }
     }
@@ -307,12 +318,6 @@ CChartLineSerie* CChartCtrl::CreateLineSerie()
 void CChartCtrl::RemoveAllSeries()
 {
     m_Series.clear();
-}
-
-CChartLineSerie* CChartCtrl::GetSerie(unsigned id) const
-{
-    auto it = m_Series.find(id);
-    return it == m_Series.end() ? nullptr : it->second.get();
 }
 
 CChartLineSerie* CChartCtrl::GetFirstSerie() const

@@ -71,7 +71,6 @@ public:
     size_t GetSeriesCount() const { return m_Series.size(); }
     CChartLineSerie* CreateLineSerie();
     void RemoveAllSeries();
-    CChartLineSerie* GetSerie(unsigned id) const;
     // The series with the lowest id, or null.
     CChartLineSerie* GetFirstSerie() const;
 

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QJsonArray>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMainWindow>
@@ -113,7 +114,17 @@ CDockingManager::CDockingManager(QMainWindow* frame) : QObject(frame), m_pFrame(
     frame->installEventFilter(this);
 }
 
-CDockingManager::~CDockingManager() = default;
+CDockingManager::~CDockingManager()
+{
+    // The contents of auto-hidden panes wait in the flyout, which goes with
+    // the frame after us; a pane may hold its contents as a member of its
+    // own, so each goes back to its pane to end with it.
+    for (const Pane& pane : std::as_const(m_Panes))
+        if (pane.dock && pane.content && pane.content->parent() != pane.dock) {
+            pane.content->hide();
+            pane.content->setParent(pane.dock);
+        }
+}
 
 CDockingManager::Pane* CDockingManager::Find(QDockWidget* dock)
 {
@@ -702,14 +713,53 @@ void CDockingManager::Drop(CDockingMarkers::Marker marker, QDockWidget* target, 
         const Qt::DockWidgetArea side = CDockingMarkers::SideOf(marker);
         m_pFrame->addDockWidget(side, dock);
         dock->show();
-        if (Across(side))
-            m_pFrame->resizeDocks({dock}, {size.width()}, Qt::Horizontal);
-        else
-            m_pFrame->resizeDocks({dock}, {size.height()}, Qt::Vertical);
+        SizeAtEdge(dock, side, size);
     }
     if (Pane* pane = Find(dock))
         pane->caption->SetDock(dock);
     emit layoutChanged();
+}
+
+void CDockingManager::SizeAtEdge(QDockWidget* dock, Qt::DockWidgetArea side, const QSize& before)
+{
+    // The window puts the pane after the panes already at that edge with
+    // the least room it can: a caption alone. Measured against the layout
+    // as it now stands, it gets its extent from before the drag (within a
+    // third of the window) and, along the edge, a fair share beside the
+    // panes there; they keep their proportions in the rest.
+    QCoreApplication::sendPostedEvents(m_pFrame, QEvent::LayoutRequest);
+    if (QLayout* layout = m_pFrame->layout())
+        layout->activate();
+    const bool across = Across(side);
+    const Qt::Orientation outward = across ? Qt::Horizontal : Qt::Vertical;
+    const Qt::Orientation along = across ? Qt::Vertical : Qt::Horizontal;
+    auto extent = [across](const QSize& s) { return across ? s.width() : s.height(); };
+    auto length = [across](const QSize& s) { return across ? s.height() : s.width(); };
+
+    // The panes standing at that edge, one per tab group (the tab in front).
+    QList<QDockWidget*> stack;
+    for (QDockWidget* other : m_pFrame->findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+        if (other != dock && !other->isHidden() && !other->isFloating() && m_pFrame->dockWidgetArea(other) == side &&
+            !other->visibleRegion().isEmpty())
+            stack.append(other);
+    if (stack.isEmpty()) {
+        const int most = std::max(extent(dock->minimumSizeHint()), extent(m_pFrame->size()) / 3);
+        const int wanted = std::clamp(extent(before), std::min(200, most), most);
+        m_pFrame->resizeDocks({dock}, {wanted}, outward);
+        return;
+    }
+    int total = length(dock->size());
+    int others = 0;
+    for (QDockWidget* other : std::as_const(stack))
+        others += length(other->size());
+    total += others;
+    const int share = total / int(stack.size() + 1);
+    QList<int> lengths;
+    for (QDockWidget* other : std::as_const(stack))
+        lengths.append(others > 0 ? int(qint64(length(other->size())) * (total - share) / others) : share);
+    stack.append(dock);
+    lengths.append(share);
+    m_pFrame->resizeDocks(stack, lengths, along);
 }
 
 void CDockingManager::DockBeside(QDockWidget* target, QDockWidget* dock, CDockingMarkers::Marker marker)

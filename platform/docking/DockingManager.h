@@ -128,6 +128,7 @@ private:
     QDockWidget* PaneAt(const QPoint& framePos) const;
     void Drop(CDockingMarkers::Marker marker, QDockWidget* target, const QPoint& globalPos);
     void DockBeside(QDockWidget* target, QDockWidget* dock, CDockingMarkers::Marker side);
+    void SizeAtEdge(QDockWidget* dock, Qt::DockWidgetArea side, const QSize& before);
     void SetHiddenQuietly(QDockWidget* dock, bool hidden);
     bool FilterTabBar(class QTabBar* bar, QEvent* e);
 

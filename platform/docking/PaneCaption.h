@@ -28,7 +28,6 @@ public:
     QToolButton* PinButton() const { return m_pPin; }
     QToolButton* CloseButton() const { return m_pClose; }
     QString Title() const;
-    bool IsDragging() const { return m_bDragging; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -111,13 +111,6 @@ CDocument* CDocManager::OnFileNew()
     return pDocument;
 }
 
-void CDocManager::OnFileOpen()
-{
-    const QString path = m_ChooseOpen ? m_ChooseOpen(QString()) : QString();
-    if (!path.isEmpty())
-        OpenDocumentFile(path);
-}
-
 CDocument* CDocManager::OpenDocumentFile(const QString& path)
 {
     struct Opening {
@@ -233,15 +226,6 @@ bool CDocManager::SaveModified(CDocument* pDocument)
     default:
         return true;
     }
-}
-
-bool CDocManager::SaveAllModified()
-{
-    for (CDocument* d : std::as_const(m_Documents)) {
-        if (!SaveModified(d))
-            return false;
-    }
-    return true;
 }
 
 bool CDocManager::CloseDocument(CDocument* pDocument)

@@ -42,8 +42,6 @@ public:
 
     // A new untitled document in a new window; null when it failed.
     CDocument* OnFileNew();
-    // Asks for a file and opens it.
-    void OnFileOpen();
     // Asks for a file to open; empty when cancelled.
     QString PromptOpenFileName() const { return m_ChooseOpen ? m_ChooseOpen(QString()) : QString(); }
     // Opens the file (or activates the window of the document that has it open);
@@ -65,7 +63,6 @@ public:
     bool DoSave(CDocument* pDocument, bool bReplace);
     // The prompt before a modified document closes: true = go on closing.
     bool SaveModified(CDocument* pDocument);
-    bool SaveAllModified();
 
     // Closes the document with all its windows after the save prompt; false
     // when cancelled, or when a view is still busy (it closes the document

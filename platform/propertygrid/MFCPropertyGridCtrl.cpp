@@ -294,33 +294,6 @@ void CMFCPropertyGridCtrl::RemoveAll()
     UpdateDescription();
 }
 
-bool CMFCPropertyGridCtrl::DeleteProperty(CMFCPropertyGridProperty*& property, bool redraw, bool adjustLayout)
-{
-    if (!property)
-        return false;
-    auto it = std::find(m_Properties.begin(), m_Properties.end(), property);
-    if (it != m_Properties.end()) {
-        m_Properties.erase(it);
-        m_Tree->clear();
-        m_Items.clear();
-        delete property;
-        property = nullptr;
-    } else if (CMFCPropertyGridProperty* parent = property->GetParent()) {
-        m_Tree->clear();
-        m_Items.clear();
-        if (!parent->RemoveSubItem(property, true))
-            return false;
-    } else {
-        return false;
-    }
-    // The shown rows were cleared with the item; they always come back.
-    (void)adjustLayout;
-    Rebuild();
-    if (redraw)
-        RedrawWindow();
-    return true;
-}
-
 CMFCPropertyGridProperty* CMFCPropertyGridCtrl::GetProperty(int index) const
 {
     if (index < 0 || index >= GetPropertyCount())

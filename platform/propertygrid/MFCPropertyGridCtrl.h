@@ -37,20 +37,16 @@ public:
     int AddProperty(CMFCPropertyGridProperty* property, bool redraw = true, bool adjustLayout = true);
     // Removes and deletes every item.
     void RemoveAll();
-    bool DeleteProperty(CMFCPropertyGridProperty*& property, bool redraw = true, bool adjustLayout = true);
     int GetPropertyCount() const { return static_cast<int>(m_Properties.size()); }
     CMFCPropertyGridProperty* GetProperty(int index) const;
 
     void EnableHeaderCtrl(bool enable = true, const QString& leftColumn = QStringLiteral("Property"),
                           const QString& rightColumn = QStringLiteral("Value"));
     bool IsHeaderCtrl() const { return m_Header; }
-    QString HeaderColumnName(int column) const { return column == 0 ? m_LeftColumn : m_RightColumn; }
     void EnableDescriptionArea(bool enable = true);
     bool IsDescriptionArea() const { return m_DescriptionArea; }
     void SetVSDotNetLook(bool set = true);
-    bool IsVSDotNetLook() const { return m_VSDotNetLook; }
     void MarkModifiedProperties(bool mark = true, bool redraw = true);
-    bool IsMarkModifiedProperties() const { return m_MarkModified; }
     void SetAlphabeticMode(bool set = true);
     bool IsAlphabeticMode() const { return m_Alphabetic; }
     // Expands or collapses every group; ignored in alphabetic mode.

@@ -18,8 +18,6 @@ public:
 
     Kind GetKind() const override { return m_IsFolder ? Kind::Folder : Kind::File; }
     bool IsOpenFileDialog() const { return m_OpenFileDialog; }
-    QString GetDefExt() const { return m_DefExt; }
-    QString GetFilter() const { return m_Filter; }
     // The filter in the dialog's form ("Text (*.txt);;All (*)").
     QString DialogFilter() const;
 

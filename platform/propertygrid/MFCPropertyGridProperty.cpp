@@ -80,18 +80,6 @@ void CMFCPropertyGridProperty::SetValue(const QVariant& value)
     UpdateModified();
 }
 
-void CMFCPropertyGridProperty::SetOriginalValue(const QVariant& value)
-{
-    m_OriginalValue = value;
-    UpdateModified();
-}
-
-void CMFCPropertyGridProperty::ResetOriginalValue()
-{
-    m_Value = m_OriginalValue;
-    UpdateModified();
-}
-
 void CMFCPropertyGridProperty::UpdateModified() { m_Modified = !(m_Value == m_OriginalValue); }
 
 bool CMFCPropertyGridProperty::AddSubItem(CMFCPropertyGridProperty* item)
@@ -138,15 +126,6 @@ bool CMFCPropertyGridProperty::AddOption(const QString& option, bool insertUniqu
     m_Options.append(option);
     return true;
 }
-
-QString CMFCPropertyGridProperty::GetOption(int index) const
-{
-    if (index < 0 || index >= m_Options.size())
-        return {};
-    return m_Options[index];
-}
-
-CMFCPropertyGridCtrl* CMFCPropertyGridProperty::GetOwnerList() const { return m_Owner; }
 
 void CMFCPropertyGridProperty::SetOwnerList(CMFCPropertyGridCtrl* owner)
 {

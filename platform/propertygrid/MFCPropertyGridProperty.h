@@ -40,15 +40,11 @@ public:
     void SetName(const QString& name);
     QString GetDescription() const { return m_Description; }
     void SetDescription(const QString& description) { m_Description = description; }
-    uint64_t GetData() const { return m_Data; }
     void SetData(uint64_t data) { m_Data = data; }
 
     QVariant GetValue() const { return m_Value; }
     // Sets the value keeping its kind where the new value converts to it.
     virtual void SetValue(const QVariant& value);
-    QVariant GetOriginalValue() const { return m_OriginalValue; }
-    void SetOriginalValue(const QVariant& value);
-    void ResetOriginalValue();
     // True when the value differs from the original one (shown bold when the
     // grid marks modified values).
     bool IsModified() const { return m_Modified; }
@@ -64,9 +60,7 @@ public:
     // Options offered in a drop-down list. With insertUnique an option whose
     // text is already there is not added again (false is returned).
     bool AddOption(const QString& option, bool insertUnique = true);
-    void RemoveAllOptions() { m_Options.clear(); }
     int GetOptionCount() const { return static_cast<int>(m_Options.size()); }
-    QString GetOption(int index) const;
     QStringList GetOptions() const { return m_Options; }
 
     // Whether the value may be typed (option lists and buttons still work).
@@ -82,7 +76,6 @@ public:
     void Expand(bool expand = true) { m_Expanded = expand; }
     bool IsExpanded() const { return m_Expanded; }
 
-    CMFCPropertyGridCtrl* GetOwnerList() const;
 
     // The text the grid shows for the value.
     virtual QString FormatProperty() const;

@@ -374,11 +374,6 @@ void CRegistrar::AddReplacement(const QString& name, const QString& value)
     m_replacements.append({name, value});
 }
 
-void CRegistrar::ClearReplacements()
-{
-    m_replacements.clear();
-}
-
 HRESULT CRegistrar::Register(const QString& script)
 {
     return Run(script, true);

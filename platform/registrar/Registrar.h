@@ -34,7 +34,6 @@ class CRegistrar {
 public:
     // `name` without the percent signs, e.g. "MODULE".
     void AddReplacement(const QString& name, const QString& value);
-    void ClearReplacements();
 
     // S_OK; E_FAIL for a script that can't be read (LastError tells why) or an
     // unknown replacement; a registry failure as HRESULT_FROM_WIN32.

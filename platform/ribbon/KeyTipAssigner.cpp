@@ -33,24 +33,46 @@ QStringList CKeyTipAssigner::Assign(const QList<Source>& sources)
 {
     const qsizetype n = sources.size();
     const qsizetype singles = kAlphabet.size();
-    // With p prefixes reserved, 36 - p single tips and 36 p two-character
-    // tips are available.
-    qsizetype prefixCount = 0;
-    while (singles - prefixCount + prefixCount * singles < n)
-        ++prefixCount;
-    QSet<QString> taken;
-    QString prefixes;
-    for (qsizetype i = 0; i < prefixCount; ++i) {
-        prefixes += kAlphabet[singles - 1 - i];
-        taken.insert(QString(kAlphabet[singles - 1 - i]));
+    // Tips form a tree over the alphabet: the single characters first; when
+    // a level holds more items than that, characters become prefixes (from
+    // the end of the alphabet: 0, 9, 8, ...) whose two-character tips take
+    // the rest, and past 36 * 36 items two-character tips become prefixes of
+    // three-character ones in turn. Each prefix gives up one tip and brings
+    // 36, so the tree holds as many tips as there are items.
+    QStringList prefixes; // in the order they were reserved
+    QSet<QString> isPrefix;
+    {
+        QStringList candidates;
+        for (qsizetype i = singles - 1; i >= 0; --i)
+            candidates.append(QString(kAlphabet[i]));
+        qsizetype next = 0;
+        qsizetype leaves = singles;
+        while (leaves < n) {
+            const QString prefix = candidates[next++];
+            prefixes.append(prefix);
+            isPrefix.insert(prefix);
+            for (qsizetype i = singles - 1; i >= 0; --i)
+                candidates.append(prefix + kAlphabet[i]);
+            leaves += singles - 1;
+        }
     }
+
+    // A tip may not be a prefix, nor begin or be the beginning of a tip
+    // already given.
+    QSet<QString> taken;
+    QSet<QString> begun; // the proper beginnings of the tips given
     const auto clashes = [&](const QString& keys) {
-        if (taken.contains(keys))
+        if (taken.contains(keys) || isPrefix.contains(keys) || begun.contains(keys))
             return true;
-        for (const QString& t : taken)
-            if (t.startsWith(keys) || keys.startsWith(t))
+        for (qsizetype len = 1; len < keys.size(); ++len)
+            if (taken.contains(keys.left(len)))
                 return true;
         return false;
+    };
+    const auto take = [&](const QString& keys) {
+        taken.insert(keys);
+        for (qsizetype len = 1; len < keys.size(); ++len)
+            begun.insert(keys.left(len));
     };
 
     QStringList result(n);
@@ -59,7 +81,7 @@ QStringList CKeyTipAssigner::Assign(const QList<Source>& sources)
         const QString keys = sources[i].keys.trimmed().toUpper();
         if (!keys.isEmpty() && std::all_of(keys.begin(), keys.end(), Usable) && !clashes(keys)) {
             result[i] = keys;
-            taken.insert(keys);
+            take(keys);
         }
     }
     for (qsizetype i = 0; i < n; ++i) {
@@ -68,7 +90,7 @@ QStringList CKeyTipAssigner::Assign(const QList<Source>& sources)
         const QChar m = Mnemonic(sources[i].text);
         if (!m.isNull() && !clashes(QString(m))) {
             result[i] = QString(m);
-            taken.insert(result[i]);
+            take(result[i]);
         }
     }
     // Then the first free character of each remaining item's text.
@@ -80,6 +102,19 @@ QStringList CKeyTipAssigner::Assign(const QList<Source>& sources)
                     return QString(c.toUpper());
         return QString();
     };
+    // The longer tips behind the prefixes, in order; a tip found taken stays
+    // taken, so the walk never turns back.
+    qsizetype prefixAt = 0;
+    qsizetype charAt = 0;
+    const auto nextLonger = [&]() {
+        for (; prefixAt < prefixes.size(); ++prefixAt, charAt = 0)
+            for (; charAt < singles; ++charAt) {
+                const QString keys = prefixes[prefixAt] + kAlphabet[charAt];
+                if (!clashes(keys))
+                    return keys;
+            }
+        return QString();
+    };
     for (qsizetype i = 0; i < n; ++i) {
         if (!result[i].isEmpty())
             continue;
@@ -87,19 +122,10 @@ QStringList CKeyTipAssigner::Assign(const QList<Source>& sources)
         QString keys = firstFree(std::any_of(text.begin(), text.end(), Usable) ? text : sources[i].fallback);
         if (keys.isEmpty())
             keys = firstFree(kAlphabet);
-        if (keys.isEmpty()) {
-            for (const QChar p : std::as_const(prefixes)) {
-                for (const QChar c : kAlphabet)
-                    if (!taken.contains(QString(p) + c)) {
-                        keys = QString(p) + c;
-                        break;
-                    }
-                if (!keys.isEmpty())
-                    break;
-            }
-        }
+        if (keys.isEmpty())
+            keys = nextLonger();
         result[i] = keys;
-        taken.insert(keys);
+        take(keys);
     }
     return result;
 }

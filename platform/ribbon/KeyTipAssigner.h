@@ -7,8 +7,9 @@
 // or digit of its text (or, for an item without one, of its fallback text)
 // that no other item of the level has taken; otherwise the first free one of
 // A-Z, 1-9, 0. Levels with more items than there are single characters give
-// the rest two-character tips behind prefixes that no single tip uses, so a
-// tip is never the beginning of another.
+// the rest longer tips behind prefixes that no shorter tip uses (two
+// characters, and three past 36 * 36 items), so a tip is never the beginning
+// of another however many items a level holds.
 
 #include <QList>
 #include <QString>

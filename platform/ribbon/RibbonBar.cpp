@@ -107,15 +107,6 @@ CMFCRibbonBar::~CMFCRibbonBar()
     qDeleteAll(m_arQuickAccess);
 }
 
-void CMFCRibbonBar::SetRouter(CCommandRouter* router)
-{
-    if (!router || router == m_pRouter)
-        return;
-    disconnect(m_pRouter, nullptr, this, nullptr);
-    m_pRouter = router;
-    connect(m_pRouter, &CCommandRouter::idleUpdate, this, &CMFCRibbonBar::UpdateCommandStates);
-}
-
 CMFCRibbonCategory* CMFCRibbonBar::AddCategory(const QString& name)
 {
     auto* category = new CMFCRibbonCategory(name);
@@ -134,15 +125,6 @@ bool CMFCRibbonBar::RemoveCategory(int index)
     delete category;
     RecalcLayout();
     return true;
-}
-
-int CMFCRibbonBar::GetVisibleCategoryCount() const
-{
-    int count = 0;
-    for (const CMFCRibbonCategory* category : m_arCategories)
-        if (category->IsVisible())
-            ++count;
-    return count;
 }
 
 CMFCRibbonCategory* CMFCRibbonBar::GetCategory(int index) const

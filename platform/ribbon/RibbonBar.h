@@ -30,16 +30,12 @@ public:
     explicit CMFCRibbonBar(QWidget* parent = nullptr);
     ~CMFCRibbonBar() override;
 
-    // Commands go to this router (the process's router unless told otherwise).
-    void SetRouter(CCommandRouter* router);
-    CCommandRouter* Router() const { return m_pRouter; }
 
     // Categories (tabs), in order.
     CMFCRibbonCategory* AddCategory(const QString& name);
     // Removes and deletes the category at index; false when there is none.
     bool RemoveCategory(int index);
     int GetCategoryCount() const { return int(m_arCategories.size()); }
-    int GetVisibleCategoryCount() const;
     CMFCRibbonCategory* GetCategory(int index) const;
     int GetCategoryIndex(const CMFCRibbonCategory* category) const;
     QList<CMFCRibbonCategory*>& CategoriesArray() { return m_arCategories; }
@@ -50,9 +46,7 @@ public:
     bool SetActiveCategory(CMFCRibbonCategory* category);
 
     // The application button's menu: the main category's first panel.
-    CMFCRibbonCategory* GetMainCategory() const { return m_pMainCategory; }
     CMFCRibbonMainPanel* GetMainPanel() const;
-    QString GetApplicationButtonText() const { return m_strAppButton; }
     void SetApplicationButtonText(const QString& text);
 
     // Elements at the right end of the tab row and of the quick access bar; owned.
@@ -80,11 +74,9 @@ public:
 
     bool IsMinimized() const { return m_bMinimized; }
     void ToggleMinimizeState();
-    bool IsWindows7Look() const { return m_bWindows7Look; }
     void SetWindows7Look(bool on, bool bRecalc = true);
     void EnableToolTips(bool enable, bool descriptions);
     void EnableKeyTips(bool enable);
-    bool IsKeyTipsEnabled() const { return m_bKeyTips; }
     // Key tips (Alt pressed and released in the bar's window).
     CRibbonKeyTips* KeyTips() const { return m_pKeyTips; }
 

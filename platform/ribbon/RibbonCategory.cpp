@@ -22,16 +22,6 @@ void CMFCRibbonCategory::AddPanel(CMFCRibbonPanel* panel)
     m_arPanels.append(panel);
 }
 
-bool CMFCRibbonCategory::RemovePanel(int index, bool bDelete)
-{
-    if (index < 0 || index >= m_arPanels.size())
-        return false;
-    CMFCRibbonPanel* panel = m_arPanels.takeAt(index);
-    if (bDelete)
-        delete panel;
-    return true;
-}
-
 CMFCRibbonPanel* CMFCRibbonCategory::GetPanel(int index) const
 {
     return index >= 0 && index < m_arPanels.size() ? m_arPanels[index] : nullptr;

@@ -20,7 +20,6 @@ public:
     CMFCRibbonPanel* AddPanel(const QString& name);
     // Takes ownership of a panel made elsewhere (the application menu's).
     void AddPanel(CMFCRibbonPanel* panel);
-    bool RemovePanel(int index, bool bDelete = true);
     int GetPanelCount() const { return int(m_arPanels.size()); }
     CMFCRibbonPanel* GetPanel(int index) const;
     QList<CMFCRibbonPanel*>& PanelsArray() { return m_arPanels; }

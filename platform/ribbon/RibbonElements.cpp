@@ -31,12 +31,6 @@ void CMFCRibbonBaseElement::SetToolTipText(const QString& text)
     NotifyChanged();
 }
 
-void CMFCRibbonBaseElement::SetIcon(const QIcon& icon)
-{
-    m_Icon = icon;
-    NotifyChanged();
-}
-
 void CMFCRibbonBaseElement::SetEnabled(bool enabled)
 {
     if (m_bDisabled == !enabled)
@@ -114,13 +108,6 @@ bool CMFCRibbonButton::RemoveSubItem(int index)
     return true;
 }
 
-void CMFCRibbonButton::RemoveAllSubItems()
-{
-    qDeleteAll(m_arSubItems);
-    m_arSubItems.clear();
-    NotifyChanged();
-}
-
 CMFCRibbonCheckBox::CMFCRibbonCheckBox(int id, const QString& text) : CMFCRibbonButton(id, text) {}
 
 CMFCRibbonComboBox::CMFCRibbonComboBox(int id, bool hasEditBox, int width, const QString& label)
@@ -136,21 +123,6 @@ int CMFCRibbonComboBox::AddItem(const QString& text, DWORD_PTR data)
     m_Items.append({text, data});
     NotifyChanged();
     return int(m_Items.size()) - 1;
-}
-
-bool CMFCRibbonComboBox::DeleteItem(int index)
-{
-    if (index < 0 || index >= m_Items.size())
-        return false;
-    m_Items.removeAt(index);
-    if (m_nCurSel == index) {
-        m_nCurSel = -1;
-        m_strEdit.clear();
-    } else if (m_nCurSel > index) {
-        --m_nCurSel;
-    }
-    NotifyChanged();
-    return true;
 }
 
 void CMFCRibbonComboBox::RemoveAllItems()
@@ -194,14 +166,6 @@ bool CMFCRibbonComboBox::SelectItem(int index)
 bool CMFCRibbonComboBox::SelectItem(const QString& text)
 {
     return SelectItem(FindItem(text));
-}
-
-bool CMFCRibbonComboBox::SelectItemByData(DWORD_PTR data)
-{
-    for (int i = 0; i < m_Items.size(); ++i)
-        if (m_Items[i].data == data)
-            return SelectItem(i);
-    return false;
 }
 
 void CMFCRibbonComboBox::SetWidth(int width)

@@ -26,7 +26,6 @@ public:
     virtual QString GetRuntimeClassName() const { return QStringLiteral("CMFCRibbonBaseElement"); }
 
     int GetID() const { return m_nID; }
-    void SetID(int id) { m_nID = id; }
     QString GetText() const { return m_strText; }
     void SetText(const QString& text);
     QString GetDescription() const { return m_strDescription; }
@@ -39,7 +38,6 @@ public:
     // Icon: a picture of its own (add-in elements) or a named one
     // ("std:SP_..." for a style's standard picture, ":/..." for a resource).
     QIcon GetIcon() const { return m_Icon; }
-    void SetIcon(const QIcon& icon);
     QString GetIconName() const { return m_strIconName; }
     void SetIconName(const QString& name) { m_strIconName = name; }
     bool IsAlwaysLarge() const { return m_bAlwaysLarge; }
@@ -48,7 +46,6 @@ public:
     // State set by the update handlers.
     bool IsDisabled() const { return m_bDisabled; }
     void SetEnabled(bool enabled);
-    int GetCheck() const { return m_nCheck; }
     bool IsChecked() const { return m_nCheck != 0; }
     void SetCheck(int check);
     bool IsRadio() const { return m_bRadio; }
@@ -61,18 +58,15 @@ public:
 
     // Sub-items of a drop-down (buttons only; empty otherwise), owned.
     const QList<CMFCRibbonBaseElement*>& GetSubItems() const { return m_arSubItems; }
-    QList<CMFCRibbonBaseElement*>& SubItemsArray() { return m_arSubItems; }
     bool HasMenu() const { return !m_arSubItems.isEmpty(); }
 
     // This element or the first of its sub-items with the id.
     virtual CMFCRibbonBaseElement* FindByID(int id);
 
-    CMFCRibbonBaseElement* GetParentElement() const { return m_pParentElement; }
     CMFCRibbonPanel* GetParentPanel() const { return m_pParentPanel; }
     void SetParentPanel(CMFCRibbonPanel* panel) { m_pParentPanel = panel; }
     void SetParentElement(CMFCRibbonBaseElement* element) { m_pParentElement = element; }
     // The bar that draws the element (set when the bar lays itself out).
-    CMFCRibbonBar* GetParentRibbonBar() const { return m_pRibbonBar; }
     void SetParentRibbonBar(CMFCRibbonBar* bar);
 
 protected:
@@ -107,7 +101,6 @@ public:
     void AddSubItem(CMFCRibbonBaseElement* item, int index = -1);
     // Removes and deletes the sub-item at index; false when there is none.
     bool RemoveSubItem(int index);
-    void RemoveAllSubItems();
 
     bool IsDefaultCommand() const { return m_bDefaultCommand; }
     void SetDefaultCommand(bool on) { m_bDefaultCommand = on; }
@@ -131,7 +124,6 @@ public:
 
     // Index of the new item, or the index of the item that already has the text.
     int AddItem(const QString& text, DWORD_PTR data = 0);
-    bool DeleteItem(int index);
     // Empties the list, the selection and the shown text.
     void RemoveAllItems();
     int GetCount() const { return int(m_Items.size()); }
@@ -143,7 +135,6 @@ public:
     // False (selection unchanged) for an index outside the list.
     bool SelectItem(int index);
     bool SelectItem(const QString& text);
-    bool SelectItemByData(DWORD_PTR data);
     QString GetEditText() const { return m_strEdit; }
 
     bool HasEditBox() const { return m_bHasEditBox; }

@@ -2,10 +2,14 @@
 
 #include "platform/ribbon/KeyTipAssigner.h"
 #include "platform/ribbon/RibbonBar.h"
+#include "platform/ribbon/RibbonPanel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -318,8 +322,21 @@ void CRibbonKeyTips::ShowControls()
             for (CMFCRibbonBaseElement* element : panel->ElementsArray()) {
                 Badge badge;
                 if (ElementBadge(element, badge)) {
-                    auto* button = qobject_cast<QToolButton*>(m_pBar->m_Views.value(element));
+                    QObject* view = m_pBar->m_Views.value(element);
+                    auto* button = qobject_cast<QToolButton*>(view);
                     badge.centred = button && button->property("large").toBool();
+                    if (badge.centred) {
+                        // On the lower edge of a large button's picture: under
+                        // the button would be on its group's caption.
+                        badge.inside = true;
+                        badge.anchor.setHeight(std::min(badge.anchor.height(), button->iconSize().height() + 6));
+                    } else if (auto* check = qobject_cast<QCheckBox*>(view)) {
+                        // Beside a check box's box, which shows its state.
+                        QStyleOptionButton option;
+                        option.initFrom(check);
+                        const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+                        badge.anchor.setLeft(badge.anchor.left() + box.right() + 1);
+                    }
                     badges << badge;
                 }
             }
@@ -340,9 +357,14 @@ bool CRibbonKeyTips::ElementBadge(CMFCRibbonBaseElement* element, Badge& badge)
     badge.text = element->GetText();
     badge.given = element->GetKeys();
     badge.fallback = element->GetToolTipText().isEmpty() ? element->GetDescription() : element->GetToolTipText();
-    // A combo box without a label of its own goes by what it shows.
-    if (auto* combo = qobject_cast<QComboBox*>(view); combo && badge.fallback.isEmpty())
-        badge.fallback = combo->currentText().isEmpty() ? combo->placeholderText() : combo->currentText();
+    // A control without a label of its own (a combo box) goes by the caption
+    // of its group, else by its id; never by the value it shows, so that its
+    // letter, and the letters of the controls after it, stay put.
+    if (badge.fallback.isEmpty())
+        if (const CMFCRibbonPanel* panel = element->GetParentPanel())
+            badge.fallback = panel->GetName();
+    if (badge.fallback.isEmpty() && element->GetID() > 0)
+        badge.fallback = QString::number(element->GetID());
     badge.owner = m_pBar;
     badge.anchor = QRect(area->mapTo(m_pBar, QPoint()), area->size());
     badge.enabled = view->isEnabled() && !element->IsDisabled();
@@ -465,7 +487,8 @@ void CRibbonKeyTips::Present(QList<Badge> badges)
         label->resize(qMax(label->width(), label->height()), label->height());
         const QRect& a = badge.anchor;
         // Centred tips hang from the target's lower edge, clear of its text.
-        QPoint at = badge.centred ? QPoint(a.center().x() - label->width() / 2, a.bottom() - 2)
+        QPoint at = badge.centred ? QPoint(a.center().x() - label->width() / 2,
+                                           badge.inside ? a.bottom() + 1 - label->height() : a.bottom() - 2)
                                   : QPoint(a.left() + 2, a.center().y() - label->height() / 2 + 2);
         // Kept inside the owner, so that a tip at an edge stays whole.
         const QSize room = badge.owner->size() - label->size();

@@ -41,6 +41,7 @@ public:
         QPointer<QWidget> owner; // the bar, or the menu the entry belongs to
         QRect anchor;            // the target, in the owner's coordinates
         bool centred = true;     // centred under the target, or at its left
+        bool inside = false;     // centred on the target's lower edge, within it
         bool enabled = true;
         std::function<void()> run;
         QPointer<QLabel> label;

@@ -22,11 +22,6 @@ void CMFCRibbonPanel::Insert(CMFCRibbonBaseElement* element, int index)
     m_arElements.insert(index, element);
 }
 
-void CMFCRibbonPanel::AddSeparator()
-{
-    Add(new CMFCRibbonSeparator);
-}
-
 bool CMFCRibbonPanel::Remove(int index, bool bDelete)
 {
     if (index < 0 || index >= m_arElements.size())

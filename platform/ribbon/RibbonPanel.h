@@ -22,7 +22,6 @@ public:
     // Takes ownership.
     void Add(CMFCRibbonBaseElement* element);
     void Insert(CMFCRibbonBaseElement* element, int index);
-    void AddSeparator();
     // Removes the element at index, deleting it unless told otherwise; false
     // for an index outside the array.
     bool Remove(int index, bool bDelete = true);
@@ -30,13 +29,11 @@ public:
 
     int GetCount() const { return int(m_arElements.size()); }
     CMFCRibbonBaseElement* GetElement(int index) const;
-    int GetIndex(const CMFCRibbonBaseElement* element) const { return int(m_arElements.indexOf(element)); }
     QList<CMFCRibbonBaseElement*>& ElementsArray() { return m_arElements; }
     const QList<CMFCRibbonBaseElement*>& ElementsArray() const { return m_arElements; }
 
     CMFCRibbonBaseElement* FindByID(int id) const;
 
-    CMFCRibbonCategory* GetParentCategory() const { return m_pParent; }
     void SetParentCategory(CMFCRibbonCategory* category) { m_pParent = category; }
 
 protected:

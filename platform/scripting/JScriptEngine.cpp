@@ -1,6 +1,7 @@
 #include "platform/scripting/JScriptEngine.h"
 
 #include "platform/scripting/JScriptLanguage.h"
+#include "platform/scripting/JScriptSource.h"
 #include "platform/scripting/ScriptRun.h"
 #include "platform/scripting/ScriptValues.h"
 
@@ -19,13 +20,18 @@ namespace {
 // the wrapped object; kinds and method functions are kept per object.
 const char* const kPrelude = R"JS(
 (function (host, raise, unsupported) {
+    // The host objects' methods are taken once: reading a method of a host
+    // object makes a new function object each time, which cost a call from
+    // the script into the object model 10 us and more.
+    var hostCreate = host.create, hostEnumerate = host.enumerate;
     var wrap = function (h) {
+        var hkind = h.kind, hget = h.get, hset = h.set, hcall = h.call;
         var kinds = Object.create(null);
         var methods = Object.create(null);
         var kindOf = function (name) {
             var k = kinds[name];
             if (k === undefined)
-                kinds[name] = k = h.kind(name);
+                kinds[name] = k = hkind(name);
             return k;
         };
         return new Proxy({}, {
@@ -38,11 +44,11 @@ const char* const kPrelude = R"JS(
                 if (k === 0)
                     unsupported();
                 if (k === 1)
-                    return h.get(name);
+                    return hget(name);
                 var m = methods[name];
                 if (m === undefined) {
                     m = methods[name] = function () {
-                        return h.call(name, Array.prototype.slice.call(arguments));
+                        return hcall(name, Array.prototype.slice.call(arguments));
                     };
                 }
                 return m;
@@ -50,16 +56,16 @@ const char* const kPrelude = R"JS(
             set: function (target, name, value) {
                 if (typeof name !== 'string' || kindOf(name) === 0)
                     unsupported();
-                h.set(name, value);
+                hset(name, value);
                 return true;
             },
             has: function (target, name) {
-                return typeof name === 'string' && h.kind(name) !== 0;
+                return typeof name === 'string' && kindOf(name) !== 0;
             }
         });
     };
     var create = function (progId) {
-        return wrap(host.create(String(progId)));
+        return wrap(hostCreate(String(progId)));
     };
     var fail = function (code, text) {
         raise('Error', code, text);
@@ -116,7 +122,7 @@ const char* const kPrelude = R"JS(
         else if (Array.isArray(c))
             items = Array.prototype.slice.call(c);
         else if (typeof c === 'object' && c.__dispatch)
-            items = host.enumerate(c.__dispatch);
+            items = hostEnumerate(c.__dispatch);
         if (!Array.isArray(items))
             unsupported();
         this._items = items;
@@ -202,6 +208,7 @@ public:
     QJSEngine engine;
     QJSValue wrap;
     QJSValue tag;
+    QJSValue settle;
 
     // Throws an Error with the language's number (the HRESULT) and description.
     void Throw(const QString& message, HRESULT hr)
@@ -475,6 +482,7 @@ struct CJScriptEngine::State {
         const QJSValue errors = language.call({host.engine.globalObject()});
         const QJSValue prelude = host.engine.evaluate(QString::fromUtf8(kPrelude));
         const QJSValue made = prelude.call({host.engine.newQObject(&host), errors.property(0), errors.property(1)});
+        host.settle = errors.property(2);
         host.wrap = made.property(0);
         host.tag = made.property(2);
         host.engine.globalObject().setProperty(QStringLiteral("ActiveXObject"), made.property(1));
@@ -503,7 +511,7 @@ HRESULT CJScriptEngine::Compile(const QString& text, ScriptError& error)
     // The Function constructor parses the text as a function body alone, so
     // nothing of it runs and it can't reach outside that body.
     QJSValue global = host.engine.globalObject();
-    global.setProperty(QStringLiteral("__tarvelinSource"), text);
+    global.setProperty(QStringLiteral("__tarvelinSource"), jscript::EngineSource(text));
     QStringList trace;
     const QJSValue compiled =
         host.engine.evaluate(QStringLiteral("new Function(__tarvelinSource)"), QStringLiteral("<script>"), 1, &trace);
@@ -523,6 +531,7 @@ HRESULT CJScriptEngine::Run(const QString& text, VARIANT* result, ScriptError& e
     HRESULT hr = S_OK;
     std::mutex lock;
     QJSEngine* running = nullptr;
+    const QString source = jscript::EngineSource(text);
     auto work = [&] {
         State state;
         JsHost& host = state.host;
@@ -531,7 +540,7 @@ HRESULT CJScriptEngine::Run(const QString& text, VARIANT* result, ScriptError& e
             running = &host.engine;
         }
         QStringList trace;
-        const QJSValue value = host.engine.evaluate(text, QStringLiteral("<script>"), 1, &trace);
+        const QJSValue value = host.engine.evaluate(source, QStringLiteral("<script>"), 1, &trace);
         {
             std::lock_guard guard(lock);
             running = nullptr;
@@ -540,6 +549,7 @@ HRESULT CJScriptEngine::Run(const QString& text, VARIANT* result, ScriptError& e
             error.description = scriptrun::StoppedText();
             hr = DISP_E_EXCEPTION;
         } else if (!trace.isEmpty() || (value.isError() && host.engine.hasError())) {
+            host.settle.call({value});
             TakeError(value, error);
             const QString name = value.property(QStringLiteral("name")).toString();
             hr = name == QLatin1String("SyntaxError") && trace.isEmpty() ? OLESCRIPT_E_SYNTAX : DISP_E_EXCEPTION;

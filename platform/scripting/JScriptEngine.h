@@ -5,9 +5,11 @@
 // back through pointer parameters returns them (one value itself, several as
 // an array); those arguments may be left out at the end or given as
 // placeholders, an array sizing a vector. A run's result is the text's completion value. Each
-// text runs in a JavaScript engine of its own, on a thread of its own. Errors,
-// the Error constructor and getYear are JScript's (JScriptLanguage.h); a
-// member an object lacks raises 438, an object that can't be made 429.
+// text runs in a JavaScript engine of its own, on a thread of its own, read
+// as JScript reads it (octal literals, JScriptSource.h). Errors, the Error
+// constructor, dates, RegExp's statics and ScriptEngine() are JScript's
+// (JScriptLanguage.h); a member an object lacks raises 438, an object that
+// can't be made 429.
 
 #include "platform/scripting/ScriptEngine.h"
 

@@ -42,13 +42,6 @@ HRESULT UpdateOne(const ScriptEngineEntry& entry, bool doRegister)
 
 } // namespace
 
-const ScriptEngineEntry* ScriptEngineTable(int* count)
-{
-    if (count)
-        *count = int(std::size(kEngines));
-    return kEngines;
-}
-
 HRESULT RegisterScriptEngineClassObjects()
 {
     static HRESULT result = S_OK;

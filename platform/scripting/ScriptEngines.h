@@ -12,8 +12,6 @@ struct ScriptEngineEntry {
     const CLSID* clsid;
     const char16_t* description;
 };
-// The engines, in the order Python, VBScript, JScript.
-const ScriptEngineEntry* ScriptEngineTable(int* count);
 
 // Puts the engines' class objects into the process's class table (once;
 // later calls do nothing).

@@ -60,7 +60,6 @@ public:
     // then empty).
     bool LoadXML(const QString& text);
     CXmlNodeList GetElementsByTagName(const QString& name) const;
-    QString ParseError() const { return m_strError; }
 
 private:
     QDomDocument m_Doc;

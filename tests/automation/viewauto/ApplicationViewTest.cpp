@@ -334,6 +334,32 @@ TEST_F(ApplicationViewTest, VBScriptCornersThroughRunScriptEx)
     }
 }
 
+// JScript macros run through RunScriptEx in the program: dates, octal
+// literals, the engine's name, RegExp's match position and the texts of
+// errors, each giving its answer as the result.
+TEST_F(ApplicationViewTest, JScriptCornersThroughRunScriptEx)
+{
+    const char* const cases[][2] = {
+        {"String(Date.parse('1/2/2000 10:11:12 PM') === new Date(2000, 0, 2, 22, 11, 12).getTime())"
+         " + new Date('Sat, 1 Jan 2000 10:00:00 GMT+0100').getTime()",
+         "true946717200000"},
+        {"[010, '\\101', 08].join()", "8,A,8"},
+        {"ScriptEngine() + ScriptEngineMajorVersion() + '.' + ScriptEngineMinorVersion()", "JScript5.8"},
+        {"/b(c)/.exec('abcd'); [RegExp.index, RegExp.lastIndex, RegExp.$1, RegExp.leftContext].join()", "1,3,c,a"},
+        {"try { new ActiveXObject('Tarvelin.MainWindow').NoSuch() } catch (e) { [e.number & 0xFFFF, e.message].join() }",
+         "438,Object doesn't support this property or method"},
+        {"try { var f = 1; f() } catch (e) { [e.number & 0xFFFF, e.message, e.description].join() }",
+         "5002,Function expected,Function expected"},
+        {"try { nope + 1 } catch (e) { [e.number & 0xFFFF, e.message].join() }", "5009,'nope' is undefined"},
+    };
+    for (const auto& c : cases) {
+        BSTR result = nullptr;
+        EXPECT_EQ(av->RunScriptEx(CComBSTR(QString::fromUtf8(c[0])), 2, &result), S_OK) << c[0];
+        EXPECT_EQ(QStringFromBstr(result), QString::fromUtf8(c[1])) << c[0];
+        SysFreeString(result);
+    }
+}
+
 TEST_F(ApplicationViewTest, ScriptDialogOpensModallyForTheActiveView)
 {
     QString title;

@@ -264,21 +264,26 @@ TEST(ChartKit, AFrameDrawsOnlyTheNewPointsAndEveryPointStaysOnTheLine)
     EXPECT_GT(chart.LastDrawnPointCount(), 1000);
 }
 
-// A y-axis title longer than its axis is drawn smaller, then on more lines, never cut off.
+// A y-axis title longer than its axis is drawn smaller, then on more lines, never cut off;
+// a word longer than the whole axis (a small graph slid out from a side bar) is broken.
 TEST(ChartKit, AxisTitleFitsItsAxis)
 {
     struct Case {
         int height;
+        const char* title;
         bool smaller;
         bool lines;
     };
-    const Case cases[] = {{600, false, false}, {250, true, false}, {95, true, true}};
+    const Case cases[] = {{600, "Refractive Index of the Fluid", false, false},
+                          {250, "Refractive Index of the Fluid", true, false},
+                          {95, "Refractive Index of the Fluid", true, true},
+                          {72, "Permeability", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
         CChartCtrl chart;
         chart.resize(400, c.height);
         chart.CreateStandardAxis(1);
-        chart.CreateStandardAxis(0)->SetLabelText(QStringLiteral("Refractive Index of the Fluid"));
+        chart.CreateStandardAxis(0)->SetLabelText(QString::fromLatin1(c.title));
         chart.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
         QChart* q = chart.GetQChart();
@@ -290,8 +295,12 @@ TEST(ChartKit, AxisTitleFitsItsAxis)
         DrawNow(chart);
         EXPECT_EQ(axis->titleFont().pointSizeF() < base.pointSizeF(), c.smaller) << axis->titleFont().pointSizeF();
         EXPECT_EQ(axis->titleText().contains(QStringLiteral("<br>")), c.lines) << axis->titleText().toStdString();
+        const QStringList lines = axis->titleText().split(QStringLiteral("<br>"));
+        for (const QString& line : lines)
+            EXPECT_LE(QFontMetricsF(axis->titleFont()).horizontalAdvance(line), q->plotArea().height()) << line.toStdString();
         QString words = axis->titleText();
-        EXPECT_EQ(words.replace(QStringLiteral("<br>"), QStringLiteral(" ")), QStringLiteral("Refractive Index of the Fluid"));
+        words.replace(QStringLiteral("-<br>"), QString()).replace(QStringLiteral("<br>"), QStringLiteral(" "));
+        EXPECT_EQ(words, QString::fromLatin1(c.title));
     }
 }
 

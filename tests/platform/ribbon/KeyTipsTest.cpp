@@ -67,24 +67,48 @@ TEST(KeyTipAssignerTest, MnemonicsFirstThenFirstFreeLetterUniquePerLevel)
         EXPECT_EQ(Assign(c.sources), c.expected) << c.name;
 }
 
-TEST(KeyTipAssignerTest, CrowdedLevelsGetPrefixFreeTips)
+TEST(KeyTipAssignerTest, CrowdedLevelsGetPrefixFreeTipsInRangeHoweverManyItems)
 {
-    for (const int count : {36, 37, 71, 120}) {
-        QStringList texts;
-        for (int i = 0; i < count; ++i)
-            texts << QStringLiteral("Run");
-        const QStringList tips = Assign(Texts(texts));
-        ASSERT_EQ(tips.size(), count);
-        for (int i = 0; i < count; ++i) {
-            ASSERT_FALSE(tips[i].isEmpty()) << count << " " << i;
-            for (int j = 0; j < count; ++j) {
-                if (i != j) {
-                    ASSERT_FALSE(tips[j].startsWith(tips[i]))
-                        << count << ": " << tips[i].toStdString() << " " << tips[j].toStdString();
-                }
-            }
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890");
+    // Item counts on both sides of where tips grow longer (36 singles,
+    // 36 * 36 pairs, 36 * 36 * 36 triples); the same text for all, a text of
+    // their own, or given keys of two characters among them.
+    enum class Texts { Same, Own, SomeGiven };
+    const struct {
+        int count;
+        Texts texts;
+        int longest;
+    } cases[] = {
+        {36, Texts::Same, 1},     {37, Texts::Same, 2},     {120, Texts::Own, 2},       {1295, Texts::Same, 2},
+        {1296, Texts::Own, 2},    {1297, Texts::Same, 3},   {1297, Texts::SomeGiven, 3}, {1500, Texts::Own, 3},
+        {46656, Texts::Same, 3},  {46657, Texts::Same, 4},
+    };
+    for (const auto& c : cases) {
+        QList<CKeyTipAssigner::Source> sources;
+        for (int i = 0; i < c.count; ++i) {
+            CKeyTipAssigner::Source source;
+            source.text = c.texts == Texts::Same ? QStringLiteral("Run") : QStringLiteral("Tab %1").arg(i);
+            if (c.texts == Texts::SomeGiven && i % 100 == 0)
+                source.keys = QStringLiteral("Q%1").arg(i / 100 % 10);
+            sources.append(source);
         }
-        EXPECT_EQ(tips[0], "R");
+        const QStringList tips = CKeyTipAssigner::Assign(sources);
+        ASSERT_EQ(tips.size(), c.count);
+        const QSet<QString> all(tips.begin(), tips.end());
+        EXPECT_EQ(all.size(), c.count) << c.count << ": tips repeat";
+        qsizetype longest = 0;
+        for (const QString& tip : tips) {
+            ASSERT_FALSE(tip.isEmpty()) << c.count;
+            longest = std::max(longest, tip.size());
+            for (const QChar ch : tip)
+                ASSERT_TRUE(alphabet.contains(ch)) << c.count << ": " << tip.toStdString();
+            for (qsizetype len = 1; len < tip.size(); ++len)
+                ASSERT_FALSE(all.contains(tip.left(len))) << c.count << ": " << tip.toStdString() << " begins another";
+        }
+        EXPECT_EQ(longest, c.longest) << c.count;
+        if (c.texts == Texts::Same && c.count < 100) {
+            EXPECT_EQ(tips[0], "R") << c.count;
+        }
     }
 }
 

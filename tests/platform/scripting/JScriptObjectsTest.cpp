@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <vector>
 
 namespace {
@@ -198,45 +200,59 @@ TEST_F(JScriptObjectsTest, ObjectsOfTheLanguageServeWhatTheObjectModelHandsOver)
 }
 
 // Every error a macro catches carries the JScript code in number (facility
-// 10, so negative) and description equal to message; rows as the language
-// documents them.
-TEST_F(JScriptObjectsTest, CaughtErrorsCarryTheLanguagesNumbers)
+// 10, so negative) and JScript's text in description and message alike;
+// rows as the language documents them.
+TEST_F(JScriptObjectsTest, CaughtErrorsCarryTheLanguagesNumbersAndTexts)
 {
     struct Case {
         const char* text; // throws
         int code;         // e.number & 0xFFFF
+        const char* description;
     };
     const Case cases[] = {
-        {"x = y", 5009},                              // undefined identifier
-        {"var o; o.x", 5007},                         // object expected
-        {"var o = null; o.f()", 5007},
-        {"var o; o.x = 1", 5007},
-        {"var f = 1; f()", 5002},                     // function expected
-        {"var o = {}; o.missing()", 438},             // object doesn't support this property or method
-        {"new Array(-1)", 5029},                      // invalid array length
-        {"new Array(1.5)", 5029},
-        {"(1).toFixed(200)", 5026},                   // fractional digits out of range
-        {"(1).toPrecision(200)", 5027},               // precision out of range
-        {"decodeURIComponent('%')", 5025},
-        {"encodeURIComponent('\\uD800')", 5024},
-        {"Date.prototype.getYear.call({})", 5006},   // Date object expected
-        {"function f() { f(); } f()", 28},            // out of stack space
-        {"eval('a b')", 1004},                        // expected ';'
-        {"eval('{')", 1009},                          // expected '}'
-        {"eval('var = ;')", 1010},                    // expected identifier
-        {"eval('return 1')", 1018},                   // 'return' outside of function
-        {"eval('break')", 1019},
-        {"eval('continue')", 1020},
-        {"eval('x = {a 1}')", 1002},                  // syntax error
+        {"x = y", 5009, "'y' is undefined"},
+        {"var o; o.x", 5007, "Object expected"},
+        {"var o = null; o.f()", 5007, "Object expected"},
+        {"var o; o.x = 1", 5007, "Object expected"},
+        {"var f = 1; f()", 5002, "Function expected"},
+        {"var o = {}; o.nf()", 438, "Object doesn't support this property or method"},
+        {"new Array(-1)", 5029, "Array length must be a finite positive integer"},
+        {"new Array(1.5)", 5029, "Array length must be a finite positive integer"},
+        {"(1).toFixed(200)", 5026, "The number of fractional digits is out of range"},
+        {"(1).toPrecision(200)", 5027, "The precision is out of range"},
+        {"decodeURIComponent('%')", 5025, "The URI to be decoded is not a valid encoding"},
+        {"encodeURIComponent('\\uD800')", 5024, "The URI to be encoded contains an invalid character"},
+        {"Date.prototype.getYear.call({})", 5006, "Date object expected"},
+        {"function f() { f(); } f()", 28, "Out of stack space"},
+        {"eval('a b')", 1004, "Expected ';'"},
+        {"eval('{')", 1009, "Expected '}'"},
+        {"eval('var = ;')", 1010, "Expected identifier"},
+        {"eval('return 1')", 1018, "'return' statement outside of function"},
+        {"eval('break')", 1019, "Can't have 'break' outside of loop"},
+        {"eval('continue')", 1020, "Can't have 'continue' outside of loop"},
+        {"eval('x = {a 1}')", 1002, "Syntax error"},
+        // seen by a handler in a function, and read before the handler (number first)
+        {"(function () { try { undefinedFunction(); } catch (inner) { throw inner; } })()", 5009,
+         "'undefinedFunction' is undefined"},
     };
     for (const Case& c : cases) {
         const QString text = QStringLiteral("try { %1; 'no error' } catch (e) {"
                                             " [e.number < 0, e.number >> 16 & 0x1FFF, e.number & 0xFFFF,"
-                                            " typeof e.description, e.description === e.message].join() }")
+                                            " e.description, e.message === e.description].join('|') }")
                                  .arg(QString::fromUtf8(c.text));
         QString result;
         EXPECT_EQ(RunJScript(text, result), S_OK) << c.text;
-        EXPECT_EQ(result, QStringLiteral("true,10,%1,string,true").arg(c.code)) << c.text;
+        EXPECT_EQ(result, QStringLiteral("true|10|%1|%2|true").arg(c.code).arg(QString::fromUtf8(c.description)))
+            << c.text;
+    }
+    // The text is JScript's whichever of number, description or message is read first.
+    for (const char* read : {"e.message", "e.description", "e.number & 0xFFFF", "String(e)"}) {
+        QString result;
+        EXPECT_EQ(RunJScript(QStringLiteral("var e; try { missing.x } catch (x) { e = x } [%1, e.message].join('|')")
+                                 .arg(QString::fromUtf8(read)),
+                             result),
+                  S_OK);
+        EXPECT_TRUE(result.endsWith(QStringLiteral("|'missing' is undefined"))) << read << ": " << result.toStdString();
     }
 }
 
@@ -277,6 +293,121 @@ TEST_F(JScriptObjectsTest, ErrorsAndDatesAsAuthorsWriteThem)
         QString result;
         EXPECT_EQ(RunJScript(QString::fromUtf8(c.text), result), S_OK)
             << c.text << "\n" << result.toStdString();
+        EXPECT_EQ(result.toStdString(), std::string(c.result)) << c.text;
+    }
+}
+
+// Date.parse and new Date(text) read the forms JScript documents, and what
+// the engine's own toString, toUTCString and toLocaleString write; each row
+// compares with the time the Date constructor or Date.UTC gives.
+TEST_F(JScriptObjectsTest, DatesAreReadAsJScriptReadsThem)
+{
+    struct Case {
+        const char* text;
+        const char* time; // an expression, NaN for a text that is no date
+    };
+    const Case cases[] = {
+        {"1/2/2000", "new Date(2000, 0, 2)"},
+        {"1-2-2000", "new Date(2000, 0, 2)"},
+        {"7/20/96", "new Date(1996, 6, 20)"},
+        {"1/2/2000 10:11:12 PM", "new Date(2000, 0, 2, 22, 11, 12)"},
+        {"1/2/2000 12:05:00 AM", "new Date(2000, 0, 2, 0, 5)"},
+        {"12/31/1999 12:30 pm", "new Date(1999, 11, 31, 12, 30)"},
+        {"2/29/2000 10:", "new Date(2000, 1, 29, 10)"},
+        {"1995 July 10", "new Date(1995, 6, 10)"},
+        {"July 10 1995 10:11 PM", "new Date(1995, 6, 10, 22, 11)"},
+        {"10 July, 1995", "new Date(1995, 6, 10)"},
+        {"July 10, 95", "new Date(1995, 6, 10)"},
+        {"5/6/03 7:08 PM", "new Date(2003, 4, 6, 19, 8)"},      // years below 70 are this century's
+        {"Jan 5, 1996 08:47:00", "new Date(1996, 0, 5, 8, 47)"},
+        {"November 1, 1997 10:15 AM", "new Date(1997, 10, 1, 10, 15)"},
+        {"Tuesday November 9 1996", "new Date(1996, 10, 9)"},  // the weekday is wrong and ignored
+        {"Ju 4 1990", "new Date(1990, 6, 4)"},                  // an unclear pair of letters: the later month
+        {"Mar 1 2000 (a comment (nested)) 7:30", "new Date(2000, 2, 1, 7, 30)"},
+        {"Sat, 1 Jan 2000 10:00:00 UTC", "Date.UTC(2000, 0, 1, 10)"},
+        {"Sat Jan 1 10:00:00 GMT+0130 2000", "Date.UTC(2000, 0, 1, 8, 30)"},
+        {"Jan 1 2000 10:00 -0800", "Date.UTC(2000, 0, 1, 18)"},
+        {"Jan 1 2000 10:00 EST", "Date.UTC(2000, 0, 1, 15)"},
+        {"1/2/2000 23:15 PM", "NaN"},
+        {"1/2/2000 3/4/2000", "NaN"},  // two dates
+        {"July June 10 1995", "NaN"},  // two months
+        {"July 10 1995 (unclosed", "NaN"},
+        {"no date", "NaN"},
+        {"", "NaN"},
+        {"2000-01-02T03:04:05Z", "Date.UTC(2000, 0, 2, 3, 4, 5)"},  // the engine's own ISO form
+    };
+    for (const Case& c : cases) {
+        const QString text = QStringLiteral("var a = Date.parse('%1'), b = new Date('%1').getTime(), w = Number(%2);"
+                                            " (a === w || (isNaN(a) && isNaN(w))) && (b === w || (isNaN(b) && isNaN(w)))"
+                                            " ? 'same' : [a, b, w].join()")
+                                 .arg(QString::fromUtf8(c.text), QString::fromUtf8(c.time));
+        QString result;
+        EXPECT_EQ(RunJScript(text, result), S_OK) << c.text << "\n" << result.toStdString();
+        EXPECT_EQ(result, QStringLiteral("same")) << c.text;
+    }
+    // What the engine writes, it reads back, in the locale's own form too;
+    // the constructor keeps its other forms.
+    const QLocale locale;
+    for (const char* name : {"C", "en_US"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        QString result;
+        EXPECT_EQ(RunJScript(QStringLiteral(
+                                 "var d = new Date(2003, 4, 6, 19, 8), t = d.getTime();"
+                                 " [Date.parse(d.toString()) === t, Date.parse(d.toUTCString()) === t,"
+                                 " Date.parse(d.toLocaleString()) === t, new Date(d.toString()).getTime() === t,"
+                                 " new Date(t).getTime() === t, new Date(d).getTime() === t, new Date(2003, 4).getMonth(),"
+                                 " typeof Date(), d instanceof Date, d.constructor === Date, Date.length].join()"),
+                             result),
+                  S_OK);
+        EXPECT_EQ(result, QStringLiteral("true,true,true,true,true,true,4,string,true,true,7")) << name;
+    }
+    QLocale::setDefault(locale);
+}
+
+// Number literals and string escapes in octal, the engine's name and
+// version, and where the last match of a regular expression lay.
+TEST_F(JScriptObjectsTest, CornersOfTheLanguageAsJScriptHasThem)
+{
+    struct Case {
+        const char* text;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"010", "8"},
+        {"[0777, 08, 09.5, 00, 0x10, 0.5, 1e3, 010 + 1].join()", "511,8,9.5,0,16,0.5,1000,9"},
+        {"010.toString(2)", "1000"},
+        {"'\\101\\102\\60'", "AB0"},
+        {"['\\0'.charCodeAt(0), '\\08'.length, '\\7a'.charCodeAt(0), '\\400', '\\9'].join('|')", "0|2|7| 0|9"},
+        // only code is read as numbers: strings, regular expressions, comments and templates keep theirs
+        {"'010' + \"\\\\101\"", "010\\101"},
+        {"/a010\\/'/.test(\"a010/'\") + ' ' + /[/]010/.test('/010')", "true true"},
+        {"var a = 16, b = 2; a / 010 / b", "1"},
+        {"var x = [4]; x[0] / 02 + (6) / 03", "4"},
+        {"/* '\\101 */ 010 // 010", "8"},
+        {"`a${010 + {a: 1}.a}b\\u0041` + 010", "a9bA8"},
+        {"typeof 010 + ' ' + (function () { return /(010)/.exec('x010')[1] })()", "number 010"},
+        {"ScriptEngine() + ' ' + [ScriptEngineMajorVersion(), ScriptEngineMinorVersion(), ScriptEngineBuildVersion()].join('.')",
+         "JScript 5.8.1"},
+        {"[RegExp.index, RegExp.lastIndex].join()", "-1,-1"},  // no match yet
+        {"/(\\d+)-(\\d+)/.exec('ab 12-345 cd');"
+         " [RegExp.index, RegExp.lastIndex, RegExp.$1, RegExp.$2, RegExp.lastMatch, RegExp.leftContext].join('|')",
+         "3|9|12|345|12-345|ab "},
+        {"'xyzy'.match(/y/g); var i = [RegExp.index, RegExp.lastIndex]; 'abc'.search(/b/); i.push(RegExp.index, RegExp.lastMatch);"
+         " 'abc'.match(/q/); /q/.test('abc'); 'abc'.replace(/q/, ''); i.concat(RegExp.index, RegExp.lastIndex).join()",
+         "3,4,1,b,1,2"},
+        {"var r = 'a1b22c'.replace(/(\\d)(\\d)?/g, '[$1|$2|$&|$`|$\\'|$$|$3|$01]');"
+         " [r, RegExp.index, RegExp.lastIndex, RegExp.$1, RegExp.lastParen, RegExp.rightContext].join(' ')",
+         "a[1||1|a|b22c|$|$3|1]b[2|2|22|a1b|c|$|$3|2]c 3 5 2 2 c"},
+        {"var seen = []; var r = 'x-y'.replace(/(\\w)/g, function (m, p, at) { seen.push(at); return p.toUpperCase(); });"
+         " [r, seen.join('+'), RegExp.input, RegExp.index, 'k'.replace('k', '$&$&'), 'ab'.replace(/b/, 'c')].join()",
+         "X-Y,0+2,x-y,2,kk,ac"},
+        {"try { x = y } catch (e) { e.message }", "'y' is undefined"},
+        {"try{missing()}catch(err){err.message}", "'missing' is undefined"},
+        {"var p = { catch: function (e) { return e } }; p.catch(5)", "5"},
+    };
+    for (const Case& c : cases) {
+        QString result;
+        EXPECT_EQ(RunJScript(QString::fromUtf8(c.text), result), S_OK) << c.text << "\n" << result.toStdString();
         EXPECT_EQ(result.toStdString(), std::string(c.result)) << c.text;
     }
 }

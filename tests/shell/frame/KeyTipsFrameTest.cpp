@@ -2,11 +2,14 @@
 // is in the window reach the ribbon's commands.
 #include "FrameFixture.h"
 
+#include "core/ExperimentInfo.h"
 #include "platform/ribbon/CommandIds.h"
+#include "platform/ribbon/RibbonElements.h"
 #include "platform/ribbon/RibbonKeyTips.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -88,6 +91,59 @@ TEST_F(KeyTipsFrameTest, AltAndLettersFromTheDocumentAreaRunRibbonCommands)
     QTest::mouseClick(area, Qt::LeftButton, {}, area->rect().center());
     EXPECT_EQ(tips.GetLevel(), Level::Off);
     EXPECT_TRUE(Ribbon().findChildren<QLabel*>(QStringLiteral("RibbonKeyTip")).isEmpty());
+}
+
+// A control's letter comes from its label, never from what it shows: the
+// experiment box and the controls after it keep their letters whether or not
+// an experiment is chosen.
+TEST_F(KeyTipsFrameTest, LettersStayPutWhenTheExperimentBoxChangesItsValue)
+{
+    Make();
+    g_ExperimentList.Add("Select the Simulation Experiment", -2);
+    g_ExperimentList.Add("Polygon Crystal Simulation", -1);
+    frame->FillExperimentCombo();
+    g_ExperimentList.RemoveAll();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    frame->findChild<QMdiArea*>()->setFocus();
+    Idle();
+    CRibbonKeyTips& tips = *Ribbon().KeyTips();
+    auto* combo = qobject_cast<QComboBox*>(Ribbon().ElementWidget(ID_COMBO_SELECT_EXPERIMENT));
+    ASSERT_TRUE(combo);
+    // The box's letter is the one of the badge standing on the box.
+    auto studyLetters = [&] {
+        Press(Qt::Key_Alt);
+        Press(Qt::Key_S);
+        EXPECT_EQ(tips.GetLevel(), Level::Controls);
+        QString box;
+        const QRect at(combo->mapTo(&Ribbon(), QPoint()), combo->size());
+        for (const CRibbonKeyTips::Badge& badge : tips.Badges())
+            if (badge.anchor.contains(at))
+                box = badge.keys;
+        return std::pair{box, tips.ShownKeys()};
+    };
+
+    const auto [boxBefore, before] = studyLetters();
+    ASSERT_FALSE(boxBefore.isEmpty());
+    const QString stop = KeysOf(QStringLiteral("Stop"));
+    ASSERT_FALSE(stop.isEmpty());
+    Press(Qt::Key_Escape);
+    Press(Qt::Key_Escape);
+    // The frame chooses the experiment (without a document the box is
+    // disabled for the user).
+    auto* model = dynamic_cast<CMFCRibbonComboBox*>(Ribbon().FindByID(ID_COMBO_SELECT_EXPERIMENT));
+    ASSERT_TRUE(model);
+    model->SelectItem(1);
+    Idle();
+    ASSERT_EQ(combo->currentText(), "Polygon Crystal Simulation");
+
+    const auto [boxAfter, after] = studyLetters();
+    EXPECT_EQ(boxAfter, boxBefore);
+    EXPECT_EQ(KeysOf(QStringLiteral("Stop")), stop);
+    EXPECT_EQ(after, before);
+    Press(Qt::Key_Escape);
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(tips.GetLevel(), Level::Off);
 }
 
 } // namespace

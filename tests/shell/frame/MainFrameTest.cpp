@@ -36,6 +36,10 @@
 #include <QTreeWidget>
 #include <QTimer>
 #include <QUrl>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -346,6 +350,28 @@ TEST_F(FrameTest, WizardThatCannotStartIsReported)
     Idle();
     QTest::mouseClick(Ribbon().ElementWidget(ID_BUTTON_ADDIN_WIZARD), Qt::LeftButton);
     EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{"Failed to Run Plugforge Application"});
+}
+
+// The wizard is the program beside the executable, started with no arguments
+// in the program's current directory, and not waited for.
+TEST_F(FrameTest, WizardStartsWithoutArgumentsFromBesideTheProgram)
+{
+    EXPECT_EQ(CMainFrame::DefaultAddinWizardProgram(), QCoreApplication::applicationDirPath() + "/plugforge");
+    Make();
+    const QString dir = tvtest::NewTempDir();
+    const QString wizard = dir + "/plugforge";
+    tvtest::WriteFileBytes(wizard, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$(pwd)\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.ran\"\nsleep 2\n");
+    QFile::setPermissions(wizard, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    frame->SetAddinWizardProgram(wizard);
+    ClickTab("Basic Setup");
+    Idle();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(Ribbon().ElementWidget(ID_BUTTON_ADDIN_WIZARD), Qt::LeftButton);
+    EXPECT_LT(clock.elapsed(), 1500) << "the frame doesn't wait for the wizard";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tvtest::ReadFileBytes(wizard + ".ran").endsWith('\n'); }, 10000));
+    EXPECT_EQ(QString::fromUtf8(tvtest::ReadFileBytes(wizard + ".ran")), "0\n" + QDir::currentPath() + "\n");
+    EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty());
 }
 
 TEST_F(FrameTest, SettingsKeysOpenTheAddinSettingsDialog)

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
+#include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -43,6 +45,30 @@ void DragOntoMarker(CMainFrame& frame, QDockWidget* dock, CDockingMarkers::Marke
     QTest::mouseMove(window, target);
     EXPECT_EQ(docking->Markers()->Hot(), marker);
     QTest::mouseRelease(window, Qt::LeftButton, {}, target);
+}
+
+// The frame's context menu opened with a right click over a widget: its
+// entries up to the first separator (the panes), each with its check.
+QStringList PaneMenuAt(QWidget* frame, QWidget* over)
+{
+    QStringList entries;
+    bool opened = false;
+    QTimer::singleShot(300, frame, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        opened = true;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                break;
+            entries << (action->isChecked() ? "[x] " : "[ ] ") + action->text();
+        }
+        menu->close();
+    });
+    const QPoint at = In(frame, over, QPoint(over->width() / 2, 4));
+    QTest::mouseClick(frame->windowHandle(), Qt::RightButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 2000));
+    return entries;
 }
 
 TEST_F(FrameTest, EveryPaneHasAPinAndAutoHidesWithItsTabGroup)
@@ -104,6 +130,41 @@ TEST_F(FrameTest, EveryPaneHasAPinAndAutoHidesWithItsTabGroup)
     QTRY_VERIFY(docking->SideBar(Qt::BottomDockWidgetArea)->isVisible());
 }
 
+// Dropped on a frame-edge marker, a pane comes with room to use: as wide (or
+// high) as before the drag within reason, and a fair share along the edge
+// beside the panes already there.
+TEST_F(FrameTest, APaneDroppedOnAFrameEdgeComesWithAUsableSize)
+{
+    Make();
+    const struct {
+        int pane;
+        CDockingMarkers::Marker marker;
+        Qt::DockWidgetArea side;
+    } cases[] = {
+        {ID_VIEW_OUTPUTWND, CDockingMarkers::FrameLeft, Qt::LeftDockWidgetArea},
+        {ID_VIEW_EXPERIMENTWND, CDockingMarkers::FrameRight, Qt::RightDockWidgetArea},
+        {ID_VIEW_PROPERTIESWND, CDockingMarkers::FrameBottom, Qt::BottomDockWidgetArea},
+        {ID_VIEW_OUTPUTWND, CDockingMarkers::FrameTop, Qt::TopDockWidgetArea},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marker);
+        QDockWidget* dock = frame->PaneDock(c.pane);
+        DragOntoMarker(*frame, dock, c.marker);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(frame->dockWidgetArea(dock), c.side);
+        const bool across = c.side == Qt::LeftDockWidgetArea || c.side == Qt::RightDockWidgetArea;
+        // What shows of its contents, in the window.
+        const QRect shown = dock->widget()->visibleRegion().boundingRect();
+        EXPECT_GE(across ? shown.width() : shown.height(), 150) << shown.width() << "x" << shown.height();
+        int panesAtEdge = 0;
+        for (QDockWidget* other : frame->findChildren<QDockWidget*>())
+            panesAtEdge += other->isVisible() && !other->visibleRegion().isEmpty() && frame->dockWidgetArea(other) == c.side;
+        const int edge = across ? frame->MdiArea()->height() : frame->MdiArea()->width();
+        EXPECT_GE(across ? shown.height() : shown.width(), edge / std::max(1, panesAtEdge) / 2)
+            << shown.width() << "x" << shown.height() << " of " << edge << " beside " << panesAtEdge - 1;
+    }
+}
+
 class FrameRestartTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,11 +175,12 @@ protected:
     }
     void TearDown() override { QDir::setCurrent(m_OldDir); }
 
-    CMainFrame* Start()
+    // "-dde" starts without a document; no arguments with a new one.
+    CMainFrame* Start(const QStringList& args = {QStringLiteral("-dde")})
     {
         m_App = std::make_unique<CTarvelinApp>();
         m_App->SetSingleInstanceEnabled(false);
-        EXPECT_TRUE(m_App->InitInstance(QStringList{QStringLiteral("-dde")}));
+        EXPECT_TRUE(m_App->InitInstance(args));
         CMainFrame* frame = m_App->MainFrame();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
         frame->activateWindow();
@@ -176,6 +238,82 @@ TEST_F(FrameRestartTest, PinnedAndAutoHiddenPanesComeBackWhereTheyWere)
     frame = Start();
     EXPECT_FALSE(frame->DockingManager()->IsAutoHidden(frame->PaneDock(ID_VIEW_EXPERIMENTWND)));
     EXPECT_FALSE(frame->DockingManager()->SideBar(Qt::LeftDockWidgetArea)->isVisible());
+    Stop();
+}
+
+TEST_F(FrameTest, FrameMenusListThePanesInOneOrderCheckedAsTheHomeTabChecksThem)
+{
+    Make();
+    CDockingManager* docking = frame->DockingManager();
+    QDockWidget* properties = frame->PaneDock(ID_VIEW_PROPERTIESWND);
+    QDockWidget* output = frame->PaneDock(ID_VIEW_OUTPUTWND);
+    // Panes brought to the front change how the window stacks them.
+    frame->PaneDock(ID_VIEW_FILESETTINGSWND)->raise();
+    ClickIn(frame.get(), docking->Caption(properties)->PinButton());
+    CAutoHideBar* right = docking->SideBar(Qt::RightDockWidgetArea);
+    QTRY_VERIFY(right->isVisible());
+    ClickIn(frame.get(), docking->Caption(output)->CloseButton());
+    Idle();
+
+    const QStringList expected{"[x] File Settings View", "[x] Experiment View", "[ ] Operation Output Window",
+                               "[x] Properties",         "[x] Experiment Notes", "[ ] Outlook Bar"};
+    EXPECT_EQ(PaneMenuAt(frame.get(), right), expected);
+    EXPECT_EQ(PaneMenuAt(frame.get(), docking->Caption(frame->PaneDock(ID_VIEW_FILESETTINGSWND))), expected);
+    for (const auto& [check, shown] : {std::pair{ID_VIEW_CAPTION_BAR, true}, {ID_VIEW_OUTPUTWND, false},
+                                       {ID_CHECK_EXPERIMENT_NOTES, true}})
+        EXPECT_EQ(Ribbon().FindByID(check)->IsChecked(), shown) << check;
+
+    // Unchecked in the menu, the auto-hidden pane leaves its side bar as by the Home tab.
+    QTimer::singleShot(300, frame.get(), [] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            for (QAction* action : menu->actions())
+                if (action->text() == "Properties")
+                    action->trigger();
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    QTest::mouseClick(frame->windowHandle(), Qt::RightButton, {}, In(frame.get(), right, QPoint(right->width() / 2, 4)));
+    QTRY_VERIFY(!docking->IsPaneShown(properties));
+    Idle();
+    EXPECT_FALSE(Ribbon().FindByID(ID_VIEW_CAPTION_BAR)->IsChecked());
+    EXPECT_EQ(right->Tabs().size(), 1);
+}
+
+// Unpinned, the property pane stays on its side bar at the next start (the
+// new document's view fills it) until it is pointed at; it takes no focus.
+TEST_F(FrameRestartTest, AnAutoHiddenPaneStaysOnItsSideBarAtStart)
+{
+    CMainFrame* frame = Start({});
+    CDockingManager* docking = frame->DockingManager();
+    ClickIn(frame, docking->Caption(frame->PaneDock(ID_VIEW_PROPERTIESWND))->PinButton());
+    ASSERT_TRUE(docking->IsAutoHidden(frame->PaneDock(ID_VIEW_PROPERTIESWND)));
+    Stop();
+
+    frame = Start({});
+    docking = frame->DockingManager();
+    QDockWidget* properties = frame->PaneDock(ID_VIEW_PROPERTIESWND);
+    ASSERT_TRUE(docking->IsAutoHidden(properties));
+    ASSERT_TRUE(frame->MdiArea()->activeSubWindow());
+    CAutoHideBar* right = docking->SideBar(Qt::RightDockWidgetArea);
+    QTRY_VERIFY(right->isVisible());
+    QTest::qWait(1000); // time for any slide to run its course
+    EXPECT_FALSE(docking->Flyout()->isVisible());
+    EXPECT_EQ(docking->SlidOutPane(), nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_FALSE(focus && docking->Flyout()->isAncestorOf(focus));
+    // What the window shows beside the side bar is the document, not the grid.
+    const QImage shot = frame->grab().toImage();
+    // (the document tabs' row, which stays still)
+    const QPoint beside(right->mapTo(frame, QPoint()).x() - 60, frame->MdiArea()->mapTo(frame, QPoint()).y() + 4);
+    const QImage area = frame->MdiArea()->grab().toImage();
+    const QPoint inArea = frame->MdiArea()->mapFrom(frame, beside);
+    ASSERT_TRUE(area.rect().contains(inArea));
+    EXPECT_EQ(shot.pixel(beside), area.pixel(inArea));
+
+    // Pointed at, its tab slides it out.
+    QTest::mouseMove(frame->windowHandle(), In(frame, right->Tabs()[0]));
+    QTRY_COMPARE(docking->SlidOutPane(), properties);
+    QTRY_VERIFY(docking->Flyout()->isVisible());
     Stop();
 }
 

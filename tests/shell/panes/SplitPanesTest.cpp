@@ -352,4 +352,63 @@ TEST_F(SplitPanesTest, ClosingTheDocumentWithFourPanesDuringARun)
     }
 }
 
+// F6 moves the keyboard focus round the window's panes, then the docking panes
+// in sight, and back; Shift+F6 goes the other way. Keys go to the focused
+// widget, as the window system delivers them.
+TEST_F(SplitPanesTest, F6AndShiftF6GoRoundTheSplitPanesAndTheDockingPanes)
+{
+    ASSERT_NE(NewExperiment(), nullptr);
+    SplitInFour();
+    m_Frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame));
+    // Output and Properties in front; the Notes tab stays behind Properties.
+    RaisePane(ID_VIEW_PROPERTIESWND);
+    m_Frame->ShowPane(ID_VIEW_EXPERIMENTWND, false, false);
+    m_Frame->ShowPane(ID_VIEW_FILESETTINGSWND, false, false);
+    QApplication::processEvents();
+
+    const auto where = [this]() -> QString {
+        const QWidget* focus = QApplication::focusWidget();
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c)
+                if (focus == Pane(r, c))
+                    return QStringLiteral("view %1,%2").arg(r).arg(c);
+        for (int id : {ID_VIEW_FILESETTINGSWND, ID_VIEW_EXPERIMENTWND, ID_VIEW_OUTPUTWND, ID_VIEW_PROPERTIESWND,
+                       ID_VIEW_NOTESWND})
+            if (focus && m_Frame->PaneDock(id)->isAncestorOf(focus))
+                return m_Frame->PaneDock(id)->windowTitle();
+        return focus ? QStringLiteral("other ") + focus->metaObject()->className() : QStringLiteral("none");
+    };
+    const auto press = [&](Qt::KeyboardModifiers modifiers) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : m_Frame, Qt::Key_F6, modifiers);
+        QApplication::processEvents();
+        return where();
+    };
+
+    Click(Pane(0, 0));
+    ASSERT_EQ(where(), QStringLiteral("view 0,0"));
+    const QStringList forward{"view 0,1", "view 1,0", "view 1,1", "Operation Output Window", "Properties", "view 0,0"};
+    QStringList seen;
+    for (int i = 0; i < forward.size(); ++i)
+        seen << press(Qt::NoModifier);
+    EXPECT_EQ(seen, forward);
+    EXPECT_EQ(View(), Pane(0, 0)) << "the pane the focus comes back to is the active view again";
+
+    QStringList back;
+    for (int i = 0; i < forward.size(); ++i)
+        back << press(Qt::ShiftModifier);
+    EXPECT_EQ(back, (QStringList{"Properties", "Operation Output Window", "view 1,1", "view 1,0", "view 0,1", "view 0,0"}));
+
+    // The focus in a docking pane goes on from there; a pane put away is passed over.
+    m_Frame->ShowPane(ID_VIEW_OUTPUTWND, false, false);
+    QApplication::processEvents();
+    Click(Pane(1, 1));
+    EXPECT_EQ(press(Qt::NoModifier), QStringLiteral("Properties"));
+    EXPECT_EQ(press(Qt::NoModifier), QStringLiteral("view 0,0"));
+    EXPECT_EQ(press(Qt::ShiftModifier), QStringLiteral("Properties"));
+    EXPECT_EQ(press(Qt::ShiftModifier), QStringLiteral("view 1,1"));
+}
+
+
 } // namespace

@@ -23,6 +23,7 @@
 #include "tests/support/PropertyGridInput.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UserApp.h"
+#include "SessionManagerStandIn.h"
 #include "platform/ribbon/RibbonElements.h"
 #include "platform/scripting/ScriptRun.h"
 
@@ -263,6 +264,23 @@ TEST(RecoveryChild, DISABLED_Run)
         SetEverySetting(frame, titled, true);
         app.Recovery()->AutoSave();
         app.Recovery()->Flush();
+    } else if (scenario == QStringLiteral("session")) {
+        // Typed notes, and a Python macro that beats in a file until it is stopped; its
+        // question comes soon, and the user leaves it open.
+        TypeNotes(frame, QStringLiteral("typed before the checkpoint"));
+        scriptrun::SetQuestionDelay(200);
+        auto script = std::make_unique<CMacroScriptInfo>();
+        script->ScriptName = QStringLiteral("beat");
+        script->ScriptText = QStringLiteral("import time\nn = 0\nwhile True:\n    n += 1\n"
+                                            "    open(r'%1/beat', 'w').write(str(n))\n    time.sleep(0.02)\n")
+                                 .arg(dir);
+        script->ScriptType = 0;
+        dynamic_cast<CTarvelinDoc*>(startDoc)->MacroScripts.push_back(std::move(script));
+        frame->ActiveSimulationView()->FillScriptCombo();
+        auto* combo = dynamic_cast<CMFCRibbonComboBox*>(frame->GetRibbonBar()->FindByID(ID_COMBO_SCRIPT_LIST));
+        ASSERT_NE(combo, nullptr);
+        combo->SelectItem(1);
+        QTimer::singleShot(0, frame, [] { CCommandRouter::Instance().Execute(ID_BUTTON_RUN_SCRIPT); });
     } else if (scenario.startsWith(QStringLiteral("macro"))) {
         // A macro that never ends, run from the ribbon; "running" once it runs.
         TypeNotes(frame, QStringLiteral("typed before the macro"));
@@ -351,9 +369,12 @@ protected:
     CDocManager& Docs() { return m_App->DocManager(); }
 
     // Starts the child program and waits for its "ready".
-    void StartChild(const QString& scenario)
+    void StartChild(const QString& scenario, const QString& sessionManager = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("SESSION_MANAGER"));
+        if (!sessionManager.isEmpty())
+            env.insert(QStringLiteral("SESSION_MANAGER"), sessionManager);
         env.insert(QStringLiteral("TV_RECOVERY_CHILD"), scenario);
         env.insert(QStringLiteral("TV_RECOVERY_DIR"), m_Dir);
         env.insert(QStringLiteral("TV_RECOVERY_STATE"), qEnvironmentVariable("XDG_STATE_HOME"));
@@ -749,6 +770,52 @@ TEST_F(RecoveryTest, SigtermEndsTheProgramWhileAMacroRunsInEachEngine)
         EXPECT_TRUE(m_ChildOut.contains("ended\n")) << m_ChildOut.toStdString();
         EXPECT_EQ(Copies().size(), 1) << "the typed notes are kept";
     }
+}
+
+// The desktop session manager's checkpoint keeps the user's work and lets the program and its
+// macro go on; only the session's end (a shutdown, then the manager's word to die) ends them.
+TEST_F(RecoveryTest, SessionCheckpointGoesOnAndOnlyTheSessionsEndEndsTheProgramAndItsMacro)
+{
+    CSessionManagerStandIn manager;
+    ASSERT_TRUE(manager.Listening()) << manager.Error().toStdString();
+    StartChild(QStringLiteral("session"), manager.Address());
+    ASSERT_TRUE(manager.WaitForClient(30000)) << "the program registers with the session manager";
+    WaitForChild("box: " + scriptrun::StopQuestion().toUtf8());
+    const QString beat = m_Dir + QStringLiteral("/beat");
+    const auto beats = [&] { return tvtest::ReadFileBytes(beat); };
+    const auto beating = [&] {
+        const QByteArray before = beats();
+        return QTest::qWaitFor([&] { return beats() != before && !beats().isEmpty(); }, 5000);
+    };
+    ASSERT_TRUE(beating());
+    ASSERT_TRUE(Copies().isEmpty()) << "no automatic save yet";
+
+    // A checkpoint.
+    ASSERT_TRUE(manager.SaveYourself(false, 30000)) << m_ChildOut.toStdString();
+    EXPECT_TRUE(manager.LastSaveSucceeded());
+    EXPECT_EQ(Copies().size(), 1) << "the typed notes are kept at the checkpoint";
+    const QStringList restart = manager.RestartCommand();
+    ASSERT_EQ(restart.size(), 3) << restart.join(u' ').toStdString();
+    EXPECT_EQ(restart[1], QStringLiteral("-RestartByRestartManager"));
+    EXPECT_FALSE(restart[2].isEmpty());
+    EXPECT_FALSE(m_Child.waitForFinished(1500)) << "the program goes on after a checkpoint";
+    EXPECT_TRUE(beating()) << "and so does its macro";
+    EXPECT_FALSE(manager.ClientGone());
+
+    // The session ends.
+    ASSERT_TRUE(manager.SaveYourself(true, 30000));
+    EXPECT_EQ(m_Child.state(), QProcess::Running) << "a shutdown's save ends nothing before the manager says so";
+    manager.Die();
+    ASSERT_TRUE(m_Child.waitForFinished(30000)) << "the macro is stopped and the program ends";
+    m_ChildOut += m_Child.readAllStandardOutput();
+    EXPECT_EQ(m_Child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_Child.exitCode(), 0);
+    EXPECT_TRUE(m_ChildOut.contains("ended\n")) << m_ChildOut.toStdString();
+    EXPECT_EQ(m_ChildOut.count("box:"), 1) << "no prompt at the session's end: " << m_ChildOut.toStdString();
+    EXPECT_EQ(Copies().size(), 1) << "the copy stays for the restart";
+    const QByteArray last = beats();
+    QTest::qWait(200);
+    EXPECT_EQ(beats(), last) << "the macro ended with the program";
 }
 
 TEST_F(RecoveryTest, RefusedRecoveryFolderIsToldInTheStatusBar)

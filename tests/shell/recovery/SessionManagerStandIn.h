@@ -1,0 +1,47 @@
+#pragma once
+// A desktop session manager for tests: it speaks the X session management
+// protocol (XSMP over ICE) on a local socket of its own, as a real session
+// manager does, so that a program started with Environment() connects to it
+// through its toolkit. The test asks it for a checkpoint or a shutdown and
+// tells the program to die, and reads what the program answered.
+//
+// The protocol runs on a thread of the stand-in's own; every member may be
+// called from the test's thread.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class CSessionManagerStandIn {
+public:
+    CSessionManagerStandIn();
+    ~CSessionManagerStandIn();
+    CSessionManagerStandIn(const CSessionManagerStandIn&) = delete;
+    CSessionManagerStandIn& operator=(const CSessionManagerStandIn&) = delete;
+
+    // False when it can't listen (the reason in Error()).
+    bool Listening() const;
+    QString Error() const;
+    // The value of SESSION_MANAGER for the program: the local socket only.
+    QString Address() const;
+
+    // Waits until a client has registered.
+    bool WaitForClient(int milliseconds);
+    // Asks the client to save itself: both its data and its state, without
+    // interaction. A shutdown ends the session afterwards; a checkpoint
+    // doesn't. True once the client said it is done (and whether it
+    // succeeded is in LastSaveSucceeded).
+    bool SaveYourself(bool shutdown, int milliseconds);
+    bool LastSaveSucceeded() const;
+    // Tells the client to die (the session's end).
+    void Die();
+    // The restart command the client registered (SmRestartCommand).
+    QStringList RestartCommand() const;
+    // Whether the client's connection has closed.
+    bool ClientGone() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
