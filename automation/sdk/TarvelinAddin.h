@@ -223,22 +223,15 @@ inline QString ModulePath(const void* inside)
     return QString::fromLocal8Bit(info.dli_fname);
 }
 
+// Makes the add-in object and hands out riid; an add-in is never aggregated.
 template <class T>
 HRESULT CreateAddin(IUnknown* outer, REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    if (outer)
+    if (outer && ppv) {
+        *ppv = nullptr;
         return CLASS_E_NOAGGREGATION;
-    CComObject<T>* p = nullptr;
-    HRESULT hr = CComObject<T>::CreateInstance(&p);
-    if (FAILED(hr))
-        return hr;
-    p->AddRef();
-    hr = p->QueryInterface(riid, ppv);
-    p->Release();
-    return hr;
+    }
+    return CComCreator<T>::CreateInstance(nullptr, riid, ppv);
 }
 
 template <class T>

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -34,7 +35,9 @@ void BM_RayStep(benchmark::State& state)
 BENCHMARK(BM_RayStep);
 
 // The same computation written out by hand: the reference the real step is measured against.
-// Kept out of line like the real step, which lives in another library.
+// Kept out of line like the real step, which lives in another library. It is kept equal to
+// core/RayStep.cpp by SameAsRayStep: before it is timed, the points and records of a run's
+// worth of steps of both must agree to the bit, or the benchmark stops with an error.
 struct Point {
     float x, y, z;
 };
@@ -104,10 +107,43 @@ Point At(double t, double p, double r)
     return next;
 }
 
+// Equal to the bit (NaNs included).
+template <class T>
+bool Same(T a, T b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Whether kRestartEvery steps of the hand copy give the real step's points and records.
+bool SameAsRayStep(const CFerroElectroFluidProperty& fluid, const CLightSource& light)
+{
+    CRayStep step;
+    Record record{};
+    vector p(0, 0, 0);
+    Point q{0, 0, 0};
+    for (int n = 0; n < kRestartEvery; ++n) {
+        p = step.ComputeNextPoint(p, fluid, light, 1);
+        q = BareStep(q, fluid, light, 1, record);
+        const CPCLayerPropertyInfo& s = step.m_StepInfo;
+        if (!Same(p.x, q.x) || !Same(p.y, q.y) || !Same(p.z, q.z) || !Same(s.d1, record.d1) ||
+            !Same(s.d2, record.d2))
+            return false;
+        // The launch from the origin leaves the rest of the record as it was.
+        if (n > 0 && (!Same(s.n1, record.n1) || !Same(s.n2, record.n2) || !Same(s.t2, record.t2) ||
+                      !Same(s.p2, record.p2)))
+            return false;
+    }
+    return true;
+}
+
 void BM_BareRayStep(benchmark::State& state)
 {
     CFerroElectroFluidProperty fluid(1);
     CLightSource light;
+    if (!SameAsRayStep(fluid, light)) {
+        state.SkipWithError("the bare loop no longer computes what core/RayStep.cpp does");
+        return;
+    }
     Record record{};
     Point p = BareStep(Point{0, 0, 0}, fluid, light, 1, record);
     const Point start = p;

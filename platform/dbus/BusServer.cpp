@@ -311,6 +311,16 @@ void SendError(const QDBusConnection& connection, const QDBusMessage& call, HRES
     connection.send(call.createErrorReply(kHResultError, text));
 }
 
+// The reply made of a member's results, or the failure of making it.
+void SendOutcome(const QDBusConnection& connection, const QDBusMessage& call, HRESULT convert,
+                 const QList<QVariant>& values)
+{
+    if (FAILED(convert))
+        SendError(connection, call, convert);
+    else
+        SendReply(connection, call, values);
+}
+
 } // namespace
 
 qsizetype CallBytes(const QDBusMessage& message)
@@ -625,14 +635,20 @@ bool CBusServer::HandleMessage(const QDBusMessage& message, const QDBusConnectio
     return true;
 }
 
-bool CBusServer::CanServe(const CBusCallQueue::Call& call) const
+QSet<QString> CBusServer::FixedNotReady() const
+{
+    // Only this thread changes the table: read without the lock.
+    QSet<QString> paths;
+    for (auto it = m_Fixed.cbegin(); it != m_Fixed.cend(); ++it)
+        if (!it.value()->IsReady())
+            paths.insert(it.key());
+    return paths;
+}
+
+bool CBusServer::CanServe(const CBusCallQueue::Call& call, const QSet<QString>& notReady)
 {
     const Waiting& first = std::any_cast<const Waiting&>(call.item);
-    if (!first.fixed)
-        return true;
-    // Only this thread changes the table: read without the lock.
-    const IFixedObject* object = m_Fixed.value(first.message.path());
-    return !object || object->IsReady();
+    return !first.fixed || !notReady.contains(first.message.path());
 }
 
 void CBusServer::PostServeNext()
@@ -658,11 +674,13 @@ void CBusServer::ServeNext()
         return;
     std::optional<CBusCallQueue::Call> next;
     bool idle = false;
+    // Asked before the lock is taken: an object may look at the server as it answers.
+    const QSet<QString> notReady = FixedNotReady();
     {
         QMutexLocker lock(&m_WaitLock);
         // A client whose call is for a fixed object that is not ready waits
         // (the object resumes serving once it is).
-        next = m_Waiting.Take([this](const CBusCallQueue::Call& call) { return CanServe(call); });
+        next = m_Waiting.Take([&notReady](const CBusCallQueue::Call& call) { return CanServe(call, notReady); });
         if (!next)
             return;
         idle = m_Waiting.IsEmpty();
@@ -1069,6 +1087,21 @@ QString FailureText(const tvcom::FuncInfo* f, const std::vector<BSTR>& strings,
 
 } // namespace
 
+bool CBusServer::RunMember(BusObject& object, const tvcom::FuncInfo* f, DISPID dispid, WORD flags, CallArgs& a,
+                           VARIANT* result, const QDBusMessage& message, const QDBusConnection& connection)
+{
+    a.AnnounceBuffers();
+    VariantInit(result);
+    QString description;
+    const HRESULT hr = InvokeMember(object, object.client, dispid, flags, a.values, result, description);
+    if (FAILED(hr)) {
+        VariantClear(result);
+        SendError(connection, message, hr, FailureText(f, a.strings, a.stringsBefore, description));
+        return false;
+    }
+    return true;
+}
+
 void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvcom::FuncInfo& f,
                            const QDBusMessage& message, const QDBusConnection& connection)
 {
@@ -1089,16 +1122,9 @@ void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvcom
         }
     }
 
-    a.AnnounceBuffers();
     VARIANT result;
-    VariantInit(&result);
-    QString description;
-    const HRESULT hr = InvokeMember(*object, client, f.dispid, FlagsOf(f.kind), a.values, &result, description);
-    if (FAILED(hr)) {
-        VariantClear(&result);
-        SendError(connection, message, hr, FailureText(&f, a.strings, a.stringsBefore, description));
+    if (!RunMember(*object, &f, f.dispid, FlagsOf(f.kind), a, &result, message, connection))
         return;
-    }
 
     QList<QVariant> out;
     HRESULT convert = S_OK;
@@ -1122,11 +1148,7 @@ void CBusServer::CallTyped(const std::shared_ptr<BusObject>& object, const tvcom
             v = QVariant::fromValue(QDBusVariant(v));
         out << v;
     }
-    if (FAILED(convert)) {
-        SendError(connection, message, convert);
-        return;
-    }
-    SendReply(connection, message, out);
+    SendOutcome(connection, message, convert, out);
 }
 
 void CBusServer::CallInvoke(const std::shared_ptr<BusObject>& object, const QDBusMessage& message,
@@ -1175,16 +1197,9 @@ void CBusServer::CallInvoke(const std::shared_ptr<BusObject>& object, const QDBu
             return;
         }
     }
-    a.AnnounceBuffers();
     VARIANT result;
-    VariantInit(&result);
-    QString description;
-    const HRESULT hr = InvokeMember(*object, client, dispid, flags, a.values, &result, description);
-    if (FAILED(hr)) {
-        VariantClear(&result);
-        SendError(connection, message, hr, FailureText(f, a.strings, a.stringsBefore, description));
+    if (!RunMember(*object, f, dispid, flags, a, &result, message, connection))
         return;
-    }
     QVariant v;
     HRESULT convert = VariantToBus(result, &v, objects);
     VariantClear(&result);
@@ -1198,11 +1213,7 @@ void CBusServer::CallInvoke(const std::shared_ptr<BusObject>& object, const QDBu
                                    objects, &value);
         after << value;
     }
-    if (FAILED(convert)) {
-        SendError(connection, message, convert);
-        return;
-    }
-    SendReply(connection, message, {QVariant::fromValue(QDBusVariant(v)), QVariant::fromValue(after)});
+    SendOutcome(connection, message, convert, {QVariant::fromValue(QDBusVariant(v)), QVariant::fromValue(after)});
 }
 
 } // namespace tvdbus

@@ -70,7 +70,8 @@ public:
     // On the server's receiving thread, before the bounds are looked at.
     virtual Admission Admit(const QDBusMessage& call) const = 0;
     // False while its waiting calls are to go on waiting; the owner calls
-    // CBusServer::ResumeServing once it is true again.
+    // CBusServer::ResumeServing once it is true again. Asked on the server's
+    // thread with no lock of the server held: it may call the server.
     virtual bool IsReady() const { return true; }
     // Serves a call that waited (on the server's thread); answers it unless
     // its answer was sent on admission.
@@ -156,8 +157,10 @@ private:
     };
 
     void Serve(const Waiting& call, const QDBusConnection& connection);
+    // The paths of the fixed objects that are not ready now.
+    QSet<QString> FixedNotReady() const;
     // Whether a waiting call may be served now.
-    bool CanServe(const CBusCallQueue::Call& call) const;
+    static bool CanServe(const CBusCallQueue::Call& call, const QSet<QString>& notReady);
     // Serves the next waiting call (the clients take turns) and asks for
     // another turn while calls wait.
     void ServeNext();
@@ -173,6 +176,10 @@ private:
                     const QDBusConnection& connection);
     HRESULT InvokeMember(BusObject& object, const QString& client, DISPID dispid, WORD flags,
                          std::vector<VARIANT>& args, VARIANT* result, QString& description);
+    // Runs the member (f when the type library names it) with the arguments
+    // made for the call; when it fails, answers the call and returns false.
+    bool RunMember(BusObject& object, const tvcom::FuncInfo* f, DISPID dispid, WORD flags, CallArgs& a,
+                   VARIANT* result, const QDBusMessage& message, const QDBusConnection& connection);
 
     // A new object of the client; its path.
     QString AddObject(const QString& client, IUnknown* object, const tvcom::InterfaceInfo* info);

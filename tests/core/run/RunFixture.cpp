@@ -2,9 +2,7 @@
 
 #include "platform/com/SafeArray.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTimer>
+#include <QtCore/qtestsupport_core.h>
 
 STDMETHODIMP FakeGraph::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*)
 {
@@ -56,16 +54,5 @@ bool FakeOutputHost::CreateGraphs(int32_t count, int32_t type)
 
 bool PumpUntil(const std::function<bool()>& pred, int ms)
 {
-    const QDeadlineTimer deadline(ms);
-    // The loop sleeps until an event comes: the worker's messages and queued
-    // calls wake it at once. What a worker changes without an event (a
-    // counter, an add-in's notes) is looked at again on the timer's ticks.
-    QTimer tick;
-    tick.start(5);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return QTest::qWaitFor(pred, ms);
 }

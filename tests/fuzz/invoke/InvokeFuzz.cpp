@@ -6,6 +6,7 @@
 #include "resources/typelib/DispatchImpl.h"
 
 #include "platform/com/Com.h"
+#include "tests/support/FakeDocument.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstring>
@@ -13,48 +14,6 @@
 #include <vector>
 
 namespace {
-
-// Takes every call; the getter of a text replaces the caller's string.
-class CFakeDocument final : public IDispatchImpl<IApplicationDocument> {
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IApplicationDocument) {
-            *ppv = static_cast<IApplicationDocument*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP SetAddinSettingsAsString(BSTR, BSTR, BSTR) override { return S_OK; }
-    STDMETHODIMP GetAddinSettingsAsString(BSTR, BSTR, BSTR* Value) override
-    {
-        SysFreeString(*Value);
-        *Value = BstrFromQString(QStringLiteral("stored"));
-        return S_OK;
-    }
-    STDMETHODIMP OpenDocument(BSTR) override { return S_OK; }
-    STDMETHODIMP CloseActiveDocument() override { return S_OK; }
-    STDMETHODIMP LaunchNewDocument() override { return S_OK; }
-    STDMETHODIMP get_LogToCSVFileStatus(LONG* p) override { *p = 1; return S_OK; }
-    STDMETHODIMP put_LogToCSVFileStatus(LONG) override { return S_OK; }
-    STDMETHODIMP get_DisplayRealTimeGraphStatus(LONG* p) override { *p = 1; return S_OK; }
-    STDMETHODIMP put_DisplayRealTimeGraphStatus(LONG) override { return S_OK; }
-    STDMETHODIMP get_RecordSimulationAsVideoStatus(LONG* p) override { *p = 1; return S_OK; }
-    STDMETHODIMP put_RecordSimulationAsVideoStatus(LONG) override { return S_OK; }
-    STDMETHODIMP get_DisplayExpParamStatus(LONG* p) override { *p = 1; return S_OK; }
-    STDMETHODIMP put_DisplayExpParamStatus(LONG) override { return S_OK; }
-    STDMETHODIMP get_VisualizationMode(LONG* p) override { *p = 1; return S_OK; }
-    STDMETHODIMP put_VisualizationMode(LONG) override { return S_OK; }
-    STDMETHODIMP get_VisualizationMode3D(LONG* p) override { *p = 1; return S_OK; }
-    STDMETHODIMP put_VisualizationMode3D(LONG) override { return S_OK; }
-    STDMETHODIMP get_EnableVisualizationMode(LONG* p) override { *p = 1; return S_OK; }
-    STDMETHODIMP put_EnableVisualizationMode(LONG) override { return S_OK; }
-    STDMETHODIMP get_ShowGraphInMainWindow(LONG* p) override { *p = 1; return S_OK; }
-    STDMETHODIMP put_ShowGraphInMainWindow(LONG) override { return S_OK; }
-};
 
 class CReader {
 public:

@@ -14,8 +14,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QtCore/qtestsupport_core.h>
 
 #include <memory>
 
@@ -62,11 +62,7 @@ protected:
     template <class F>
     bool WaitFor(F f, int ms = 60000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!f() && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return f();
+        return QTest::qWaitFor(f, ms);
     }
 
     // Invoke's argument list.

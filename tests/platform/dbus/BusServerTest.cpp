@@ -399,3 +399,42 @@ TEST_F(BusServerTest, AMissingReceiveLimitSetterIsReportedOnce)
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("tv_no_receive_limit_setter")));
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("receive limit is the library's default")));
 }
+
+namespace {
+
+// A fixed object that looks at the server while it says whether it is ready
+// and answers its calls with the number of calls waiting.
+class CountingFixedObject : public tvdbus::IFixedObject {
+public:
+    explicit CountingFixedObject(const CBusServer& server) : m_Server(server) {}
+    Admission Admit(const QDBusMessage&) const override { return {}; }
+    bool IsReady() const override
+    {
+        ++asked;
+        return m_Server.WaitingCalls() >= 0;
+    }
+    void Serve(const QDBusMessage& call, const QDBusConnection& connection, bool) override
+    {
+        connection.send(call.createReply(m_Server.WaitingCalls()));
+    }
+    QString Introspection() const override { return QString(); }
+
+    mutable int asked = 0;
+
+private:
+    const CBusServer& m_Server;
+};
+
+} // namespace
+
+TEST_F(BusServerTest, FixedObjectMayCallTheServerWhileSayingItIsReady)
+{
+    CountingFixedObject fixed(*m_Server);
+    const QString path = QStringLiteral("/Fixed/Counting");
+    ASSERT_TRUE(m_Server->AddFixedObject(path, &fixed));
+    const QDBusMessage r = Call(path, QStringLiteral("org.tarvelin.Counting"), QStringLiteral("Count"));
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    EXPECT_EQ(r.arguments().value(0).toInt(), 0);
+    EXPECT_GT(fixed.asked, 0);
+    m_Server->RemoveFixedObject(path);
+}

@@ -68,11 +68,7 @@ protected:
     template <class F>
     bool WaitFor(F f, int ms = 15000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!f() && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return f();
+        return QTest::qWaitFor(f, ms);
     }
 
     // Runs a program on the test's bus; its output, or a failure with both streams.

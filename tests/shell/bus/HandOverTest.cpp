@@ -28,6 +28,7 @@
 #include <QMdiArea>
 #include <QProcess>
 #include <QTimer>
+#include <QtCore/qtestsupport_core.h>
 
 #include <climits>
 #include <functional>
@@ -54,11 +55,7 @@ double ResidentMiB(qint64 pid = 0)
 template <class F>
 bool WaitFor(F f, int ms = 20000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!f() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return f();
+    return QTest::qWaitFor(f, ms);
 }
 
 // Message boxes as the program shows them: each runs an event loop until it

@@ -6,6 +6,7 @@ when the client lets go, so that the program closes them itself as it ends.
 
 Exits with 0 and prints "closing ok" when every step behaved."""
 
+import os
 import sys
 import time
 
@@ -20,15 +21,37 @@ def typed(path, interface):
     return dbus.Interface(bus.get_object(NAME, path), "org.tarvelin." + interface)
 
 
+def wait_until(condition, seconds=60):
+    """Whether the condition holds within the time, looked at every 20 ms."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
+    return True
+
+
+def csv_lines(path):
+    """The complete lines the run's log holds so far."""
+    try:
+        with open(path, "rb") as f:
+            return f.read().count(b"\r\n")
+    except FileNotFoundError:
+        return 0
+
+
 document = sys.argv[1]
 doc_path = factory.CreateInstance("Tarvelin.ApplicationDocument")
 exp_path = factory.CreateInstance("Tarvelin.Experiment.1")
+mw_path = factory.CreateInstance("Tarvelin.MainWindow")
 doc = typed(doc_path, "IApplicationDocument")
 exp = typed(exp_path, "IExperiment")
+mw = typed(mw_path, "IMainWindow")
 
 doc.LaunchNewDocument()
+made = mw.get_ChildWindow(0)
 doc.CloseActiveDocument()
-time.sleep(0.5)  # the close is posted
+assert wait_until(lambda: mw.get_ChildWindow(0) != made)  # the close is posted
 
 doc.OpenDocument(document)
 doc.put_LogToCSVFileStatus(1)
@@ -36,15 +59,12 @@ doc.put_DisplayRealTimeGraphStatus(1)
 doc.put_DisplayExpParamStatus(1)
 exp.StartSimulation()
 assert exp.get_SimulationState() == 1
-time.sleep(1.0)
+csv = os.path.splitext(document)[0] + ".csv"
+assert wait_until(lambda: csv_lines(csv) > 2), csv_lines(csv)  # the header and two points
 exp.StopSimulation()
-for _ in range(100):
-    if exp.get_SimulationState() == 0:
-        break
-    time.sleep(0.1)
-assert exp.get_SimulationState() == 0
+assert wait_until(lambda: exp.get_SimulationState() == 0)
 doc.LaunchNewDocument()
 
-for path in (doc_path, exp_path):
+for path in (doc_path, exp_path, mw_path):
     dbus.Interface(bus.get_object(NAME, path, introspect=False), "org.tarvelin.Dispatch").Release()
 print("closing ok")

@@ -32,6 +32,25 @@ def fails_with(call, hresult):
     raise AssertionError("no error")
 
 
+def wait_until(condition, seconds=60):
+    """Whether the condition holds within the time, looked at every 20 ms."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
+    return True
+
+
+def csv_lines(path):
+    """The complete lines the run's log holds so far."""
+    try:
+        with open(path, "rb") as f:
+            return f.read().count(b"\r\n")
+    except FileNotFoundError:
+        return 0
+
+
 document = sys.argv[1]
 
 doc_path = factory.CreateInstance("Tarvelin.ApplicationDocument")
@@ -44,8 +63,9 @@ exp = typed(exp_path, "IExperiment")
 # Documents: make a new one and close it, open the saved one (the program
 # was started with it: its window becomes the active one again).
 doc.LaunchNewDocument()
+made = mw.get_ChildWindow(0)
 doc.CloseActiveDocument()
-time.sleep(0.5)  # the close is posted
+assert wait_until(lambda: mw.get_ChildWindow(0) != made)  # the close is posted
 doc.OpenDocument(document)
 
 # Switches on and off, read back; typed and late bound agree.
@@ -81,14 +101,10 @@ fails_with(lambda: exp.AddExperiment(0, "Outside experiment") or exp.AddExperime
 assert exp.get_SimulationState() == 0
 exp.StartSimulation()
 assert exp.get_SimulationState() == 1
-time.sleep(1.0)
-exp.StopSimulation()
-for _ in range(100):
-    if exp.get_SimulationState() == 0:
-        break
-    time.sleep(0.1)
-assert exp.get_SimulationState() == 0
 csv = os.path.splitext(document)[0] + ".csv"
+assert wait_until(lambda: csv_lines(csv) > 2), csv_lines(csv)  # the header and two points
+exp.StopSimulation()
+assert wait_until(lambda: exp.get_SimulationState() == 0)
 with open(csv, "rb") as f:
     lines = f.read().split(b"\r\n")
 assert lines[0].startswith(b"X,Y,Z,OrgDist"), lines[0]
