@@ -242,7 +242,7 @@ TEST_F(HostileInputTest, NotesOfOneEndlessWordOpenAndSaveUnchanged)
         auto* doc = dynamic_cast<CTarvelinDoc*>(m_App->OpenDocumentFile(path));
         ASSERT_NE(doc, nullptr);
         QApplication::processEvents();
-        CAutoRichEditCtrl* edit = frame->GetNotesPane()->RichEdit();
+        QTextEdit* edit = frame->GetNotesPane()->Editor();
         EXPECT_EQ(edit->document()->characterCount() - 1, c.notes.PlainText().size());
         EXPECT_EQ(edit->wordWrapMode() == QTextOption::WrapAnywhere, c.anywhere);
         EXPECT_EQ(frame->GetNotesPane()->GetRTF(), rtf);

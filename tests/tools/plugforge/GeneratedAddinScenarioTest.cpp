@@ -43,8 +43,9 @@ protected:
     void TearDown() override
     {
         AppWindowTest::TearDown();
-        if (!m_Library.isEmpty())
+        if (!m_Library.isEmpty()) {
             EXPECT_EQ(RunRegAddin({QStringLiteral("-u"), m_Library}), 0);
+        }
     }
     QString m_Library;
 };
