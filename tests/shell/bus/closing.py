@@ -8,37 +8,10 @@ Exits with 0 and prints "closing ok" when every step behaved."""
 
 import os
 import sys
-import time
 
 import dbus
 
-NAME = "org.tarvelin.Tarvelin"
-bus = dbus.SessionBus()
-factory = dbus.Interface(bus.get_object(NAME, "/ClassObjects"), "org.tarvelin.ClassFactory")
-
-
-def typed(path, interface):
-    return dbus.Interface(bus.get_object(NAME, path), "org.tarvelin." + interface)
-
-
-def wait_until(condition, seconds=60):
-    """Whether the condition holds within the time, looked at every 20 ms."""
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.02)
-    return True
-
-
-def csv_lines(path):
-    """The complete lines the run's log holds so far."""
-    try:
-        with open(path, "rb") as f:
-            return f.read().count(b"\r\n")
-    except FileNotFoundError:
-        return 0
-
+from busclient import NAME, bus, csv_lines, factory, typed, wait_until
 
 document = sys.argv[1]
 doc_path = factory.CreateInstance("Tarvelin.ApplicationDocument")

@@ -9,18 +9,10 @@ Exits with 0 and prints "scenario ok" when every step behaved."""
 
 import os
 import sys
-import time
 
 import dbus
 
-NAME = "org.tarvelin.Tarvelin"
-bus = dbus.SessionBus()
-factory = dbus.Interface(bus.get_object(NAME, "/ClassObjects"), "org.tarvelin.ClassFactory")
-
-
-def typed(path, interface):
-    return dbus.Interface(bus.get_object(NAME, path), "org.tarvelin." + interface)
-
+from busclient import NAME, bus, csv_lines, factory, typed, wait_until
 
 def fails_with(call, hresult):
     try:
@@ -30,25 +22,6 @@ def fails_with(call, hresult):
         assert e.get_dbus_message().startswith(hresult), e.get_dbus_message()
         return
     raise AssertionError("no error")
-
-
-def wait_until(condition, seconds=60):
-    """Whether the condition holds within the time, looked at every 20 ms."""
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.02)
-    return True
-
-
-def csv_lines(path):
-    """The complete lines the run's log holds so far."""
-    try:
-        with open(path, "rb") as f:
-            return f.read().count(b"\r\n")
-    except FileNotFoundError:
-        return 0
 
 
 document = sys.argv[1]
