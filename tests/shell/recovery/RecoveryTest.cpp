@@ -102,6 +102,23 @@ void TypeNotes(CMainFrame* frame, const QString& text)
     QApplication::processEvents();
 }
 
+// Puts a macro into the document and runs it from the ribbon, as the user does.
+bool RunMacroFromRibbon(CMainFrame* frame, CDocument* doc, const QString& name, const QString& text, int type)
+{
+    auto script = std::make_unique<CMacroScriptInfo>();
+    script->ScriptName = name;
+    script->ScriptText = text;
+    script->ScriptType = type;
+    dynamic_cast<CTarvelinDoc*>(doc)->MacroScripts.push_back(std::move(script));
+    frame->ActiveSimulationView()->FillScriptCombo();
+    auto* combo = dynamic_cast<CMFCRibbonComboBox*>(frame->GetRibbonBar()->FindByID(ID_COMBO_SCRIPT_LIST));
+    if (!combo)
+        return false;
+    combo->SelectItem(1);
+    QTimer::singleShot(0, frame, [] { CCommandRouter::Instance().Execute(ID_BUTTON_RUN_SCRIPT); });
+    return true;
+}
+
 // Types a new temperature into the material's property page.
 void EditTemperature(CMainFrame* frame, const QString& value)
 {
@@ -269,33 +286,17 @@ TEST(RecoveryChild, DISABLED_Run)
         // question comes soon, and the user leaves it open.
         TypeNotes(frame, QStringLiteral("typed before the checkpoint"));
         scriptrun::SetQuestionDelay(200);
-        auto script = std::make_unique<CMacroScriptInfo>();
-        script->ScriptName = QStringLiteral("beat");
-        script->ScriptText = QStringLiteral("import time\nn = 0\nwhile True:\n    n += 1\n"
-                                            "    open(r'%1/beat', 'w').write(str(n))\n    time.sleep(0.02)\n")
-                                 .arg(dir);
-        script->ScriptType = 0;
-        dynamic_cast<CTarvelinDoc*>(startDoc)->MacroScripts.push_back(std::move(script));
-        frame->ActiveSimulationView()->FillScriptCombo();
-        auto* combo = dynamic_cast<CMFCRibbonComboBox*>(frame->GetRibbonBar()->FindByID(ID_COMBO_SCRIPT_LIST));
-        ASSERT_NE(combo, nullptr);
-        combo->SelectItem(1);
-        QTimer::singleShot(0, frame, [] { CCommandRouter::Instance().Execute(ID_BUTTON_RUN_SCRIPT); });
+        ASSERT_TRUE(RunMacroFromRibbon(frame, startDoc, QStringLiteral("beat"),
+                                       QStringLiteral("import time\nn = 0\nwhile True:\n    n += 1\n"
+                                                      "    open(r'%1/beat', 'w').write(str(n))\n    time.sleep(0.02)\n")
+                                           .arg(dir),
+                                       0));
     } else if (scenario.startsWith(QStringLiteral("macro"))) {
         // A macro that never ends, run from the ribbon; "running" once it runs.
         TypeNotes(frame, QStringLiteral("typed before the macro"));
         static const char* const loops[] = {"while True:\n    pass\n", "Do\n    n = n + 1\nLoop\n", "for (;;) {}\n"};
         const int type = scenario.mid(5).toInt();
-        auto script = std::make_unique<CMacroScriptInfo>();
-        script->ScriptName = QStringLiteral("loop");
-        script->ScriptText = QString::fromLatin1(loops[type]);
-        script->ScriptType = type;
-        dynamic_cast<CTarvelinDoc*>(startDoc)->MacroScripts.push_back(std::move(script));
-        frame->ActiveSimulationView()->FillScriptCombo();
-        auto* combo = dynamic_cast<CMFCRibbonComboBox*>(frame->GetRibbonBar()->FindByID(ID_COMBO_SCRIPT_LIST));
-        ASSERT_NE(combo, nullptr);
-        combo->SelectItem(1);
-        QTimer::singleShot(0, frame, [] { CCommandRouter::Instance().Execute(ID_BUTTON_RUN_SCRIPT); });
+        ASSERT_TRUE(RunMacroFromRibbon(frame, startDoc, QStringLiteral("loop"), QString::fromLatin1(loops[type]), type));
         std::thread([] {
             while (scriptrun::Nesting() == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
