@@ -3,14 +3,19 @@
 #include "platform/richedit/RtfReader.h"
 #include "platform/richedit/RtfWriter.h"
 
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 namespace {
 
 // The character set of a run's font rides along with the family.
 constexpr int kCharsetProperty = QTextFormat::UserProperty + 1;
+// On a block that is a piece of a long paragraph, after its first.
+constexpr int kContinuesProperty = QTextFormat::UserProperty + 2;
 
 QTextCharFormat ToCharFormat(const CRichTextFormat& format)
 {
@@ -61,7 +66,43 @@ bool HasLongWord(const QString& text)
     return false;
 }
 
+// How many of the text's characters from start go into a piece that has room for room more:
+// up to the last blank of the piece's second half when there is one, so that words of a long
+// paragraph of words stay whole.
+qsizetype PieceCut(const QString& text, qsizetype start, qsizetype room)
+{
+    const qsizetype rest = text.size() - start;
+    if (rest <= room)
+        return rest;
+    for (qsizetype i = room; i > room / 2; --i)
+        if (text.at(start + i - 1).isSpace())
+            return i;
+    // Not between the two halves of a surrogate pair.
+    if (text.at(start + room - 1).isHighSurrogate())
+        return room - 1;
+    return room;
+}
+
+// Joins the pieces of long paragraphs in a copy of some of the text.
+void JoinPieces(QTextDocument* document)
+{
+    for (QTextBlock block = document->lastBlock(); block.isValid() && block != document->begin();) {
+        const QTextBlock before = block.previous();
+        if (CAutoRichEditCtrl::ContinuesParagraph(block)) {
+            QTextCursor cursor(document);
+            cursor.setPosition(block.position() - 1);
+            cursor.deleteChar();
+        }
+        block = before;
+    }
+}
+
 } // namespace
+
+bool CAutoRichEditCtrl::ContinuesParagraph(const QTextBlock& block)
+{
+    return block.blockFormat().boolProperty(kContinuesProperty);
+}
 
 CAutoRichEditCtrl::CAutoRichEditCtrl(QWidget* parent) : QTextEdit(parent)
 {
@@ -114,7 +155,17 @@ CRichTextDocument CAutoRichEditCtrl::ToRichText() const
             else
                 paragraph.runs.append(CRichTextRun{text, format});
         }
-        document.paragraphs.append(paragraph);
+        if (ContinuesParagraph(block) && !document.paragraphs.isEmpty()) {
+            QList<CRichTextRun>& runs = document.paragraphs.last().runs;
+            for (CRichTextRun& run : paragraph.runs) {
+                if (!runs.isEmpty() && runs.last().format == run.format)
+                    runs.last().text += run.text;
+                else
+                    runs.append(std::move(run));
+            }
+        } else {
+            document.paragraphs.append(paragraph);
+        }
     }
     return document;
 }
@@ -129,6 +180,30 @@ QString CAutoRichEditCtrl::GetRTF() const
 
 void CAutoRichEditCtrl::InsertRichText(const CRichTextDocument& document)
 {
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    Insert(cursor, document);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+}
+
+void CAutoRichEditCtrl::LoadRTF(const QString& rtf)
+{
+    const CRichTextDocument notes = richedit::CRtfReader::Read(rtf);
+    QTextCursor cursor(document());
+    // Emptied and filled in one edit, as a new text: the layout then lays out what is in
+    // sight and the rest a step at a time, not the whole text before the edit returns.
+    cursor.beginEditBlock();
+    document()->clear();
+    ResetWordWrap();
+    Insert(cursor, notes);
+    cursor.endEditBlock();
+    moveCursor(QTextCursor::Start);
+}
+
+void CAutoRichEditCtrl::Insert(QTextCursor& cursor, const CRichTextDocument& document)
+{
     // Before the text goes in: changing the mode afterwards would lay it out twice.
     for (const CRichTextParagraph& paragraph : document.paragraphs) {
         QString text;
@@ -136,17 +211,92 @@ void CAutoRichEditCtrl::InsertRichText(const CRichTextDocument& document)
             text += run.text;
         WrapAnywhereFor(text);
     }
-    QTextCursor cursor = textCursor();
-    cursor.beginEditBlock();
-    cursor.removeSelectedText();
+    QTextBlockFormat paragraphFormat = cursor.blockFormat();
+    paragraphFormat.clearProperty(kContinuesProperty);
+    QTextBlockFormat pieceFormat = paragraphFormat;
+    pieceFormat.setProperty(kContinuesProperty, true);
     for (qsizetype i = 0; i < document.paragraphs.size(); ++i) {
         if (i > 0)
-            cursor.insertBlock(cursor.blockFormat(), QTextCharFormat());
-        for (const CRichTextRun& run : document.paragraphs[i].runs)
-            cursor.insertText(run.text, ToCharFormat(run.format));
+            cursor.insertBlock(paragraphFormat, QTextCharFormat());
+        qsizetype inPiece = cursor.positionInBlock();
+        for (const CRichTextRun& run : document.paragraphs[i].runs) {
+            const QTextCharFormat format = ToCharFormat(run.format);
+            for (qsizetype start = 0; start < run.text.size();) {
+                if (inPiece >= kPieceLength) {
+                    cursor.insertBlock(pieceFormat, QTextCharFormat());
+                    inPiece = 0;
+                }
+                const qsizetype count = PieceCut(run.text, start, kPieceLength - inPiece);
+                cursor.insertText(start == 0 && count == run.text.size() ? run.text : run.text.mid(start, count),
+                                  format);
+                start += count;
+                // Cut short at a blank: the rest goes into the next piece.
+                inPiece = start < run.text.size() ? kPieceLength : inPiece + count;
+            }
+        }
     }
-    cursor.endEditBlock();
-    setTextCursor(cursor);
+}
+
+void CAutoRichEditCtrl::UnmarkNewBlocks(int from, int to)
+{
+    for (QTextBlock block = document()->findBlock(from + 1); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (block.position() <= from || !ContinuesParagraph(block))
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.clearProperty(kContinuesProperty);
+        QTextCursor cursor(block);
+        // One step with the typing or pasting for undo.
+        cursor.joinPreviousEditBlock();
+        cursor.setBlockFormat(format);
+        cursor.endEditBlock();
+    }
+}
+
+void CAutoRichEditCtrl::keyPressEvent(QKeyEvent* event)
+{
+    // Backspace at the start of a piece and Delete at the end of one take the character the user
+    // sees beside the cursor, not the break between the pieces, which the user does not see.
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection() && event->modifiers() == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Backspace && cursor.atBlockStart() && ContinuesParagraph(cursor.block())) {
+            cursor.movePosition(QTextCursor::PreviousCharacter);
+            setTextCursor(cursor);
+        } else if (event->key() == Qt::Key_Delete && cursor.atBlockEnd() && cursor.block().next().isValid() &&
+                   ContinuesParagraph(cursor.block().next())) {
+            cursor.movePosition(QTextCursor::NextCharacter);
+            setTextCursor(cursor);
+        }
+    }
+    const int from = textCursor().selectionStart();
+    QTextEdit::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        UnmarkNewBlocks(from, textCursor().position());
+}
+
+void CAutoRichEditCtrl::insertFromMimeData(const QMimeData* source)
+{
+    const int from = textCursor().selectionStart();
+    QTextEdit::insertFromMimeData(source);
+    UnmarkNewBlocks(from, textCursor().position());
+}
+
+QMimeData* CAutoRichEditCtrl::createMimeDataFromSelection() const
+{
+    const QTextCursor selection = textCursor();
+    bool pieces = false;
+    for (QTextBlock block = document()->findBlock(selection.selectionStart()).next();
+         !pieces && block.isValid() && block.position() <= selection.selectionEnd(); block = block.next())
+        pieces = ContinuesParagraph(block);
+    if (!pieces)
+        return QTextEdit::createMimeDataFromSelection();
+    QTextDocument copy;
+    QTextCursor(&copy).insertFragment(selection.selection());
+    JoinPieces(&copy);
+    auto* data = new QMimeData;
+    data->setHtml(copy.toHtml());
+    data->setText(copy.toPlainText());
+    return data;
 }
 
 void CAutoRichEditCtrl::SetRTF(const QString& rtf) { InsertRichText(richedit::CRtfReader::Read(rtf)); }

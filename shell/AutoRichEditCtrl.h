@@ -9,7 +9,10 @@
 
 #include <functional>
 
+class QMimeData;
+class QTextBlock;
 class QTextCharFormat;
+class QTextCursor;
 
 class CAutoRichEditCtrl : public QTextEdit {
     Q_OBJECT
@@ -32,6 +35,9 @@ public:
     // The content as the rich-text model, and back.
     CRichTextDocument ToRichText() const;
     void InsertRichText(const CRichTextDocument& document);
+    // The whole content replaced by what the RTF describes, the cursor at the start and
+    // wrapping at word boundaries unless the text holds a long word; for notes being opened.
+    void LoadRTF(const QString& rtf);
 
     // Words at least this long are broken anywhere: the text layout looks for a word boundary
     // over the rest of such a word at every line it fills, which for a word of millions of
@@ -40,7 +46,25 @@ public:
     // Back to wrapping at word boundaries (for an empty control about to be filled).
     void ResetWordWrap();
 
+    // A paragraph longer than this is shown as pieces of at most this many characters, each
+    // piece a block of its own, so that the layout lays out what is in sight first and the rest
+    // a step at a time instead of the whole paragraph at once. The pieces after the first are
+    // marked and go out as the one paragraph they were.
+    static constexpr qsizetype kPieceLength = 65536;
+    // Whether the block is a piece that continues the paragraph of the block before it.
+    static bool ContinuesParagraph(const QTextBlock& block);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    // Copied text holds a long paragraph whole, not cut into its pieces.
+    QMimeData* createMimeDataFromSelection() const override;
+
 private:
+    void Insert(QTextCursor& cursor, const CRichTextDocument& document);
+    // Blocks that typing or pasting began between from and to are the user's own paragraphs,
+    // whatever piece they were begun in.
+    void UnmarkNewBlocks(int from, int to);
     // Breaks lines anywhere once the text holds a long word.
     void WrapAnywhereFor(const QString& text);
     void OnContentsChange(int position, int charsRemoved, int charsAdded);

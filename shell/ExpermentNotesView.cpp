@@ -207,11 +207,8 @@ void CExpermentNotesView::Show(const QString& rtf, bool edited)
 {
     m_bLoading = true;
     m_pEdit->setUndoRedoEnabled(false);
-    m_pEdit->clear();
-    m_pEdit->ResetWordWrap();
     m_pEdit->setCurrentCharFormat(QTextCharFormat());
-    m_pEdit->SetRTF(rtf);
-    m_pEdit->moveCursor(QTextCursor::Start);
+    m_pEdit->LoadRTF(rtf);
     m_pEdit->setUndoRedoEnabled(true);
     m_bLoading = false;
     m_strRtf = rtf;

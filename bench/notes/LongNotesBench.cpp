@@ -1,7 +1,8 @@
-// The whole program opening documents whose notes are one word of 2 M and 20 M characters,
-// next to the bare reference of the same run, the same 2 M characters as words: the time from
-// the open until the notes pane has laid the text out and the event loop is free again.
-// Goal: a few seconds, like the words.
+// The whole program, its notes pane in sight, opening documents whose notes are one word of
+// 2 M and 20 M characters, next to the bare reference of the same run, the same 2 M characters
+// as words: the time from the open until the event loop is free again, the longest the event
+// loop then waits on the notes until they are laid out to the end, and when that is.
+// Goal: open within a few seconds, like the words, and no long waits.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" tv_bench_notes_open [folder to keep the documents in]
 #include "app/ObjectModelRegistration.h"
@@ -9,12 +10,19 @@
 #include "platform/docviewgui/DocManager.h"
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/richedit/RtfWriter.h"
+#include "shell/ExpermentNotesView.h"
+#include "shell/MainFrame.h"
+#include "platform/ribbon/CommandIds.h"
 #include "shell/TarvelinApp.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -73,6 +81,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the program did not start\n");
         return 1;
     }
+    CMainFrame* frame = app.MainFrame();
+    QDockWidget* notesDock = frame->PaneDock(ID_VIEW_NOTESWND);
+    notesDock->show();
+    notesDock->raise();
+    QCoreApplication::processEvents();
+    QTextEdit* edit = frame->GetNotesPane()->Editor();
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const Input& input = inputs[i];
         const QString& path = paths[i];
@@ -80,8 +94,31 @@ int main(int argc, char** argv)
         clock.start();
         CDocument* doc = app.OpenDocumentFile(path);
         QCoreApplication::processEvents();
-        const qint64 ms = clock.elapsed();
-        std::printf("%-14s opened in %6lld ms%s\n", input.name, static_cast<long long>(ms),
+        const qint64 opened = clock.elapsed();
+        // The event loop from then on, looked at every 10 ms, until the notes are laid out to
+        // their end (the layout's height no longer grows for a second) or a minute has passed.
+        qint64 longest = 0, laidOut = opened, last = opened;
+        qreal height = -1;
+        QElapsedTimer stable;
+        stable.start();
+        while (clock.elapsed() < opened + 60000) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last - 10);
+            last = now;
+            const qreal h = edit->document()->documentLayout()->documentSize().height();
+            if (h != height) {
+                height = h;
+                laidOut = now;
+                stable.restart();
+            } else if (stable.elapsed() > 1000) {
+                break;
+            }
+        }
+        std::printf("%-14s opened in %6lld ms, laid out in %6lld ms, longest wait %5lld ms%s\n", input.name,
+                    static_cast<long long>(opened), static_cast<long long>(laidOut), static_cast<long long>(longest),
                     doc ? "" : " (failed)");
         std::fflush(stdout);
         app.DocManager().CloseAllDocuments();

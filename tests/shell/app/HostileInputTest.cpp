@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -243,7 +244,10 @@ TEST_F(HostileInputTest, NotesOfOneEndlessWordOpenAndSaveUnchanged)
         ASSERT_NE(doc, nullptr);
         QApplication::processEvents();
         QTextEdit* edit = frame->GetNotesPane()->Editor();
-        EXPECT_EQ(edit->document()->characterCount() - 1, c.notes.PlainText().size());
+        // Laid out a piece at a time, kept as the one paragraph it is.
+        EXPECT_EQ(static_cast<CAutoRichEditCtrl*>(edit)->ToRichText().PlainText(), c.notes.PlainText());
+        for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next())
+            EXPECT_LE(block.length() - 1, CAutoRichEditCtrl::kPieceLength);
         EXPECT_EQ(edit->wordWrapMode() == QTextOption::WrapAnywhere, c.anywhere);
         EXPECT_EQ(frame->GetNotesPane()->GetRTF(), rtf);
         ASSERT_TRUE(Docs().DoFileSave(doc));

@@ -6,6 +6,7 @@
 #include "platform/propertygrid/MFCPropertyGridCtrl.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/richedit/RtfReader.h"
+#include "platform/richedit/RtfWriter.h"
 #include "shell/AutoRichEditCtrl.h"
 #include "shell/ExpermentNotesView.h"
 #include "shell/PropertiesWnd.h"
@@ -17,6 +18,7 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabBar>
@@ -110,6 +112,117 @@ TEST(RichEditCtrl, PixelSizesAreKeptAsPoints)
     const QTextFragment big = again.document()->begin().begin().fragment();
     EXPECT_EQ(big.text(), QStringLiteral("big"));
     EXPECT_NEAR(big.charFormat().fontPointSize(), 32 * 72.0 / dpi, 0.5);
+}
+
+// The paragraphs' texts of the control's content.
+QStringList Paragraphs(const CAutoRichEditCtrl& edit)
+{
+    QStringList out;
+    for (const CRichTextParagraph& paragraph : edit.ToRichText().paragraphs) {
+        QString text;
+        for (const CRichTextRun& run : paragraph.runs)
+            text += run.text;
+        out << text;
+    }
+    return out;
+}
+
+// Where the control's blocks begin, as positions in the text of the paragraph they are in.
+QList<int> Seams(const CAutoRichEditCtrl& edit)
+{
+    QList<int> seams;
+    int paragraphStart = 0;
+    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+        if (!CAutoRichEditCtrl::ContinuesParagraph(block))
+            paragraphStart = block.position();
+        else
+            seams << block.position() - paragraphStart - int(seams.size() + 1);
+    }
+    return seams;
+}
+
+TEST(RichEditCtrl, LongParagraphsAreShownInPiecesAndGoOutWhole)
+{
+    // One word of 150,000 characters, half of it bold; 150,000 characters of words; a short line.
+    const QString word(75000, u'w');
+    QString words(150000, u'v');
+    for (qsizetype i = 6; i < words.size(); i += 7)
+        words[i] = u' ';
+    CRichTextFormat bold;
+    bold.bold = true;
+    CRichTextDocument notes;
+    notes.paragraphs.append(CRichTextParagraph{{CRichTextRun{word, {}}, CRichTextRun{word, bold}}});
+    notes.paragraphs.append(CRichTextParagraph{{CRichTextRun{words, {}}}});
+    notes.paragraphs.append(CRichTextParagraph{{CRichTextRun{QStringLiteral("end"), {}}}});
+    const QString rtf = richedit::CRtfWriter::Write(notes);
+
+    CAutoRichEditCtrl edit;
+    edit.LoadRTF(rtf);
+    int blocks = 0;
+    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next(), ++blocks) {
+        EXPECT_LE(block.length() - 1, CAutoRichEditCtrl::kPieceLength);
+        // Words stay whole: a piece of the paragraph of words ends after a blank.
+        if (block.text().startsWith(u'v') && block.next().isValid() && CAutoRichEditCtrl::ContinuesParagraph(block.next()))
+            EXPECT_TRUE(block.text().endsWith(u' '));
+    }
+    EXPECT_EQ(blocks, 3 + 3 + 1);
+    EXPECT_EQ(edit.ToRichText(), richedit::CRtfReader::Read(rtf));
+    EXPECT_EQ(edit.GetRTF(), rtf);
+    EXPECT_EQ(edit.textCursor().position(), 0);
+}
+
+// Typing, deleting and pasting at and between the pieces of a long paragraph: the paragraphs are
+// the ones the user made, and undo takes back each edit whole.
+TEST(RichEditCtrl, EditsInALongParagraphMakeTheUsersParagraphsOnly)
+{
+    const QString text = QString(100000, u'a') + QString(100000, u'b');
+    const qsizetype seam = CAutoRichEditCtrl::kPieceLength;
+    struct Case {
+        const char* name;
+        int position; // of the cursor in the control; a piece's start is one past its seam
+        QKeySequence keys;
+        QStringList paragraphs;
+    };
+    const QString head = text.left(seam), tail = text.mid(seam);
+    const int inside = int(seam) + 1 + 10;
+    const Case cases[] = {
+        {"Enter inside a piece", inside, Qt::Key_Return, {text.left(seam + 10), text.mid(seam + 10)}},
+        {"Enter where a piece begins", int(seam) + 1, Qt::Key_Enter, {head, tail}},
+        {"Backspace where a piece begins", int(seam) + 1, Qt::Key_Backspace, {head.chopped(1) + tail}},
+        {"Delete where a piece ends", int(seam), Qt::Key_Delete, {head + tail.mid(1)}},
+        {"two lines pasted inside a piece", inside, QKeySequence::Paste,
+         {text.left(seam + 10) + u'x', u'y' + text.mid(seam + 10)}},
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ny"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAutoRichEditCtrl edit;
+        edit.LoadRTF(richedit::CRtfWriter::Write(richedit::CRtfReader::FromPlainText(text)));
+        edit.document()->clearUndoRedoStacks();
+        ASSERT_EQ(Seams(edit), (QList<int>{int(seam), int(2 * seam), int(3 * seam)}));
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(c.position);
+        edit.setTextCursor(cursor);
+        QTest::keySequence(&edit, c.keys);
+        EXPECT_EQ(Paragraphs(edit), c.paragraphs);
+        edit.undo();
+        EXPECT_EQ(Paragraphs(edit), QStringList{text});
+    }
+}
+
+TEST(RichEditCtrl, CopyingAcrossPiecesGivesTheTextAsItIs)
+{
+    const QString text = QString(70000, u'a') + QStringLiteral("bcdef") + QString(70000, u'g');
+    CAutoRichEditCtrl edit;
+    edit.LoadRTF(richedit::CRtfWriter::Write(richedit::CRtfReader::FromPlainText(text + QStringLiteral("\nnext"))));
+    // From "aaa" before "bcdef" (one seam before it) to the start of the next paragraph, with
+    // the second seam inside.
+    Select(&edit, 70000 - 3 + 1, int(text.size()) + 2 + 1);
+    edit.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text.mid(70000 - 3) + u'\n');
+    CAutoRichEditCtrl pasted;
+    pasted.paste();
+    EXPECT_EQ(Paragraphs(pasted), (QStringList{text.mid(70000 - 3), QString()}));
 }
 
 class NotesPaneTest : public AppFixture {
