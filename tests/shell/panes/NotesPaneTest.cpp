@@ -162,8 +162,9 @@ TEST(RichEditCtrl, LongParagraphsAreShownInPiecesAndGoOutWhole)
     for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next(), ++blocks) {
         EXPECT_LE(block.length() - 1, CAutoRichEditCtrl::kPieceLength);
         // Words stay whole: a piece of the paragraph of words ends after a blank.
-        if (block.text().startsWith(u'v') && block.next().isValid() && CAutoRichEditCtrl::ContinuesParagraph(block.next()))
+        if (block.text().startsWith(u'v') && block.next().isValid() && CAutoRichEditCtrl::ContinuesParagraph(block.next())) {
             EXPECT_TRUE(block.text().endsWith(u' '));
+        }
     }
     EXPECT_EQ(blocks, 3 + 3 + 1);
     EXPECT_EQ(edit.ToRichText(), richedit::CRtfReader::Read(rtf));
