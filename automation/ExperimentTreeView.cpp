@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kExperimentPaneId = 133;
 
-CExperimentListView* Pane()
+CExperimentListView* ListPane()
 {
     CMainFrame* frame = tvauto::MainFrame();
     return frame ? frame->GetExperimentListPane() : nullptr;
@@ -41,7 +41,7 @@ STDMETHODIMP CExperimentTreeView::DeleteExperiment(LONG SessionID, BSTR Experime
 
 STDMETHODIMP CExperimentTreeView::Refresh()
 {
-    if (CExperimentListView* pane = Pane())
+    if (CExperimentListView* pane = ListPane())
         pane->ReloadExperimentList();
     return S_OK;
 }
@@ -63,7 +63,7 @@ STDMETHODIMP CExperimentTreeView::Show(LONG bShow)
 
 STDMETHODIMP CExperimentTreeView::SetTreeGroupState(BSTR ExperimentGroup, LONG TreeState)
 {
-    if (CExperimentListView* pane = Pane())
+    if (CExperimentListView* pane = ListPane())
         pane->ExpandItem(QStringFromBstr(ExperimentGroup), TreeState);
     return S_OK;
 }
@@ -77,14 +77,14 @@ STDMETHODIMP CExperimentTreeView::DeleteExperimentGroup(LONG SessionID, BSTR Gro
 
 STDMETHODIMP CExperimentTreeView::SetRootNodeName(BSTR RootNodeName, LONG bRedraw)
 {
-    if (CExperimentListView* pane = Pane())
+    if (CExperimentListView* pane = ListPane())
         pane->SetTitle(QStringFromBstr(RootNodeName), bRedraw != 0);
     return S_OK;
 }
 
 STDMETHODIMP CExperimentTreeView::SelectActiveExperiment(LONG SessionID, BSTR ExperimentGroup, BSTR ExperimentName)
 {
-    if (CExperimentListView* pane = Pane())
+    if (CExperimentListView* pane = ListPane())
         pane->SelectExperiment(SessionID, QStringFromBstr(ExperimentGroup), QStringFromBstr(ExperimentName));
     return S_OK;
 }

@@ -9,7 +9,7 @@ namespace {
 
 // A handle in the by-reference form: type word 0x4000 and the handle in the
 // pointer field; the other words are left as they were.
-HRESULT PutHandle(VARIANT* pVal, QObject* window)
+HRESULT PutHandleByReference(VARIANT* pVal, QObject* window)
 {
     if (!pVal)
         return E_POINTER;
@@ -40,12 +40,12 @@ HRESULT PostReset(int32_t code)
 
 STDMETHODIMP CMainWindow::get_Window(VARIANT* pVal)
 {
-    return PutHandle(pVal, tvauto::MainFrame());
+    return PutHandleByReference(pVal, tvauto::MainFrame());
 }
 
 STDMETHODIMP CMainWindow::get_ChildWindow(LONG /*WindowType*/, VARIANT* pVal)
 {
-    return PutHandle(pVal, tvauto::ActiveDocumentWindow());
+    return PutHandleByReference(pVal, tvauto::ActiveDocumentWindow());
 }
 
 STDMETHODIMP CMainWindow::ResetAllOutputStatusWindows()

@@ -18,7 +18,7 @@
 
 namespace {
 
-CPropertiesWnd* Pane()
+CPropertiesWnd* PropertiesPane()
 {
     CMainFrame* frame = tvauto::MainFrame();
     return frame ? frame->GetPropertiesPane() : nullptr;
@@ -26,7 +26,7 @@ CPropertiesWnd* Pane()
 
 CMFCPropertyGridCtrl* Grid()
 {
-    CPropertiesWnd* pane = Pane();
+    CPropertiesWnd* pane = PropertiesPane();
     return pane ? &pane->GetPropList() : nullptr;
 }
 
@@ -120,7 +120,8 @@ HRESULT CallerItem(const VARIANT& value, CMFCPropertyGridProperty** item)
     return S_OK;
 }
 
-HRESULT PutHandle(VARIANT* pVal, QObject* window)
+// A handle as a 4-byte number (type VT_UI4).
+HRESULT PutHandleAsNumber(VARIANT* pVal, QObject* window)
 {
     if (!pVal)
         return E_POINTER;
@@ -208,7 +209,7 @@ STDMETHODIMP CPropertyWindow::AddPropertyItem(BSTR GroupName, BSTR ItemPropertyN
 
 STDMETHODIMP CPropertyWindow::SetPropListFont()
 {
-    CPropertiesWnd* pane = Pane();
+    CPropertiesWnd* pane = PropertiesPane();
     if (!pane)
         return E_FAIL;
     pane->SetPropListFont();
@@ -217,7 +218,7 @@ STDMETHODIMP CPropertyWindow::SetPropListFont()
 
 STDMETHODIMP CPropertyWindow::AdjustLayout()
 {
-    CPropertiesWnd* pane = Pane();
+    CPropertiesWnd* pane = PropertiesPane();
     if (!pane)
         return E_FAIL;
     pane->AdjustLayout();
@@ -406,10 +407,10 @@ STDMETHODIMP CPropertyWindow::AddCustomPropertyItem(BSTR GroupName, VARIANT Cust
 
 STDMETHODIMP CPropertyWindow::get_Window(VARIANT* pVal)
 {
-    return PutHandle(pVal, Pane());
+    return PutHandleAsNumber(pVal, PropertiesPane());
 }
 
 STDMETHODIMP CPropertyWindow::get_PropGrdWindow(VARIANT* pVal)
 {
-    return PutHandle(pVal, Grid());
+    return PutHandleAsNumber(pVal, Grid());
 }

@@ -3,6 +3,11 @@
 # Warnings for our own targets.
 function(tv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # In a unity build every source but the batch's file counts as a header to GCC, which then
+  # warns about each use of a file-local type in a class (cmake/BuildSpeed.cmake).
+  if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # Adds every subfolder of the current folder that holds a CMakeLists.txt, in

@@ -10,16 +10,16 @@ public:
     std::vector<AddinExperimentGroup> ExperimentGroups(int32_t) override { return {}; }
 };
 
-using Installed = CInstalledService<IAddinExperiments, CNoAddinExperiments>;
+using InstalledExperiments = CInstalledService<IAddinExperiments, CNoAddinExperiments>;
 
 } // namespace
 
 IAddinExperiments& AddinExperiments()
 {
-    return Installed::Get();
+    return InstalledExperiments::Get();
 }
 
 void SetAddinExperiments(IAddinExperiments* experiments)
 {
-    Installed::Set(experiments);
+    InstalledExperiments::Set(experiments);
 }

@@ -18,16 +18,16 @@ public:
     }
 };
 
-using Installed = CInstalledService<IMacroRunner, CNoMacroRunner>;
+using InstalledRunner = CInstalledService<IMacroRunner, CNoMacroRunner>;
 
 } // namespace
 
 IMacroRunner& MacroRunner()
 {
-    return Installed::Get();
+    return InstalledRunner::Get();
 }
 
 void SetMacroRunner(IMacroRunner* runner)
 {
-    Installed::Set(runner);
+    InstalledRunner::Set(runner);
 }

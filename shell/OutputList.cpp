@@ -1,6 +1,7 @@
 #include "shell/OutputList.h"
 
 #include "platform/msgbox/MessageBoxService.h"
+#include "platform/ribbon/CommandIds.h"
 #include "platform/threadmsg/FramePacer.h"
 #include "shell/OutputWnd.h"
 
@@ -18,9 +19,7 @@
 
 namespace {
 
-constexpr int ID_EDIT_COPY = 57634;
 constexpr int ID_EDIT_CLEAR = 57632;
-constexpr int ID_VIEW_OUTPUTWND = 149;
 
 } // namespace
 

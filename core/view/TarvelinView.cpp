@@ -41,11 +41,6 @@ unitquaternion InitialRotation()
     return unitquaternion(aboutY * aboutX);
 }
 
-CMFCRibbonComboBox* ExperimentCombo()
-{
-    return dynamic_cast<CMFCRibbonComboBox*>(ViewHost().FindRibbonElement(ID_COMBO_SELECT_EXPERIMENT));
-}
-
 // The window-procedure event's parameters for a Qt event: the virtual key of
 // a key event, the buttons and the packed client point of a mouse event.
 void EventParameters(QEvent* e, uint64_t& wParam, uint64_t& lParam)

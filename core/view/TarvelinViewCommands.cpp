@@ -32,11 +32,6 @@ void SetElementText(int id, const QString& text)
         element->SetText(text);
 }
 
-CMFCRibbonComboBox* ExperimentCombo()
-{
-    return dynamic_cast<CMFCRibbonComboBox*>(ViewHost().FindRibbonElement(ID_COMBO_SELECT_EXPERIMENT));
-}
-
 const QString kExperimentListTitle = QStringLiteral("Experiment List | Properties");
 
 // The settings block as the document stores it: what a command changed of

@@ -1,5 +1,8 @@
 #include "core/view/ViewHost.h"
 
+#include "platform/ribbon/CommandIds.h"
+#include "platform/ribbon/RibbonElements.h"
+
 #include <atomic>
 
 namespace {
@@ -14,3 +17,8 @@ IViewHost& ViewHost()
 }
 
 void SetViewHost(IViewHost* host) { g_Host.store(host); }
+
+CMFCRibbonComboBox* ExperimentCombo()
+{
+    return dynamic_cast<CMFCRibbonComboBox*>(ViewHost().FindRibbonElement(ID_COMBO_SELECT_EXPERIMENT));
+}

@@ -8,6 +8,7 @@
 #include <QString>
 
 class CMFCRibbonBaseElement;
+class CMFCRibbonComboBox;
 class CTarvelinView;
 
 class IViewHost {
@@ -47,3 +48,6 @@ public:
 // does nothing.
 IViewHost& ViewHost();
 void SetViewHost(IViewHost* host);
+
+// The installed host's experiment selector on the ribbon, or null.
+CMFCRibbonComboBox* ExperimentCombo();

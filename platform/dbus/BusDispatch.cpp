@@ -17,7 +17,6 @@ namespace tvdbus {
 
 namespace {
 
-const QString kUnknownObject = QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
 // The object (or the program serving it) is gone.
 constexpr HRESULT RPC_E_DISCONNECTED = MakeHResult(0x80010108u);
 

@@ -19,5 +19,7 @@ inline const QString kInterfacePrefix = QStringLiteral("org.tarvelin.");
 // Message: the HRESULT as 0x%08X, then a blank and the member's error
 // description when it left one.
 inline const QString kHResultError = QStringLiteral("org.tarvelin.Error.HRESULT");
+// The bus's own error for a path that holds no object.
+inline const QString kUnknownObject = QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
 
 } // namespace tvdbus

@@ -81,7 +81,7 @@ protected:
     }
 };
 
-struct Case {
+struct ScriptCase {
     const char* progId;
     const char* text;
     const char* result;
@@ -89,7 +89,7 @@ struct Case {
 
 TEST_F(PointerParamsTest, CallsReturnWhatPointerParametersHandBack)
 {
-    const Case cases[] = {
+    const ScriptCase cases[] = {
         // one pointer: the value alone, with the argument left out or given as a placeholder
         {"Python", "d = Dispatch('TarvelinTest.Document')\nd.GetAddinSettingsAsString('p', 'k')", "stored"},
         {"Python", "d = Dispatch('TarvelinTest.Document')\nd.GetAddinSettingsAsString('p', 'k', None)", "stored"},
@@ -112,7 +112,7 @@ TEST_F(PointerParamsTest, CallsReturnWhatPointerParametersHandBack)
         {"Python", "d = Dispatch('TarvelinTest.Document')\nd.OpenDocument('a.tvl')", ""},
         {"JScript", "typeof new ActiveXObject('TarvelinTest.Document').LaunchNewDocument()", "undefined"},
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         QString result;
         EXPECT_EQ(CScriptHost::CreateScriptEngine(QString::fromUtf8(c.text), QString::fromUtf8(c.progId), result, 1), S_OK)
             << c.progId << ": " << c.text << "\n" << result.toStdString();
@@ -131,13 +131,13 @@ TEST_F(PointerParamsTest, VectorsAndWrongValuesGoInAsTheMemberExpects)
         EXPECT_EQ(FakeGL::Colour(), (std::vector<float>{0.5f, 1.0f, 2.0f})) << text;
     }
     // A value that can't be a number, and a missing argument that is not a pointer, fail as calls.
-    const Case failing[] = {
+    const ScriptCase failing[] = {
         {"Python", "Dispatch('TarvelinTest.GL').glGetFloatv(2, 'abc')", ""},
         {"Python", "Dispatch('TarvelinTest.Document').GetAddinSettingsAsString('p')", ""},
         {"JScript", "new ActiveXObject('TarvelinTest.GL').glGetFloatv(2, ['x'])", ""},
         {"JScript", "new ActiveXObject('TarvelinTest.Document').GetAddinSettingsAsString('p')", ""},
     };
-    for (const Case& c : failing) {
+    for (const ScriptCase& c : failing) {
         QString result;
         EXPECT_EQ(CScriptHost::CreateScriptEngine(QString::fromUtf8(c.text), QString::fromUtf8(c.progId), result, 1), E_FAIL)
             << c.text;
@@ -207,13 +207,13 @@ TEST_F(PointerParamsTest, AFailedMemberStillHandsBackItsText)
         const QString rest = expected.endsWith(u'|') ? parsing : QString();
         EXPECT_TRUE(shown.startsWith(QStringLiteral("String ") + expected + rest)) << c[0] << "\n" << shown.toStdString();
     }
-    const Case others[] = {
+    const ScriptCase others[] = {
         {"Python", "try:\n    Dispatch('TarvelinTest.ApplicationView').RunScriptEx('x = ', 1)\n"
                    "except Exception as e:\n    m = str(e)\n'Error In VBScript Parsing Script.' in m", "-1"},
         {"JScript", "try { new ActiveXObject('TarvelinTest.ApplicationView').RunScriptEx('x = ', 1, ''); }"
                     " catch (e) { e.description.indexOf('Error In VBScript Parsing Script.') >= 0 }", "-1"},
     };
-    for (const Case& c : others) {
+    for (const ScriptCase& c : others) {
         QString result;
         EXPECT_EQ(CScriptHost::CreateScriptEngine(QString::fromUtf8(c.text), QString::fromUtf8(c.progId), result, 1), S_OK)
             << c.progId << "\n" << result.toStdString();
