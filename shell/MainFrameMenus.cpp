@@ -28,6 +28,10 @@ const MenuItem kLooks[] = {{ID_VIEW_APPLOOK_WIN_2000, "Windows &2000"},       {I
                            {ID_VIEW_APPLOOK_WIN_XP, "&Windows XP"},           {ID_VIEW_APPLOOK_OFF_2003, "Office 200&3"},
                            {ID_VIEW_APPLOOK_VS_2005, "Visual Studio 200&5"}, {ID_VIEW_APPLOOK_VS_2008, "Visual Studio 200&8"}};
 
+// The panes in the order of the Home tab's View panel, which the menus follow.
+const int kPaneOrder[] = {ID_VIEW_EXPERIMENTWND, ID_VIEW_FILESETTINGSWND, ID_VIEW_PROPERTIESWND, ID_VIEW_OUTPUTWND,
+                          ID_VIEW_NOTESWND};
+
 // The views of menu 130: their texts are their prompts.
 const int kViews[] = {ID_2D_VIEW, ID_3D_VIEW};
 
@@ -67,14 +71,16 @@ int CMainFrame::CurrentMenuId() const
 
 QMenu* CMainFrame::createPopupMenu()
 {
-    // The panes by name, in the order the frame made them wherever the menu
-    // is opened, each checked as the Home tab checks it (an auto-hidden pane
+    // The panes by name, in the Home tab's order wherever the menu is
+    // opened, each checked as the Home tab checks it (an auto-hidden pane
     // on its side bar counts as shown) and toggled as the Home tab toggles it.
     // The window's own menu lists them as they happen to be stacked, with an
     // auto-hidden pane unchecked; only its other entries are kept.
     QMenu* menu = new QMenu(this);
-    for (QDockWidget* dock : std::as_const(m_Docks)) {
-        const int paneId = dock->property("paneId").toInt();
+    for (int paneId : kPaneOrder) {
+        QDockWidget* dock = PaneDock(paneId);
+        if (!dock)
+            continue;
         QAction* action = menu->addAction(dock->windowTitle());
         action->setObjectName(QStringLiteral("pane-%1").arg(paneId));
         action->setCheckable(true);
