@@ -7,6 +7,9 @@
 
 namespace {
 
+// Set on a box that was taken back rather than answered.
+const char kWithdrawn[] = "withdrawn";
+
 int ShowOnUiThread(const QString& text, const QString& caption, unsigned flags)
 {
     QMessageBox box(QApplication::activeWindow());
@@ -25,7 +28,10 @@ int ShowOnUiThread(const QString& text, const QString& caption, unsigned flags)
     case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
     }
-    switch (box.exec()) {
+    const int answer = box.exec();
+    if (box.property(kWithdrawn).toBool())
+        return IDCANCEL;
+    switch (answer) {
     case QMessageBox::Cancel: return IDCANCEL;
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
@@ -71,4 +77,22 @@ int CMessageBoxGui::Input(const QString& prompt, const QString& caption, QString
     QMetaObject::invokeMethod(
         app, [&] { result = InputOnUiThread(prompt, caption, text); }, Qt::BlockingQueuedConnection);
     return result;
+}
+
+void CMessageBoxGui::Withdraw(const QString& text)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [text] { WithdrawMessageBox(text); }, Qt::QueuedConnection);
+        return;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (!box || !box->isVisible() || box->text() != text || box->property(kWithdrawn).toBool())
+            continue;
+        box->setProperty(kWithdrawn, true);
+        box->done(QDialog::Rejected);
+    }
 }

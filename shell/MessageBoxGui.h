@@ -8,4 +8,5 @@ class CMessageBoxGui : public IMessageBoxService {
 public:
     int Show(const QString& text, const QString& caption, unsigned flags) override;
     int Input(const QString& prompt, const QString& caption, QString& text) override;
+    void Withdraw(const QString& text) override;
 };

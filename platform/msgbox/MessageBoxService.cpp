@@ -52,6 +52,11 @@ int AfxMessageBox(const QString& text, unsigned flags)
     return GetMessageBoxService()->Show(text, MessageBoxCaption(), flags);
 }
 
+void WithdrawMessageBox(const QString& text)
+{
+    GetMessageBoxService()->Withdraw(text);
+}
+
 int MessageBox(const QString& text, const QString& caption, unsigned flags)
 {
     return GetMessageBoxService()->Show(text, caption, flags);

@@ -36,6 +36,10 @@ public:
     // the answer; returns IDOK or IDCANCEL. The default writes the prompt to
     // stderr and takes the proposal.
     virtual int Input(const QString& prompt, const QString& caption, QString& text);
+    // Takes back the open boxes that show text, whose question no longer
+    // stands: their Show returns IDCANCEL. The default shows no boxes that
+    // stay open.
+    virtual void Withdraw(const QString& text) { (void)text; }
 };
 
 // Installs the service (not owned); null restores the default, which writes
@@ -48,6 +52,7 @@ void SetMessageBoxCaption(const QString& caption);
 QString MessageBoxCaption();
 
 int AfxMessageBox(const QString& text, unsigned flags = MB_OK);
+void WithdrawMessageBox(const QString& text);
 int MessageBox(const QString& text, const QString& caption, unsigned flags = MB_OK);
 
 // Test double: records every text and answers with a preset answer.

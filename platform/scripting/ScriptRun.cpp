@@ -187,6 +187,14 @@ void RunOnScriptThread(const std::function<void()>& work, const std::function<vo
         g_Wake.notify_all();
     });
     thread->setStackSize(uint(stackBytes));
+    // The outermost run ending by itself while its question is open takes
+    // the question back: there is nothing left to stop. (A nested run ends
+    // into the run around it, which the question is still about.)
+    if (g_Nesting.load() <= 1)
+        QObject::connect(thread, &QThread::finished, thread, [] {
+            if (g_Asking)
+                WithdrawMessageBox(StopQuestion());
+        });
     thread->start();
     if (!thread->isRunning() && !thread->isFinished()) {
         // No thread to be had: the work runs here, where it can't be asked about.

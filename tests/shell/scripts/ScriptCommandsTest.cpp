@@ -19,6 +19,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -296,6 +298,53 @@ TEST_F(ScriptCommandsTest, AnEndlessMacroIsStoppedFromTheQuestion)
         EXPECT_TRUE(seen[2].startsWith(QStringLiteral("Error In %1 Parsing Script.").arg(CScriptHost::ProgIdOfType(type))))
             << seen[2].toStdString();
     }
+    scriptrun::SetQuestionDelay(oldDelay);
+    SetMessageBoxService(&tvtest::MessageBoxes());
+}
+
+// A macro that ends by itself while the question whether to stop it is
+// open: the question goes with it, unanswered, and the run ends as it would
+// have without the question.
+TEST_F(ScriptCommandsTest, TheQuestionGoesWhenItsMacroEnds)
+{
+    CMessageBoxGui boxes;
+    SetMessageBoxService(&boxes);
+    const int oldDelay = scriptrun::QuestionDelay();
+    scriptrun::SetQuestionDelay(300);
+    // The macro waits until the test lets it end: once the question is on screen.
+    AddScript(QStringLiteral("waits"),
+              QStringLiteral("import os, time\nwhile not os.path.exists('go'):\n    time.sleep(0.02)"),
+              CScriptHost::PythonScript);
+    m_pView->FillScriptCombo();
+    QStringList seen;
+    QMessageBox* question = nullptr;
+    QElapsedTimer open;
+    bool answered = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible() && box != question) {
+            question = box;
+            seen << box->text();
+            QFile go(QStringLiteral("go"));
+            ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+            open.start();
+        }
+        // Only a box that outstays its macro by far is answered, to end the test.
+        if (box && box->isVisible() && open.isValid() && open.elapsed() > 30000) {
+            answered = true;
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        }
+    });
+    watch.start();
+    ASSERT_TRUE(Combo()->SelectItem(1));
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_BUTTON_RUN_SCRIPT));
+    watch.stop();
+    // No box after the question: the run did not fail.
+    EXPECT_EQ(seen, QStringList{scriptrun::StopQuestion()});
+    EXPECT_FALSE(answered) << "the question stayed after its macro ended";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     scriptrun::SetQuestionDelay(oldDelay);
     SetMessageBoxService(&tvtest::MessageBoxes());
 }
