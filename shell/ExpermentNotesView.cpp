@@ -117,6 +117,10 @@ CExpermentNotesView::CExpermentNotesView(QWidget* parent)
     MapCommand(ID_EDIT_ITALIC, [this] { m_pEdit->SetSelectionItalic(); });
     MapCommand(ID_EDIT_UNDERLINE, [this] { m_pEdit->SetSelectionUnderlined(); });
     MapUpdate(ID_EDIT_PASTE, [this](CCmdUI* p) { p->Enable(m_pEdit->canPaste()); });
+    // Without a document there are no notes to change.
+    for (int id : {int(ID_EDIT_CUT), int(ID_EDIT_BOLD), int(ID_EDIT_ITALIC), int(ID_EDIT_UNDERLINE)})
+        MapUpdate(id, [this](CCmdUI* p) { p->Enable(!m_pEdit->isReadOnly()); });
+    m_pEdit->setReadOnly(true);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &CExpermentNotesView::UpdateToolBar);
     UpdateToolBar();
     AdjustLayout();
@@ -227,6 +231,9 @@ void CExpermentNotesView::SetNotesText(CTarvelinDoc* doc, const QString& rtf)
         Show(m_KeptNotes.take(doc), true);
     else
         Show(rtf, false);
+    // Typing is kept only where a document takes it.
+    m_pEdit->setReadOnly(!doc);
+    UpdateToolBar();
 }
 
 QString CExpermentNotesView::GetRTF() const { return m_bEdited ? m_pEdit->GetRTF() : m_strRtf; }
@@ -243,8 +250,14 @@ std::optional<QString> CExpermentNotesView::GetNotesRtf(CTarvelinDoc* doc) const
 void CExpermentNotesView::ForgetDocument(CTarvelinDoc* doc)
 {
     m_KeptNotes.remove(doc);
-    if (m_pShownDoc == doc)
-        m_pShownDoc = nullptr;
+    if (m_pShownDoc != doc)
+        return;
+    // Its notes leave with it: the pane stays empty and takes no typing until
+    // another document's notes come.
+    m_pShownDoc = nullptr;
+    Show(QString(), false);
+    m_pEdit->setReadOnly(true);
+    UpdateToolBar();
 }
 
 void CExpermentNotesView::OnUserEdit()

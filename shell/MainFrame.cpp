@@ -131,6 +131,13 @@ bool CMainFrame::OnCreate(bool loadBuiltinExperiments)
         UpdateFrameTitle();
         ShowCloseButtonOnActiveTab();
         CCommandRouter::Instance().RequestIdleUpdate();
+        // The last document window gone: once it has left the area, the
+        // pages of its records leave the property pane.
+        if (!sub)
+            QTimer::singleShot(0, this, [this] {
+                if (m_pProperties && !ActiveSimulationView())
+                    m_pProperties->ForgetDocumentPage();
+            });
     });
     RestoreWindowState();
 

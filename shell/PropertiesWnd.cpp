@@ -145,6 +145,14 @@ void CPropertiesWnd::InitApplicationSettings()
     AddGroup(group);
 }
 
+void CPropertiesWnd::ForgetDocumentPage()
+{
+    if (m_nPaneMode < ModeMaterial || m_nPaneMode > ModeLightSource)
+        return;
+    m_nPaneMode = ModeNone;
+    m_wndPropList.RemoveAll();
+}
+
 void CPropertiesWnd::FillVideoRecordingProperties()
 {
     m_nPaneMode = ModeVideoRecording;

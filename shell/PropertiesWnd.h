@@ -86,6 +86,10 @@ public:
     void FillSphereProperties();
     void FillCylinderProperties();
     void FillLightSourceProperties();
+    // No document is active any more: a page of a document's records is
+    // emptied (mode 0 until a document fills the pane again); the
+    // application's and the recording's pages stay.
+    void ForgetDocumentPage();
     // Mode 5 and the page "Video Recording Properties".
     void FillVideoRecordingProperties();
     // Names of the audio input devices, appended in device order.

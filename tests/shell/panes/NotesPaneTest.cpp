@@ -334,6 +334,40 @@ TEST_F(NotesPaneTest, TwoDocumentsKeepTheirOwnNotesThroughActivationAndSave)
     EXPECT_EQ(Edit()->toPlainText(), QStringLiteral("alpha"));
 }
 
+// After the last document closes, the notes and property panes hold nothing
+// the user could lose: both empty, neither takes typing, until a document
+// comes; the next document's notes start empty and take typing again.
+TEST_F(NotesPaneTest, PanesOfAClosedDocumentAreEmptyAndTakeNoTyping)
+{
+    CTarvelinDoc* doc = ActiveDoc(); // the one document, made at start
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(Docs().Documents().size(), 1);
+    TypeNotes(QStringLiteral("kept in the file"));
+    ASSERT_TRUE(Docs().DoFileSave(doc));
+    CCommandRouter::Instance().Execute(ID_BUTTON_CRYSTAL_MODE_PROPERTIES);
+    CMFCPropertyGridCtrlEx& grid = m_Frame->GetPropertiesPane()->GetPropList();
+    ASSERT_NE(tvtest::FindGridItem(grid, QStringLiteral("Temperature")), nullptr);
+
+    ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_FILE_CLOSE));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Docs().GetActiveDocument() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tvtest::FindGridItem(grid, QStringLiteral("Temperature")) == nullptr; }));
+    EXPECT_EQ(grid.GetTree()->topLevelItemCount(), 0);
+    RaisePane(ID_VIEW_NOTESWND);
+    EXPECT_TRUE(Edit()->toPlainText().isEmpty());
+    TypeNotes(QStringLiteral("lost"));
+    EXPECT_TRUE(Edit()->toPlainText().isEmpty());
+    for (QAction* action : m_Notes->GetToolBar()->actions())
+        if (action->data().toInt() != ID_EDIT_COPY) {
+            EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        }
+
+    NewDocument();
+    EXPECT_TRUE(Edit()->toPlainText().isEmpty());
+    TypeNotes(QStringLiteral("new"));
+    EXPECT_EQ(Edit()->toPlainText(), QStringLiteral("new"));
+    EXPECT_NE(tvtest::FindGridItem(grid, QStringLiteral("Temperature")), nullptr) << "the new document fills the pane";
+}
+
 TEST_F(NotesPaneTest, ContextMenuOnlyWithTheFocusAndPasteOnlyWithSomethingToPaste)
 {
     NewDocument();
