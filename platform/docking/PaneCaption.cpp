@@ -159,6 +159,22 @@ QSize CPaneCaption::minimumSizeHint() const
     return QSize(60, sizeHint().height());
 }
 
+void CPaneCaption::changeEvent(QEvent* event)
+{
+    // The title and glyphs carry a colour of their own: a new look gives
+    // them the new palette's, whether the caption is on screen or not.
+    if (event->type() == QEvent::PaletteChange && m_pClose)
+        UpdateLook();
+    QWidget::changeEvent(event);
+}
+
+void CPaneCaption::showEvent(QShowEvent* event)
+{
+    // Focus may have moved while the caption was hidden.
+    UpdateLook();
+    QWidget::showEvent(event);
+}
+
 void CPaneCaption::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -27,12 +27,14 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QValueAxis>
 
 #include <cstdio>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -182,6 +184,78 @@ TEST_F(LooksTest, SelectedRowsTheAddinLabelAndTheDisabledBoxReadInEveryLook)
         for (const auto& [look, ratio] : looks)
             std::printf(" %s %.2f;", look.c_str(), ratio);
         std::printf("\n");
+    }
+}
+
+// A look chosen after others reads as it does at a fresh start of it: no
+// caption, tab or label keeps a colour of an earlier look. Measured on the
+// screen with the focus in a pane, so that captions show both states.
+TEST_F(LooksTest, CaptionsTabsAndLabelsReadAfterAnySequenceOfLooks)
+{
+    const std::vector<std::vector<int>> sequences = {
+        {ID_VIEW_APPLOOK_OFF_2007_BLACK, ID_VIEW_APPLOOK_OFF_2007_BLUE},
+        {ID_VIEW_APPLOOK_OFF_2007_BLACK, ID_VIEW_APPLOOK_OFF_2007_SILVER, ID_VIEW_APPLOOK_OFF_2007_AQUA},
+        {ID_VIEW_APPLOOK_WINDOWS_7, ID_VIEW_APPLOOK_OFF_2007_SILVER, ID_VIEW_APPLOOK_OFF_2007_BLACK},
+        {ID_VIEW_APPLOOK_OFF_2007_BLACK, ID_VIEW_APPLOOK_VS_2005, ID_VIEW_APPLOOK_OFF_2007_BLACK,
+         ID_VIEW_APPLOOK_WIN_2000},
+    };
+    CCommandRouter& router = CCommandRouter::Instance();
+    // The text part of a widget's rectangle, on the screen picture.
+    const auto contrast = [](const QImage& screen, const QWidget* widget, const QRect& rect) {
+        return tvtest::GlyphContrast(screen.copy(OnScreen(widget, rect.adjusted(1, 1, -1, -1))));
+    };
+    for (const std::vector<int>& sequence : sequences) {
+        QStringList names;
+        for (int id : sequence) {
+            ASSERT_TRUE(router.Execute(id));
+            for (const auto& [look, name] : kLooks)
+                if (look == id)
+                    names << QString::fromLatin1(name);
+        }
+        SCOPED_TRACE(names.join(QStringLiteral(" > ")).toStdString());
+        QDockWidget* properties = m_Frame->PaneDock(ID_VIEW_PROPERTIESWND);
+        properties->show();
+        properties->raise();
+        QTreeWidget* grid = m_Frame->GetPropertiesPane()->GetPropList().GetTree();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitFor([grid] { return grid->hasFocus(); }));
+        const QImage screen = Screen();
+
+        int captions = 0;
+        for (QLabel* title : m_Frame->findChildren<QLabel*>(QStringLiteral("CaptionTitle"))) {
+            // The captions on screen: not those of panes behind another tab.
+            QWidget* caption = title->parentWidget();
+            const QPoint middle = title->mapToGlobal(title->rect().center());
+            if (!title->isVisible() || title->text().isEmpty() || QApplication::widgetAt(middle) != caption)
+                continue;
+            ++captions;
+            const QRect text(0, 0, title->fontMetrics().horizontalAdvance(title->text()) + 2, title->height());
+            EXPECT_GE(contrast(screen, title, text), 4.5) << "caption " << title->text().toStdString();
+        }
+        EXPECT_GE(captions, 3);
+        int tabs = 0;
+        for (QTabBar* bar : m_Frame->findChildren<QTabBar*>()) {
+            if (!bar->isVisible())
+                continue;
+            for (int i = 0; i < bar->count(); ++i) {
+                QRect text = bar->tabRect(i).adjusted(4, 3, -4, -3);
+                if (!bar->tabIcon(i).isNull())
+                    text.setLeft(text.left() + bar->iconSize().width() + 4);
+                if (QWidget* button = bar->tabButton(i, QTabBar::RightSide))
+                    text.setRight(std::min(text.right(), button->geometry().left() - 2));
+                ++tabs;
+                EXPECT_GE(contrast(screen, bar, text), 4.5) << "tab " << bar->tabText(i).toStdString();
+            }
+        }
+        EXPECT_GE(tabs, 6);
+        for (QLabel* label : m_Frame->findChildren<QLabel*>(QStringLiteral("RibbonPanelLabel")))
+            if (label->isVisible()) {
+                const int width = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+                const QRect text((label->width() - width) / 2, 0, width, label->height());
+                EXPECT_GE(contrast(screen, label, text), 4.5) << "panel label " << label->text().toStdString();
+            }
+        if (qEnvironmentVariableIsSet("TV_LOOK_SHOTS"))
+            screen.save(qEnvironmentVariable("TV_LOOK_SHOTS") + QStringLiteral("/sequence-%1.png").arg(sequence.back()));
     }
 }
 
