@@ -235,11 +235,20 @@ QWidget* CMFCRibbonBar::BuildPanel(CMFCRibbonPanel* panel)
     outer->addLayout(content, 1);
 
     QVBoxLayout* column = nullptr;
+    QWidget* first = nullptr; // the column's first element
     int rows = 0;
     const auto closeColumn = [&] {
-        if (column)
+        // A button alone in its column (an add-in's one command in its group)
+        // stands the column's full height: it is drawn and takes clicks over
+        // the whole of the group's face, not just over its line of text.
+        if (column && rows == 1 && qobject_cast<QToolButton*>(first)) {
+            column->setAlignment(first, {});
+            first->setSizePolicy(first->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        } else if (column) {
             column->addStretch(1);
+        }
         column = nullptr;
+        first = nullptr;
         rows = 0;
     };
     for (CMFCRibbonBaseElement* element : panel->ElementsArray()) {
@@ -259,8 +268,10 @@ QWidget* CMFCRibbonBar::BuildPanel(CMFCRibbonPanel* panel)
             column->setSpacing(1);
             content->addLayout(column);
         }
-        column->addWidget(BuildElement(element, false, frame), 0, Qt::AlignLeft);
-        ++rows;
+        QWidget* widget = BuildElement(element, false, frame);
+        column->addWidget(widget, 0, Qt::AlignLeft);
+        if (rows++ == 0)
+            first = widget;
     }
     closeColumn();
 

@@ -12,6 +12,7 @@
 #include "tests/support/AppWindowTest.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 
@@ -74,10 +75,21 @@ TEST_F(GeneratedAddinScenario, BuildsAgainstTheBuildFolderLoadsAndSaysHello)
     tvtest::ClickRibbonTab(ribbon, QStringLiteral("hello_lab"));
     QWidget* hello = ribbon->ElementWidget(theAddinManager.GetCommandIDFromCtrlID("hello_lab.hello"));
     ASSERT_NE(hello, nullptr);
-    QTest::mouseClick(hello, Qt::LeftButton);
+    // The button is its group's one control: a click in the middle of the
+    // group's face, above the group's name, reaches it where the window puts
+    // it, as the user's click does.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hello->isVisible(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget* group = hello->parentWidget();
+    auto* name = group->findChild<QLabel*>(QStringLiteral("RibbonPanelLabel"));
+    ASSERT_NE(name, nullptr);
+    const QPoint middle = group->mapTo(m_Frame, QPoint(group->width() / 2, name->y() / 2));
+    EXPECT_EQ(m_Frame->childAt(middle), hello);
+    QTest::mouseClick(m_Frame->windowHandle(), Qt::LeftButton, {}, middle);
     COutputList* results = m_Frame->GetOutputPane()->GetResultList();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return results->GetCount() > 0; }, 5000));
-    EXPECT_EQ(results->GetText(results->GetCount() - 1), QStringLiteral("Hello from hello_lab!"));
+    const QString hi = QStringLiteral("Hello from hello_lab!");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return results->GetCount() > 0 && results->GetText(results->GetCount() - 1) == hi; }, 5000));
+    EXPECT_EQ(results->GetText(results->GetCount() - 1), hi);
 }
 
 } // namespace
