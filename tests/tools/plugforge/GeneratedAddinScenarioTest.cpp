@@ -88,7 +88,7 @@ TEST_F(GeneratedAddinScenario, BuildsAgainstTheBuildFolderLoadsAndSaysHello)
     QTest::mouseClick(m_Frame->windowHandle(), Qt::LeftButton, {}, middle);
     COutputList* results = m_Frame->GetOutputPane()->GetResultList();
     const QString hi = QStringLiteral("Hello from hello_lab!");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return results->GetCount() > 0 && results->GetText(results->GetCount() - 1) == hi; }, 5000));
+    QTest::qWaitFor([&] { return results->GetCount() > 0 && results->GetText(results->GetCount() - 1) == hi; }, 5000);
     EXPECT_EQ(results->GetText(results->GetCount() - 1), hi);
 }
 
