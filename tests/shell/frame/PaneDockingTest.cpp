@@ -255,8 +255,9 @@ TEST_F(FrameTest, FrameMenusListThePanesInOneOrderCheckedAsTheHomeTabChecksThem)
     ClickIn(frame.get(), docking->Caption(output)->CloseButton());
     Idle();
 
-    const QStringList expected{"[x] File Settings View", "[x] Experiment View", "[ ] Operation Output Window",
-                               "[x] Properties",         "[x] Experiment Notes", "[ ] Outlook Bar"};
+    // The order of the Home tab's check boxes.
+    const QStringList expected{"[x] Experiment View",         "[x] File Settings View", "[x] Properties",
+                               "[ ] Operation Output Window", "[x] Experiment Notes",   "[ ] Outlook Bar"};
     EXPECT_EQ(PaneMenuAt(frame.get(), right), expected);
     EXPECT_EQ(PaneMenuAt(frame.get(), docking->Caption(frame->PaneDock(ID_VIEW_FILESETTINGSWND))), expected);
     for (const auto& [check, shown] : {std::pair{ID_VIEW_CAPTION_BAR, true}, {ID_VIEW_OUTPUTWND, false},
