@@ -5,7 +5,13 @@
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/RegKey.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
+#include <optional>
+
+#include <signal.h>
+#include <unistd.h>
 
 CAddinManager theAddinManager;
 
@@ -23,6 +29,59 @@ const QString& SettingsSection()
     static const QString section = QStringLiteral("Settings\\Addin Manager\\");
     return section;
 }
+
+// The crash guard's values in the add-in manager's section: the add-in being
+// created and initialised ("{class id} process id") while that goes on, and the
+// class ids of the add-ins kept from loading, separated by ';'.
+const QString& LoadingEntry()
+{
+    static const QString entry = QStringLiteral("Loading");
+    return entry;
+}
+
+const QString& HeldBackEntry()
+{
+    static const QString entry = QStringLiteral("HeldBack");
+    return entry;
+}
+
+// Whether the process is another start of this program that is still running
+// (its marker is then no left-over).
+bool IsOtherRunningStart(qint64 pid)
+{
+    if (pid <= 0 || pid == qint64(::getpid()))
+        return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+    const QString other = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    return !other.isEmpty() && other == QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
+// Marks the add-in as loading for as long as the guard lives; the mark is taken
+// away again however the load ends, unless the process itself ends meanwhile.
+class CLoadingMarker {
+public:
+    explicit CLoadingMarker(REFCLSID clsid)
+        : m_Value(GuidToString(clsid) + u' ' + QString::number(::getpid()))
+    {
+        AfxGetAppProfile().WriteProfileString(SettingsSection(), LoadingEntry(), m_Value);
+    }
+    ~CLoadingMarker()
+    {
+        try {
+            CAppProfile& profile = AfxGetAppProfile();
+            // Only our own mark: another start may be loading meanwhile.
+            if (profile.GetProfileString(SettingsSection(), LoadingEntry(), QString()) == m_Value)
+                profile.DeleteProfileEntry(SettingsSection(), LoadingEntry());
+        } catch (...) {
+        }
+    }
+    CLoadingMarker(const CLoadingMarker&) = delete;
+    CLoadingMarker& operator=(const CLoadingMarker&) = delete;
+
+private:
+    QString m_Value;
+};
 
 } // namespace
 
@@ -102,6 +161,7 @@ HRESULT CAddinManager::LoadAddins(IMainApplication*)
             AfxMessageBox(QStringLiteral("Class ID  Failed"));
             return E_FAIL;
         }
+        const QStringList newlyHeldBack = ReadHeldBackAddins();
         HRESULT next = S_OK;
         do {
             CLSID batch[kClassBatch] = {};
@@ -119,6 +179,13 @@ HRESULT CAddinManager::LoadAddins(IMainApplication*)
                 LoadAddin(base + static_cast<int32_t>(i), batch[i]);
         } while (next == S_OK);
         releaseAll();
+        for (const QString& held : newlyHeldBack) {
+            CLSID clsid = GUID_NULL;
+            GuidFromString(held, clsid);
+            const QString text = HeldBackText(clsid);
+            qWarning("%s", qPrintable(text));
+            AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+        }
         return S_OK;
     } catch (...) {
         releaseAll();
@@ -127,8 +194,70 @@ HRESULT CAddinManager::LoadAddins(IMainApplication*)
     }
 }
 
+QStringList CAddinManager::ReadHeldBackAddins()
+{
+    CAppProfile& profile = AfxGetAppProfile();
+    m_HeldBack = profile.GetProfileString(SettingsSection(), HeldBackEntry(), QString())
+                     .split(u';', Qt::SkipEmptyParts);
+    const QStringList marker =
+        profile.GetProfileString(SettingsSection(), LoadingEntry(), QString()).split(u' ', Qt::SkipEmptyParts);
+    if (marker.isEmpty() || IsOtherRunningStart(marker.value(1).toLongLong()))
+        return {};
+    // The last start ended while this add-in was being created or initialised.
+    profile.DeleteProfileEntry(SettingsSection(), LoadingEntry());
+    CLSID clsid = GUID_NULL;
+    if (!GuidFromString(marker[0], clsid))
+        return {};
+    const QString held = GuidToString(clsid);
+    if (!m_HeldBack.contains(held, Qt::CaseInsensitive)) {
+        m_HeldBack.append(held);
+        profile.WriteProfileString(SettingsSection(), HeldBackEntry(), m_HeldBack.join(u';'));
+    }
+    return {held};
+}
+
+bool CAddinManager::IsHeldBack(int32_t sessionId) const
+{
+    return IsValidSession(sessionId) &&
+           m_HeldBack.contains(GuidToString(m_arrAddins[size_t(sessionId)].m_clsid), Qt::CaseInsensitive);
+}
+
+QString CAddinManager::RegisteredAddinName(REFCLSID clsid)
+{
+    CRegKey key;
+    QString description;
+    if (key.Open(HKEY_CLASSES_ROOT, QStringLiteral("CLSID\\") + GuidToString(clsid), KEY_READ) != ERROR_SUCCESS ||
+        key.QueryStringValue(QString(), description) != ERROR_SUCCESS || description.isEmpty())
+        return GuidToString(clsid);
+    return description;
+}
+
+QString CAddinManager::HeldBackText(REFCLSID clsid)
+{
+    QString name = QStringLiteral("\"%1\"").arg(RegisteredAddinName(clsid));
+    CRegKey server;
+    QString library;
+    if (server.Open(HKEY_CLASSES_ROOT, QStringLiteral("CLSID\\%1\\InprocServer32").arg(GuidToString(clsid)),
+                    KEY_READ) == ERROR_SUCCESS &&
+        server.QueryStringValue(QString(), library) == ERROR_SUCCESS && !library.isEmpty())
+        name += QStringLiteral(" (%1)").arg(library);
+    return QStringLiteral("The add-in %1 ended the program while it was being loaded at the last start. It is not "
+                          "loaded now; switch it back on in \"Addin Settings\" (Ctrl+T) once it is mended.")
+        .arg(name);
+}
+
 void CAddinManager::LoadAddin(int32_t sessionId, REFCLSID clsid)
 {
+    if (m_HeldBack.contains(GuidToString(clsid), Qt::CaseInsensitive)) {
+        CAddinInfo held;
+        held.m_clsid = clsid;
+        held.m_bLoaded = 0;
+        m_arrAddins[size_t(sessionId)] = std::move(held);
+        return;
+    }
+    // Named in the settings until the add-in is created and initialised: should it end
+    // the program meanwhile, the next start knows which one it was.
+    std::optional<CLoadingMarker> marker(std::in_place, clsid);
     IAddin* addin = nullptr;
     if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAddin, reinterpret_cast<void**>(&addin))) ||
         !addin) {
@@ -151,6 +280,7 @@ void CAddinManager::LoadAddin(int32_t sessionId, REFCLSID clsid)
         firstTime.boolVal = VARIANT_TRUE;
         addin->Initialize(sessionId, m_pMainApplication, firstTime);
     } catch (...) {
+        marker.reset();
         // An add-in that throws out of its initialisation is left out; the
         // ones after it still load. It is switched off before the message is
         // shown: the box runs the event loop, whose events must not reach it.
@@ -224,6 +354,19 @@ BOOL CAddinManager::SaveAddinSettings()
         CAppProfile& profile = AfxGetAppProfile();
         CRegistryBatch batch;
         profile.WriteProfileInt(SettingsSection(), QStringLiteral("LoadAllAdins"), m_bLoadAllAdins);
+        // A held-back add-in the user switched on loads again from the next start.
+        const qsizetype held = m_HeldBack.size();
+        for (const CAddinInfo& info : m_arrAddins)
+            if (info.m_bLoaded && !info.m_pAddin)
+                m_HeldBack.removeIf([&](const QString& c) {
+                    return c.compare(GuidToString(info.m_clsid), Qt::CaseInsensitive) == 0;
+                });
+        if (m_HeldBack.size() != held) {
+            if (m_HeldBack.isEmpty())
+                profile.DeleteProfileEntry(SettingsSection(), HeldBackEntry());
+            else
+                profile.WriteProfileString(SettingsSection(), HeldBackEntry(), m_HeldBack.join(u';'));
+        }
         for (const CAddinInfo& info : m_arrAddins)
             profile.WriteProfileInt(SettingsSection() + AddinSettingsName(info), QStringLiteral("LoadAddin"),
                                     info.m_bLoaded);
