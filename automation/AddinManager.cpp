@@ -5,7 +5,9 @@
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/RegKey.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cerrno>
 #include <optional>
@@ -45,6 +47,23 @@ const QString& HeldBackEntry()
     return entry;
 }
 
+// Takes the loading mark away; the keys it made are taken away with it when nothing else is
+// kept there, so that a start leaves the settings as it found them.
+void ClearLoadingMark(CAppProfile& profile)
+{
+    profile.DeleteProfileEntry(SettingsSection(), LoadingEntry());
+    for (const QString& section : {QStringLiteral("Settings\\Addin Manager"), QStringLiteral("Settings")}) {
+        CRegKey key;
+        if (key.Open(HKEY_CURRENT_USER, profile.SectionKeyPath(section), KEY_READ) != ERROR_SUCCESS)
+            return;
+        QString name;
+        if (key.EnumKey(0, name) == ERROR_SUCCESS || key.EnumValue(0, name) == ERROR_SUCCESS)
+            return;
+        key.Close();
+        profile.DeleteProfileSection(section);
+    }
+}
+
 // Whether the process is another start of this program that is still running
 // (its marker is then no left-over).
 bool IsOtherRunningStart(qint64 pid)
@@ -72,7 +91,7 @@ public:
             CAppProfile& profile = AfxGetAppProfile();
             // Only our own mark: another start may be loading meanwhile.
             if (profile.GetProfileString(SettingsSection(), LoadingEntry(), QString()) == m_Value)
-                profile.DeleteProfileEntry(SettingsSection(), LoadingEntry());
+                ClearLoadingMark(profile);
         } catch (...) {
         }
     }
@@ -184,7 +203,12 @@ HRESULT CAddinManager::LoadAddins(IMainApplication*)
             GuidFromString(held, clsid);
             const QString text = HeldBackText(clsid);
             qWarning("%s", qPrintable(text));
-            AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+            // Said once the start is over and the window is up: a box now would hold the start.
+            const auto tell = [text] { AfxMessageBox(text, MB_OK | MB_ICONWARNING); };
+            if (QCoreApplication::instance())
+                QTimer::singleShot(0, QCoreApplication::instance(), tell);
+            else
+                tell();
         }
         return S_OK;
     } catch (...) {
@@ -204,7 +228,7 @@ QStringList CAddinManager::ReadHeldBackAddins()
     if (marker.isEmpty() || IsOtherRunningStart(marker.value(1).toLongLong()))
         return {};
     // The last start ended while this add-in was being created or initialised.
-    profile.DeleteProfileEntry(SettingsSection(), LoadingEntry());
+    ClearLoadingMark(profile);
     CLSID clsid = GUID_NULL;
     if (!GuidFromString(marker[0], clsid))
         return {};
@@ -234,13 +258,20 @@ QString CAddinManager::RegisteredAddinName(REFCLSID clsid)
 
 QString CAddinManager::HeldBackText(REFCLSID clsid)
 {
-    QString name = QStringLiteral("\"%1\"").arg(RegisteredAddinName(clsid));
+    const QString classId = GuidToString(clsid);
+    const QString registered = RegisteredAddinName(clsid);
+    QStringList details;
+    if (registered != classId)
+        details << classId;
     CRegKey server;
     QString library;
-    if (server.Open(HKEY_CLASSES_ROOT, QStringLiteral("CLSID\\%1\\InprocServer32").arg(GuidToString(clsid)),
-                    KEY_READ) == ERROR_SUCCESS &&
+    if (server.Open(HKEY_CLASSES_ROOT, QStringLiteral("CLSID\\%1\\InprocServer32").arg(classId), KEY_READ) ==
+            ERROR_SUCCESS &&
         server.QueryStringValue(QString(), library) == ERROR_SUCCESS && !library.isEmpty())
-        name += QStringLiteral(" (%1)").arg(library);
+        details << library;
+    QString name = registered != classId ? QStringLiteral("\"%1\"").arg(registered) : classId;
+    if (!details.isEmpty())
+        name += QStringLiteral(" (%1)").arg(details.join(QStringLiteral(", ")));
     return QStringLiteral("The add-in %1 ended the program while it was being loaded at the last start. It is not "
                           "loaded now; switch it back on in \"Addin Settings\" (Ctrl+T) once it is mended.")
         .arg(name);

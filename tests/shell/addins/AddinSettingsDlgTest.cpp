@@ -122,8 +122,10 @@ TEST_F(AddinSettingsDlgTest, CancelChangesNothing)
               -1);
 }
 
+using HeldBackAddinTest = AddinAppFixture;
+
 // A start that ended while the second add-in was loading left its mark.
-TEST_F(AddinAppFixture, AnAddinThatEndedALoadIsHeldBackNamedOnceAndSwitchedOnInTheDialog)
+TEST_F(HeldBackAddinTest, AnAddinThatEndedALoadIsHeldBackNamedOnceAndSwitchedOnInTheDialog)
 {
     tvtest::EmptyAppProfile();
     tvtest::ClearAddinClasses();
@@ -144,6 +146,8 @@ TEST_F(AddinAppFixture, AnAddinThatEndedALoadIsHeldBackNamedOnceAndSwitchedOnInT
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(theAddinManager.m_arrAddins[1].m_pAddin, nullptr);
     EXPECT_TRUE(theAddinManager.IsHeldBack(1));
+    // Said once the start is over.
+    ASSERT_TRUE(QTest::qWaitFor([] { return tvtest::MessageBoxes().Count() > 0; }, 10000));
     EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{CAddinManager::HeldBackText(ended)});
     EXPECT_TRUE(CAddinManager::HeldBackText(ended).contains(GuidToString(ended)));
     EXPECT_EQ(AfxGetAppProfile().GetProfileString(section, QStringLiteral("Loading"), QStringLiteral("none")),
@@ -152,6 +156,7 @@ TEST_F(AddinAppFixture, AnAddinThatEndedALoadIsHeldBackNamedOnceAndSwitchedOnInT
 
     // Once told is enough: the next start holds it back silently.
     ASSERT_NO_FATAL_FAILURE(start());
+    QCoreApplication::processEvents();
     EXPECT_TRUE(theAddinManager.IsHeldBack(1));
     EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty()) << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
 
