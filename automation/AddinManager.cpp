@@ -263,11 +263,7 @@ QString CAddinManager::HeldBackText(REFCLSID clsid)
     QStringList details;
     if (registered != classId)
         details << classId;
-    CRegKey server;
-    QString library;
-    if (server.Open(HKEY_CLASSES_ROOT, QStringLiteral("CLSID\\%1\\InprocServer32").arg(classId), KEY_READ) ==
-            ERROR_SUCCESS &&
-        server.QueryStringValue(QString(), library) == ERROR_SUCCESS && !library.isEmpty())
+    if (const QString library = ComInprocServerPath(clsid); !library.isEmpty())
         details << library;
     QString name = registered != classId ? QStringLiteral("\"%1\"").arg(registered) : classId;
     if (!details.isEmpty())
