@@ -147,10 +147,12 @@ QString ReadmeText(const CAddinProject& p)
     return QStringLiteral(
                "# %1\n"
                "\n"
-               "A Tarvelin add-in: a C++ shared library with one class, `%2`, derived from\n"
+               "A Tarvelin add-in: a C++ shared library with one class, `%3::%2`, derived from\n"
                "`CTarvelinAddin` (`%2.cpp`). Tarvelin loads it at start-up; its ribbon tab \"%1\"\n"
                "holds the button \"Say Hello\", which writes \"Hello from %1!\" to the Results\n"
-               "list of the Operation Output Window.\n"
+               "list of the Operation Output Window. The class's helpers stand apart in the\n"
+               "namespace `%3_support`, and the class reaches every other name through `::`,\n"
+               "so nothing it needs is hidden by its own name.\n"
                "\n"
                "## Build\n"
                "\n"
@@ -180,7 +182,7 @@ QString ReadmeText(const CAddinProject& p)
                "`CMakeLists.txt` fixes the add-in's class id (`CLSID`); keep it when you hand the\n"
                "add-in to others. Tarvelin's `docs/addins.md` describes the events the class can\n"
                "override, the ribbon's customUI description and the objects the add-in can create.\n")
-        .arg(p.Name, p.ClassName);
+        .arg(p.Name, p.ClassName, AddinNamespace(p.Name));
 }
 
 } // namespace
