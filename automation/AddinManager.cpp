@@ -4,15 +4,20 @@
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/RegKey.h"
+#include "platform/savefile/RegularFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <cerrno>
 #include <optional>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 CAddinManager theAddinManager;
@@ -32,40 +37,16 @@ const QString& SettingsSection()
     return section;
 }
 
-// The crash guard's values in the add-in manager's section: the add-in being
-// created and initialised ("{class id} process id") while that goes on, and the
-// class ids of the add-ins kept from loading, separated by ';'.
-const QString& LoadingEntry()
-{
-    static const QString entry = QStringLiteral("Loading");
-    return entry;
-}
-
+// The class ids of the add-ins kept from loading, separated by ';', in the add-in manager's
+// section.
 const QString& HeldBackEntry()
 {
     static const QString entry = QStringLiteral("HeldBack");
     return entry;
 }
 
-// Takes the loading mark away; the keys it made are taken away with it when nothing else is
-// kept there, so that a start leaves the settings as it found them.
-void ClearLoadingMark(CAppProfile& profile)
-{
-    profile.DeleteProfileEntry(SettingsSection(), LoadingEntry());
-    for (const QString& section : {QStringLiteral("Settings\\Addin Manager"), QStringLiteral("Settings")}) {
-        CRegKey key;
-        if (key.Open(HKEY_CURRENT_USER, profile.SectionKeyPath(section), KEY_READ) != ERROR_SUCCESS)
-            return;
-        QString name;
-        if (key.EnumKey(0, name) == ERROR_SUCCESS || key.EnumValue(0, name) == ERROR_SUCCESS)
-            return;
-        key.Close();
-        profile.DeleteProfileSection(section);
-    }
-}
-
 // Whether the process is another start of this program that is still running
-// (its marker is then no left-over).
+// (its mark is then no left-over).
 bool IsOtherRunningStart(qint64 pid)
 {
     if (pid <= 0 || pid == qint64(::getpid()))
@@ -76,30 +57,50 @@ bool IsOtherRunningStart(qint64 pid)
     return !other.isEmpty() && other == QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
 }
 
-// Marks the add-in as loading for as long as the guard lives; the mark is taken
-// away again however the load ends, unless the process itself ends meanwhile.
+// The loading mark as it stands: "{class id} process id", empty when there is none. Read as
+// settings are read: only a regular file, never waited on.
+QByteArray ReadLoadingMark()
+{
+    QByteArray bytes;
+    if (ReadRegularFile(CAddinManager::LoadingMarkFile(), 256, &bytes, RegularFileLinks::Refuse) !=
+        RegularFileResult::Read)
+        return {};
+    return bytes;
+}
+
+// Marks the add-in as loading for as long as the guard lives; the mark is taken away again
+// however the load ends, unless the process itself ends meanwhile. The mark is written without
+// waiting for the disk: it has to outlive the process, not the machine, and a start writes one
+// for every add-in.
 class CLoadingMarker {
 public:
     explicit CLoadingMarker(REFCLSID clsid)
-        : m_Value(GuidToString(clsid) + u' ' + QString::number(::getpid()))
+        : m_Value((GuidToString(clsid) + u' ' + QString::number(::getpid())).toLatin1())
     {
-        AfxGetAppProfile().WriteProfileString(SettingsSection(), LoadingEntry(), m_Value);
+        const QString file = CAddinManager::LoadingMarkFile();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        // A FIFO or a link of that name is neither waited on nor written through.
+        const int fd = ::open(QFile::encodeName(file).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            m_bWritten = ::write(fd, m_Value.constData(), size_t(m_Value.size())) == m_Value.size();
+        ::close(fd);
     }
     ~CLoadingMarker()
     {
-        try {
-            CAppProfile& profile = AfxGetAppProfile();
-            // Only our own mark: another start may be loading meanwhile.
-            if (profile.GetProfileString(SettingsSection(), LoadingEntry(), QString()) == m_Value)
-                ClearLoadingMark(profile);
-        } catch (...) {
-        }
+        // Only our own mark: another start may be loading meanwhile.
+        if (m_bWritten && ReadLoadingMark() == m_Value)
+            ::unlink(QFile::encodeName(CAddinManager::LoadingMarkFile()).constData());
     }
     CLoadingMarker(const CLoadingMarker&) = delete;
     CLoadingMarker& operator=(const CLoadingMarker&) = delete;
 
 private:
-    QString m_Value;
+    QByteArray m_Value;
+    bool m_bWritten = false;
 };
 
 } // namespace
@@ -223,12 +224,11 @@ QStringList CAddinManager::ReadHeldBackAddins()
     CAppProfile& profile = AfxGetAppProfile();
     m_HeldBack = profile.GetProfileString(SettingsSection(), HeldBackEntry(), QString())
                      .split(u';', Qt::SkipEmptyParts);
-    const QStringList marker =
-        profile.GetProfileString(SettingsSection(), LoadingEntry(), QString()).split(u' ', Qt::SkipEmptyParts);
+    const QStringList marker = QString::fromLatin1(ReadLoadingMark()).split(u' ', Qt::SkipEmptyParts);
     if (marker.isEmpty() || IsOtherRunningStart(marker.value(1).toLongLong()))
         return {};
     // The last start ended while this add-in was being created or initialised.
-    ClearLoadingMark(profile);
+    ::unlink(QFile::encodeName(LoadingMarkFile()).constData());
     CLSID clsid = GUID_NULL;
     if (!GuidFromString(marker[0], clsid))
         return {};
@@ -238,6 +238,11 @@ QStringList CAddinManager::ReadHeldBackAddins()
         profile.WriteProfileString(SettingsSection(), HeldBackEntry(), m_HeldBack.join(u';'));
     }
     return {held};
+}
+
+QString CAddinManager::LoadingMarkFile()
+{
+    return QFileInfo(RegistryHiveFile(HKEY_CURRENT_USER)).absolutePath() + QStringLiteral("/addin-loading");
 }
 
 bool CAddinManager::IsHeldBack(int32_t sessionId) const

@@ -113,6 +113,9 @@ public:
     // the user switches it back on in "Addin Settings" (SaveAddinSettings then
     // lets it load at the next start).
     bool IsHeldBack(int32_t sessionId) const;
+    // The file that names the add-in being created and initialised while that
+    // goes on ("{class id} process id"), beside the user's settings.
+    static QString LoadingMarkFile();
     // The description the add-in's registration gives, or its class id.
     static QString RegisteredAddinName(REFCLSID clsid);
     // What the user is told about an add-in held back at this start, naming it.

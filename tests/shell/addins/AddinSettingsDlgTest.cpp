@@ -4,8 +4,11 @@
 
 #include "platform/registry/AppProfile.h"
 #include "automation/AddinSettingsDlg.h"
+#include "tests/support/FileBytes.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -132,10 +135,9 @@ TEST_F(HeldBackAddinTest, AnAddinThatEndedALoadIsHeldBackNamedOnceAndSwitchedOnI
     const CLSID sound = tvtest::TestAddinClass(1), ended = tvtest::TestAddinClass(2);
     for (const CLSID& clsid : {sound, ended})
         tvtest::RegisterAddinClass(clsid, TV_TEST_ADDIN_PATH);
-    const QString section = QStringLiteral("Settings\\Addin Manager\\");
     // No process has that number (the kernel's largest is far below it).
-    AfxGetAppProfile().WriteProfileString(section, QStringLiteral("Loading"),
-                                          GuidToString(ended) + QStringLiteral(" 999999999"));
+    QDir().mkpath(QFileInfo(CAddinManager::LoadingMarkFile()).absolutePath());
+    tvtest::WriteFileBytes(CAddinManager::LoadingMarkFile(), (GuidToString(ended) + QStringLiteral(" 999999999")).toLatin1());
     const auto start = [&] {
         tvtest::MessageBoxes().Clear();
         ASSERT_NO_FATAL_FAILURE(StartApp({QStringLiteral("-dde")}));
@@ -150,8 +152,7 @@ TEST_F(HeldBackAddinTest, AnAddinThatEndedALoadIsHeldBackNamedOnceAndSwitchedOnI
     ASSERT_TRUE(QTest::qWaitFor([] { return tvtest::MessageBoxes().Count() > 0; }, 10000));
     EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{CAddinManager::HeldBackText(ended)});
     EXPECT_TRUE(CAddinManager::HeldBackText(ended).contains(GuidToString(ended)));
-    EXPECT_EQ(AfxGetAppProfile().GetProfileString(section, QStringLiteral("Loading"), QStringLiteral("none")),
-              QStringLiteral("none"));
+    EXPECT_FALSE(QFileInfo::exists(CAddinManager::LoadingMarkFile()));
     StopApp();
 
     // Once told is enough: the next start holds it back silently.

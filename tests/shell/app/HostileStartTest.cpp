@@ -181,6 +181,12 @@ QString AddinSettings(const QString& entry)
     return AfxGetAppProfile().GetProfileString(QStringLiteral("Settings\\Addin Manager\\"), entry, QString());
 }
 
+QString LoadingMark()
+{
+    QFile file(CAddinManager::LoadingMarkFile());
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
 QByteArray WithInt(QByteArray state, qsizetype at, qint32 value)
 {
     qToBigEndian<qint32>(value, state.data() + at);
@@ -325,13 +331,13 @@ TEST_F(HostileStartTest, AnAddinThatEndsTheProgramWhileLoadingIsLeftOutOfTheNext
         EXPECT_FALSE(Start().has_value());
         ASSERT_TRUE(Ended());
         EXPECT_EQ(m_Program.exitStatus(), QProcess::CrashExit);
-        EXPECT_TRUE(AddinSettings(QStringLiteral("Loading")).startsWith(GuidToString(broken) + u' '));
+        EXPECT_TRUE(LoadingMark().startsWith(GuidToString(broken) + u' ')) << LoadingMark().toStdString();
 
         // The next start leaves it out and says so, naming it; the others load.
         ASSERT_TRUE(Start().has_value()) << "the start after the crash did not answer within a minute";
         EXPECT_EQ(m_Errors.count(told), 1) << m_Errors.toStdString();
         EXPECT_EQ(AddinSettings(QStringLiteral("HeldBack")), GuidToString(broken));
-        EXPECT_EQ(AddinSettings(QStringLiteral("Loading")), QString()) << "the sound add-ins' marks are cleared";
+        EXPECT_FALSE(QFileInfo::exists(CAddinManager::LoadingMarkFile())) << "the sound add-ins' marks are cleared";
         if (!qEnvironmentVariableIsEmpty("TV_KEEP_SCREEN"))
             Settled().save(qEnvironmentVariable("TV_KEEP_SCREEN") + QStringLiteral(".held.png"));
         End();
@@ -342,6 +348,6 @@ TEST_F(HostileStartTest, AnAddinThatEndsTheProgramWhileLoadingIsLeftOutOfTheNext
         End();
         EXPECT_FALSE(m_Errors.contains(told)) << m_Errors.toStdString();
         EXPECT_EQ(AddinSettings(QStringLiteral("HeldBack")), GuidToString(broken));
-        EXPECT_EQ(AddinSettings(QStringLiteral("Loading")), QString());
+        EXPECT_FALSE(QFileInfo::exists(CAddinManager::LoadingMarkFile()));
     }
 }
