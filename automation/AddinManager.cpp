@@ -4,8 +4,21 @@
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/RegKey.h"
+#include "platform/savefile/RegularFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 
 #include <cerrno>
+#include <optional>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 CAddinManager theAddinManager;
 
@@ -23,6 +36,72 @@ const QString& SettingsSection()
     static const QString section = QStringLiteral("Settings\\Addin Manager\\");
     return section;
 }
+
+// The class ids of the add-ins kept from loading, separated by ';', in the add-in manager's
+// section.
+const QString& HeldBackEntry()
+{
+    static const QString entry = QStringLiteral("HeldBack");
+    return entry;
+}
+
+// Whether the process is another start of this program that is still running
+// (its mark is then no left-over).
+bool IsOtherRunningStart(qint64 pid)
+{
+    if (pid <= 0 || pid == qint64(::getpid()))
+        return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+    const QString other = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    return !other.isEmpty() && other == QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
+// The loading mark as it stands: "{class id} process id", empty when there is none. Read as
+// settings are read: only a regular file, never waited on.
+QByteArray ReadLoadingMark()
+{
+    QByteArray bytes;
+    if (ReadRegularFile(CAddinManager::LoadingMarkFile(), 256, &bytes, RegularFileLinks::Refuse) !=
+        RegularFileResult::Read)
+        return {};
+    return bytes;
+}
+
+// Marks the add-in as loading for as long as the guard lives; the mark is taken away again
+// however the load ends, unless the process itself ends meanwhile. The mark is written without
+// waiting for the disk: it has to outlive the process, not the machine, and a start writes one
+// for every add-in.
+class CLoadingMarker {
+public:
+    explicit CLoadingMarker(REFCLSID clsid)
+        : m_Value((GuidToString(clsid) + u' ' + QString::number(::getpid())).toLatin1())
+    {
+        const QString file = CAddinManager::LoadingMarkFile();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        // A FIFO or a link of that name is neither waited on nor written through.
+        const int fd = ::open(QFile::encodeName(file).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            m_bWritten = ::write(fd, m_Value.constData(), size_t(m_Value.size())) == m_Value.size();
+        ::close(fd);
+    }
+    ~CLoadingMarker()
+    {
+        // Only our own mark: another start may be loading meanwhile.
+        if (m_bWritten && ReadLoadingMark() == m_Value)
+            ::unlink(QFile::encodeName(CAddinManager::LoadingMarkFile()).constData());
+    }
+    CLoadingMarker(const CLoadingMarker&) = delete;
+    CLoadingMarker& operator=(const CLoadingMarker&) = delete;
+
+private:
+    QByteArray m_Value;
+    bool m_bWritten = false;
+};
 
 } // namespace
 
@@ -102,6 +181,7 @@ HRESULT CAddinManager::LoadAddins(IMainApplication*)
             AfxMessageBox(QStringLiteral("Class ID  Failed"));
             return E_FAIL;
         }
+        const QStringList newlyHeldBack = ReadHeldBackAddins();
         HRESULT next = S_OK;
         do {
             CLSID batch[kClassBatch] = {};
@@ -119,6 +199,18 @@ HRESULT CAddinManager::LoadAddins(IMainApplication*)
                 LoadAddin(base + static_cast<int32_t>(i), batch[i]);
         } while (next == S_OK);
         releaseAll();
+        for (const QString& held : newlyHeldBack) {
+            CLSID clsid = GUID_NULL;
+            GuidFromString(held, clsid);
+            const QString text = HeldBackText(clsid);
+            qWarning("%s", qPrintable(text));
+            // Said once the start is over and the window is up: a box now would hold the start.
+            const auto tell = [text] { AfxMessageBox(text, MB_OK | MB_ICONWARNING); };
+            if (QCoreApplication::instance())
+                QTimer::singleShot(0, QCoreApplication::instance(), tell);
+            else
+                tell();
+        }
         return S_OK;
     } catch (...) {
         releaseAll();
@@ -127,8 +219,77 @@ HRESULT CAddinManager::LoadAddins(IMainApplication*)
     }
 }
 
+QStringList CAddinManager::ReadHeldBackAddins()
+{
+    CAppProfile& profile = AfxGetAppProfile();
+    m_HeldBack = profile.GetProfileString(SettingsSection(), HeldBackEntry(), QString())
+                     .split(u';', Qt::SkipEmptyParts);
+    const QStringList marker = QString::fromLatin1(ReadLoadingMark()).split(u' ', Qt::SkipEmptyParts);
+    if (marker.isEmpty() || IsOtherRunningStart(marker.value(1).toLongLong()))
+        return {};
+    // The last start ended while this add-in was being created or initialised.
+    ::unlink(QFile::encodeName(LoadingMarkFile()).constData());
+    CLSID clsid = GUID_NULL;
+    if (!GuidFromString(marker[0], clsid))
+        return {};
+    const QString held = GuidToString(clsid);
+    if (!m_HeldBack.contains(held, Qt::CaseInsensitive)) {
+        m_HeldBack.append(held);
+        profile.WriteProfileString(SettingsSection(), HeldBackEntry(), m_HeldBack.join(u';'));
+    }
+    return {held};
+}
+
+QString CAddinManager::LoadingMarkFile()
+{
+    return QFileInfo(RegistryHiveFile(HKEY_CURRENT_USER)).absolutePath() + QStringLiteral("/addin-loading");
+}
+
+bool CAddinManager::IsHeldBack(int32_t sessionId) const
+{
+    return IsValidSession(sessionId) &&
+           m_HeldBack.contains(GuidToString(m_arrAddins[size_t(sessionId)].m_clsid), Qt::CaseInsensitive);
+}
+
+QString CAddinManager::RegisteredAddinName(REFCLSID clsid)
+{
+    CRegKey key;
+    QString description;
+    if (key.Open(HKEY_CLASSES_ROOT, QStringLiteral("CLSID\\") + GuidToString(clsid), KEY_READ) != ERROR_SUCCESS ||
+        key.QueryStringValue(QString(), description) != ERROR_SUCCESS || description.isEmpty())
+        return GuidToString(clsid);
+    return description;
+}
+
+QString CAddinManager::HeldBackText(REFCLSID clsid)
+{
+    const QString classId = GuidToString(clsid);
+    const QString registered = RegisteredAddinName(clsid);
+    QStringList details;
+    if (registered != classId)
+        details << classId;
+    if (const QString library = ComInprocServerPath(clsid); !library.isEmpty())
+        details << library;
+    QString name = registered != classId ? QStringLiteral("\"%1\"").arg(registered) : classId;
+    if (!details.isEmpty())
+        name += QStringLiteral(" (%1)").arg(details.join(QStringLiteral(", ")));
+    return QStringLiteral("The add-in %1 ended the program while it was being loaded at the last start. It is not "
+                          "loaded now; switch it back on in \"Addin Settings\" (Ctrl+T) once it is mended.")
+        .arg(name);
+}
+
 void CAddinManager::LoadAddin(int32_t sessionId, REFCLSID clsid)
 {
+    if (m_HeldBack.contains(GuidToString(clsid), Qt::CaseInsensitive)) {
+        CAddinInfo held;
+        held.m_clsid = clsid;
+        held.m_bLoaded = 0;
+        m_arrAddins[size_t(sessionId)] = std::move(held);
+        return;
+    }
+    // Named in the settings until the add-in is created and initialised: should it end
+    // the program meanwhile, the next start knows which one it was.
+    std::optional<CLoadingMarker> marker(std::in_place, clsid);
     IAddin* addin = nullptr;
     if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAddin, reinterpret_cast<void**>(&addin))) ||
         !addin) {
@@ -151,6 +312,7 @@ void CAddinManager::LoadAddin(int32_t sessionId, REFCLSID clsid)
         firstTime.boolVal = VARIANT_TRUE;
         addin->Initialize(sessionId, m_pMainApplication, firstTime);
     } catch (...) {
+        marker.reset();
         // An add-in that throws out of its initialisation is left out; the
         // ones after it still load. It is switched off before the message is
         // shown: the box runs the event loop, whose events must not reach it.
@@ -224,6 +386,19 @@ BOOL CAddinManager::SaveAddinSettings()
         CAppProfile& profile = AfxGetAppProfile();
         CRegistryBatch batch;
         profile.WriteProfileInt(SettingsSection(), QStringLiteral("LoadAllAdins"), m_bLoadAllAdins);
+        // A held-back add-in the user switched on loads again from the next start.
+        const qsizetype held = m_HeldBack.size();
+        for (const CAddinInfo& info : m_arrAddins)
+            if (info.m_bLoaded && !info.m_pAddin)
+                m_HeldBack.removeIf([&](const QString& c) {
+                    return c.compare(GuidToString(info.m_clsid), Qt::CaseInsensitive) == 0;
+                });
+        if (m_HeldBack.size() != held) {
+            if (m_HeldBack.isEmpty())
+                profile.DeleteProfileEntry(SettingsSection(), HeldBackEntry());
+            else
+                profile.WriteProfileString(SettingsSection(), HeldBackEntry(), m_HeldBack.join(u';'));
+        }
         for (const CAddinInfo& info : m_arrAddins)
             profile.WriteProfileInt(SettingsSection() + AddinSettingsName(info), QStringLiteral("LoadAddin"),
                                     info.m_bLoaded);

@@ -108,6 +108,19 @@ public:
     void FireOnDeleteSnapshot(const QString& path, const QString& group, const QString& snapshot);
     void FireOnDeleteAllSnapshot(const QString& path);
 
+    // The add-ins kept from loading because one ended the program while it was
+    // loading (by class id): such an add-in stays unloaded at every start until
+    // the user switches it back on in "Addin Settings" (SaveAddinSettings then
+    // lets it load at the next start).
+    bool IsHeldBack(int32_t sessionId) const;
+    // The file that names the add-in being created and initialised while that
+    // goes on ("{class id} process id"), beside the user's settings.
+    static QString LoadingMarkFile();
+    // The description the add-in's registration gives, or its class id.
+    static QString RegisteredAddinName(REFCLSID clsid);
+    // What the user is told about an add-in held back at this start, naming it.
+    static QString HeldBackText(REFCLSID clsid);
+
     // Fields, in the record's order.
     int32_t m_bLoadAllAdins = 1;
     QString m_strComponentCategory;
@@ -118,6 +131,11 @@ public:
 private:
     // One add-in of the category: created, recorded, initialised.
     void LoadAddin(int32_t sessionId, REFCLSID clsid);
+    // Reads the held-back add-ins; one named by a loading marker that a
+    // start which ended abnormally left behind joins them and is returned.
+    QStringList ReadHeldBackAddins();
+
+    QStringList m_HeldBack;
 
     QString m_strSettingsKey = QStringLiteral("Software\\Halvory\\Tarvelin\\Settings");
     bool m_bComInitialized = false;

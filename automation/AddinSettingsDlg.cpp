@@ -52,6 +52,11 @@ QString NotFound(const QString& clsid)
 
 } // namespace
 
+QString CAddinSettingsDlg::HeldBackLineText(REFCLSID clsid)
+{
+    return CAddinManager::RegisteredAddinName(clsid) + QStringLiteral(" (not loaded: it ended the program while loading)");
+}
+
 CAddinSettingsDlg::CAddinSettingsDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AddinSettingsDlg"));
@@ -119,7 +124,10 @@ void CAddinSettingsDlg::OnInitDialog()
     m_checkListAddins->clear();
     for (int32_t i = 0; i < theAddinManager.GetAddinCount(); ++i) {
         const CAddinInfo info = theAddinManager.GetAddinInfo(i);
-        auto* line = new QListWidgetItem(info.m_strName, m_checkListAddins);
+        // An add-in held back since it ended the program while loading has no name of its
+        // own yet: its line says which one it is and why it is off.
+        const QString text = theAddinManager.IsHeldBack(i) ? HeldBackLineText(info.m_clsid) : info.m_strName;
+        auto* line = new QListWidgetItem(text, m_checkListAddins);
         // A line without a name still switches its own add-in.
         line->setData(Qt::UserRole, AddinSettingsName(info));
         line->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -140,8 +148,8 @@ void CAddinSettingsDlg::OnOK()
     m_nLoadBuiltinExperiments = m_pBuiltin->isChecked() ? 1 : 0;
     for (int i = 0; i < m_checkListAddins->count(); ++i) {
         const QListWidgetItem* line = m_checkListAddins->item(i);
-        const QString name = line->text().isEmpty() ? line->data(Qt::UserRole).toString() : line->text();
-        theAddinManager.SetAddinLoadState(name, line->checkState() == Qt::Checked ? 1 : 0);
+        theAddinManager.SetAddinLoadState(line->data(Qt::UserRole).toString(),
+                                          line->checkState() == Qt::Checked ? 1 : 0);
     }
     AfxGetAppProfile().WriteProfileInt(QStringLiteral("DefaultSettings"), QStringLiteral("LoadBuiltinExperiments"),
                                        m_nLoadBuiltinExperiments);

@@ -5,6 +5,8 @@
 // line shows the file that serves the add-in; "Addin Information" asks the
 // add-in for its own information box.
 
+#include "platform/com/ComBase.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -27,6 +29,9 @@ public:
     QCheckBox* BuiltinCheck() const { return m_pBuiltin; }
     QPlainTextEdit* FileEdit() const { return m_pFile; }
     QPushButton* InformationButton() const { return m_pInformation; }
+
+    // The line of an add-in held back because it ended the program while loading.
+    static QString HeldBackLineText(REFCLSID clsid);
 
     // The file that serves add-in i, as shown under the list.
     static QString AddinFileText(int32_t sessionId);

@@ -3,10 +3,13 @@
 #include "platform/com/CatInformation.h"
 #include "platform/registry/RegKey.h"
 
+#include <QFile>
 #include <QHash>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include <mutex>
@@ -78,7 +81,22 @@ HRESULT LoadInprocServer(const QString& path, DllGetClassObjectFunc* entry)
         *entry = it.value();
         return S_OK;
     }
-    void* handle = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    // Only a regular file is handed to the loader: it opens the file blocking, so a FIFO
+    // would hold the caller until a writer comes, and a device or directory is no library.
+    // (A name without a folder is looked for by the loader in the library folders.)
+    const QByteArray native = QFile::encodeName(path);
+    if (native.contains('/')) {
+        struct stat st {};
+        if (::stat(native.constData(), &st) != 0) {
+            qWarning("In-process server %s can't be loaded: %s", qPrintable(path), std::strerror(errno));
+            return CO_E_DLLNOTFOUND;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            qWarning("In-process server %s can't be loaded: not a regular file", qPrintable(path));
+            return CO_E_DLLNOTFOUND;
+        }
+    }
+    void* handle = dlopen(native.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         qWarning("In-process server %s can't be loaded: %s", qPrintable(path), dlerror());
         return CO_E_DLLNOTFOUND;

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
 bool IsCppKeyword(const QString& word)
 {
-    static const std::array<const char*, 97> keywords = {
+    static const std::array<const char*, 92> keywords = {
         "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
         "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
         "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
@@ -23,9 +25,39 @@ bool IsCppKeyword(const QString& word)
         "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
         "requires", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct",
         "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
-        "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq", "final",
-        "override", "import", "module", "main"};
+        "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
     return std::any_of(keywords.begin(), keywords.end(), [&](const char* k) { return word == QLatin1String(k); });
+}
+
+// The namespace of the add-in's class: its name as an identifier, with a suffix that keeps it
+// clear of the global names of the SDK, Qt and the standard library.
+QString AddinNamespace(const QString& name)
+{
+    QString id = name;
+    id.replace(u'-', u'_');
+    return id + QStringLiteral("_addin");
+}
+
+// The object-like macros an add-in's source sees (made at build time from the SDK's header):
+// such a class name would be replaced before the compiler reads it.
+bool IsSdkMacro(const QString& word)
+{
+    static const char* const macros[] = {
+#include "SdkMacroNames.inc"
+    };
+    const QByteArray latin = word.toLatin1();
+    return std::binary_search(std::begin(macros), std::end(macros), latin.constData(),
+                              [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+}
+
+// Names of members the add-in's class declares or uses unqualified (its base class's and those
+// the COM templates reach through it): a class of that name would hide them.
+bool IsBaseMemberName(const QString& word)
+{
+    static const std::array<const char*, 12> members = {
+        "AddCommand",      "CreateHostObject", "FinalConstruct", "FinalRelease",  "InternalAddRef", "InternalRelease",
+        "OnInitialize",    "kComAggregatable", "m_dwRef",        "m_lSessionID", "m_pApp",         "m_pOuterUnknown"};
+    return std::any_of(members.begin(), members.end(), [&](const char* m) { return word == QLatin1String(m); });
 }
 
 QString CMakeListsText(const CAddinProject& p)
@@ -45,6 +77,8 @@ QString CMakeListsText(const CAddinProject& p)
 
 QString SourceText(const CAddinProject& p)
 {
+    // The class is written with every name it uses taken from the global namespace, and the
+    // helpers stand apart from it: whatever the class is called, it hides nothing they need.
     return QStringLiteral(
                "// %1: a Tarvelin add-in. Its ribbon tab \"%1\" holds one button, \"Say Hello\",\n"
                "// which writes a greeting to the Results list of the Operation Output Window.\n"
@@ -52,46 +86,60 @@ QString SourceText(const CAddinProject& p)
                "\n"
                "#include \"automation/sdk/TarvelinAddin.h\"\n"
                "\n"
-               "namespace {\n"
+               "// What the add-in's class uses, kept apart from it.\n"
+               "namespace %3 {\n"
                "\n"
                "// The add-in's name (the settings dialog lists it by this label) and its ribbon controls.\n"
-               "const QString kCustomUI = QStringLiteral(R\"(<customUI label=\"%1\">\n"
+               "inline QString CustomUI()\n"
+               "{\n"
+               "    return QStringLiteral(R\"(<customUI label=\"%1\">\n"
                "  <tab label=\"%1\">\n"
                "    <group label=\"Hello\">\n"
                "      <button id=\"%1.hello\" label=\"Say Hello\" onAction=\"OnSayHello\"/>\n"
                "    </group>\n"
                "  </tab>\n"
                "</customUI>)\");\n"
+               "}\n"
                "\n"
-               "class %2 : public CTarvelinAddin {\n"
+               "// The method the button runs (its onAction).\n"
+               "inline QString SayHelloMethod()\n"
+               "{\n"
+               "    return QStringLiteral(\"OnSayHello\");\n"
+               "}\n"
+               "\n"
+               "// Writes the greeting to the Results list and releases the main window object.\n"
+               "inline HRESULT SayHello(IMainWindow* window)\n"
+               "{\n"
+               "    if (!window)\n"
+               "        return E_FAIL;\n"
+               "    const HRESULT hr = window->AddResultStatus(CComBSTR(QStringLiteral(\"Hello from %1!\")), 0);\n"
+               "    window->Release();\n"
+               "    return hr;\n"
+               "}\n"
+               "\n"
+               "} // namespace %3\n"
+               "\n"
+               "namespace %4 {\n"
+               "\n"
+               "class %2 : public ::CTarvelinAddin {\n"
                "public:\n"
-               "    HRESULT OnInitialize() override\n"
+               "    ::HRESULT OnInitialize() override\n"
                "    {\n"
                "        if (m_pApp) {\n"
-               "            CComBSTR ui(kCustomUI);\n"
-               "            CComBSTR reserved(QString{});\n"
+               "            ::CComBSTR ui(::%3::CustomUI());\n"
+               "            ::CComBSTR reserved(::QString{});\n"
                "            m_pApp->SetAddInInfo(m_lSessionID, 0, ui, 0, reserved);\n"
                "        }\n"
-               "        AddCommand(QStringLiteral(\"OnSayHello\"), [] { return SayHello(); });\n"
-               "        return S_OK;\n"
-               "    }\n"
-               "\n"
-               "private:\n"
-               "    static HRESULT SayHello()\n"
-               "    {\n"
-               "        IMainWindow* window = CreateHostObject<IMainWindow>(CLSID_MainWindow);\n"
-               "        if (!window)\n"
-               "            return E_FAIL;\n"
-               "        const HRESULT hr = window->AddResultStatus(CComBSTR(QStringLiteral(\"Hello from %1!\")), 0);\n"
-               "        window->Release();\n"
-               "        return hr;\n"
+               "        AddCommand(::%3::SayHelloMethod(),\n"
+               "                   [] { return ::%3::SayHello(CreateHostObject<::IMainWindow>(::CLSID_MainWindow)); });\n"
+               "        return ::S_OK;\n"
                "    }\n"
                "};\n"
                "\n"
-               "} // namespace\n"
+               "} // namespace %4\n"
                "\n"
-               "TARVELIN_ADDIN(%2, \"%1\")\n")
-        .arg(p.Name, p.ClassName);
+               "TARVELIN_ADDIN(%4::%2, \"%1\")\n")
+        .arg(p.Name, p.ClassName, AddinNamespace(p.Name) + QStringLiteral("_support"), AddinNamespace(p.Name));
 }
 
 QString ReadmeText(const CAddinProject& p)
@@ -99,10 +147,12 @@ QString ReadmeText(const CAddinProject& p)
     return QStringLiteral(
                "# %1\n"
                "\n"
-               "A Tarvelin add-in: a C++ shared library with one class, `%2`, derived from\n"
+               "A Tarvelin add-in: a C++ shared library with one class, `%3::%2`, derived from\n"
                "`CTarvelinAddin` (`%2.cpp`). Tarvelin loads it at start-up; its ribbon tab \"%1\"\n"
                "holds the button \"Say Hello\", which writes \"Hello from %1!\" to the Results\n"
-               "list of the Operation Output Window.\n"
+               "list of the Operation Output Window. The class's helpers stand apart in the\n"
+               "namespace `%3_support`, and the class reaches every other name through `::`,\n"
+               "so nothing it needs is hidden by its own name.\n"
                "\n"
                "## Build\n"
                "\n"
@@ -119,8 +169,8 @@ QString ReadmeText(const CAddinProject& p)
                "    /path/to/tarvelin/build/bin/tarvelin-regaddin build/%1.so\n"
                "\n"
                "registers it for the current user; the next start of Tarvelin loads it and shows\n"
-               "the tab. Ctrl+T in Tarvelin switches add-ins off and on for the next start. To\n"
-               "remove it:\n"
+               "the tab. Ctrl+T in Tarvelin opens \"Addin Settings\", where add-ins are switched\n"
+               "off and on for the next start. To remove it:\n"
                "\n"
                "    /path/to/tarvelin/build/bin/tarvelin-regaddin -u build/%1.so\n"
                "\n"
@@ -132,7 +182,7 @@ QString ReadmeText(const CAddinProject& p)
                "`CMakeLists.txt` fixes the add-in's class id (`CLSID`); keep it when you hand the\n"
                "add-in to others. Tarvelin's `docs/addins.md` describes the events the class can\n"
                "override, the ribbon's customUI description and the objects the add-in can create.\n")
-        .arg(p.Name, p.ClassName);
+        .arg(p.Name, p.ClassName, AddinNamespace(p.Name));
 }
 
 } // namespace
@@ -145,6 +195,12 @@ QString CheckAddinName(const QString& name)
     if (!valid.match(name).hasMatch())
         return QStringLiteral("The add-in's name names its library file: use a letter followed by letters, digits, "
                               "'_' or '-' (64 at most), without blanks or slashes.");
+    // It is also the CMake target of the project, and these targets CMake makes itself.
+    static const std::array<const char*, 10> cmakeTargets = {"all",     "clean",          "help",      "install",
+                                                             "test",    "package",        "package_source",
+                                                             "depend",  "edit_cache",     "rebuild_cache"};
+    if (std::any_of(cmakeTargets.begin(), cmakeTargets.end(), [&](const char* t) { return name == QLatin1String(t); }))
+        return QStringLiteral("\"%1\" is a target CMake makes itself; choose another add-in name.").arg(name);
     return {};
 }
 
@@ -161,8 +217,12 @@ QString CheckClassName(const QString& className)
     if (className.contains(QStringLiteral("__")) || (className.size() > 1 && className[0] == u'_' && className[1].isUpper()))
         return QStringLiteral("Names with \"__\" or beginning with '_' and a capital are reserved in C++; choose "
                               "another class name.");
-    if (className == QStringLiteral("CTarvelinAddin"))
-        return QStringLiteral("CTarvelinAddin is the base class; choose another class name.");
+    if (IsSdkMacro(className))
+        return QStringLiteral("\"%1\" is a macro of the add-in SDK's headers; choose another class name.")
+            .arg(className);
+    if (IsBaseMemberName(className))
+        return QStringLiteral("\"%1\" names a member of the add-in's base class; choose another class name.")
+            .arg(className);
     return {};
 }
 
@@ -199,6 +259,19 @@ QString AddinProjectFileText(const CAddinProject& project, const QString& file)
     return {};
 }
 
+QString ProjectFolder(const QString& typed)
+{
+    const QString entry = typed.trimmed();
+    if (entry.isEmpty())
+        return {};
+    const QDir home = QDir::home();
+    if (entry == QStringLiteral("~"))
+        return QDir::cleanPath(home.absolutePath());
+    if (entry.startsWith(QStringLiteral("~/")))
+        return QDir::cleanPath(home.absoluteFilePath(entry.mid(2)));
+    return QDir::cleanPath(home.absoluteFilePath(entry));
+}
+
 bool FolderHoldsFiles(const QString& folder)
 {
     const QFileInfo info(folder);
@@ -220,9 +293,9 @@ bool WriteAddinProject(const CAddinProject& project, bool replaceFiles, QString*
         return fail(problem);
     if (QString problem = CheckClassName(project.ClassName); !problem.isEmpty())
         return fail(problem);
-    if (project.Folder.trimmed().isEmpty())
+    const QString folder = ProjectFolder(project.Folder);
+    if (folder.isEmpty())
         return fail(QStringLiteral("Choose the folder for the project."));
-    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(project.Folder));
     const QFileInfo info(folder);
     if ((info.exists() || info.isSymLink()) && !info.isDir())
         return fail(QStringLiteral("%1 is not a folder.").arg(folder));

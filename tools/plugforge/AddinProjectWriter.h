@@ -12,7 +12,7 @@
 struct CAddinProject {
     QString Name;      // the add-in's name: its library, CMake target, tab and customUI label
     QString ClassName; // its C++ class
-    QString Folder;    // where the project goes
+    QString Folder;    // where the project goes, as typed (see ProjectFolder)
 };
 
 // Empty when the name can be used, else what is wrong with it. A name is a
@@ -28,6 +28,12 @@ QString SuggestedClassName(const QString& name);
 QStringList AddinProjectFiles(const CAddinProject& project);
 // The text of one of them.
 QString AddinProjectFileText(const CAddinProject& project, const QString& file);
+
+// The folder the project goes to for what the user typed: "~" and "~/..." are
+// the home folder and below it, a relative folder is taken within the home
+// folder (never the wizard's working folder), an absolute one as it stands.
+// Empty for an empty or blank entry.
+QString ProjectFolder(const QString& typed);
 
 // Whether the folder exists with something in it (a project is written there
 // only when the user agrees).

@@ -36,7 +36,13 @@ CPlugforgeDialog::CPlugforgeDialog(QWidget* parent) : QDialog(parent)
     auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
     folderRow->addWidget(m_pFolder, 1);
     folderRow->addWidget(browse);
-    form->addRow(QStringLiteral("&Folder:"), folderRow);
+    // A row whose field is a layout gets no buddy of its own: the label is given its field.
+    m_pFolderLabel = new QLabel(QStringLiteral("&Folder:"), this);
+    m_pFolderLabel->setBuddy(m_pFolder);
+    form->addRow(m_pFolderLabel, folderRow);
+    m_pWhere = new QLabel(this);
+    m_pWhere->setWordWrap(true);
+    form->addRow(QString(), m_pWhere);
     m_pLanguage = new QComboBox(this);
     m_pLanguage->addItem(QStringLiteral("C++"));
     m_pLanguage->setEnabled(false); // the one language an add-in is written in here
@@ -93,6 +99,11 @@ QString CPlugforgeDialog::WrittenText(const QString& folder)
         .arg(folder);
 }
 
+QString CPlugforgeDialog::WhereText(const QString& folder)
+{
+    return QStringLiteral("The files go to %1").arg(folder);
+}
+
 void CPlugforgeDialog::OnNameEdited(const QString& name)
 {
     if (!m_bClassEdited)
@@ -104,21 +115,31 @@ void CPlugforgeDialog::OnNameEdited(const QString& name)
 
 void CPlugforgeDialog::Recheck()
 {
-    QString problem = CheckAddinName(m_pName->text());
+    const QString folder = ProjectFolder(m_pFolder->text());
+    m_pWhere->setText(folder.isEmpty() ? QString() : WhereText(folder));
+    QStringList missing;
+    if (m_pName->text().isEmpty())
+        missing << QStringLiteral("the add-in's name");
+    if (m_pClass->text().isEmpty())
+        missing << QStringLiteral("the class name");
+    if (folder.isEmpty())
+        missing << QStringLiteral("the folder");
+    QString problem;
+    if (!missing.isEmpty())
+        problem = QStringLiteral("Still missing: %1.").arg(missing.join(QStringLiteral(", ")));
+    if (problem.isEmpty())
+        problem = CheckAddinName(m_pName->text());
     if (problem.isEmpty())
         problem = CheckClassName(m_pClass->text());
-    if (problem.isEmpty() && m_pFolder->text().trimmed().isEmpty())
-        problem = QStringLiteral("Choose the folder for the project.");
-    // Nothing is wrong before anything was typed.
-    m_pProblem->setText(m_pName->text().isEmpty() && m_pClass->text().isEmpty() ? QString() : problem);
+    m_pProblem->setText(problem);
     m_pCreate->setEnabled(problem.isEmpty());
 }
 
 void CPlugforgeDialog::OnBrowse()
 {
+    const QString typed = ProjectFolder(m_pFolder->text());
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder of the Add-in Project"),
-                                                             m_pFolder->text().isEmpty() ? QDir::homePath()
-                                                                                         : m_pFolder->text());
+                                                             typed.isEmpty() ? QDir::homePath() : typed);
     if (folder.isEmpty())
         return;
     m_pFolder->setText(folder);
@@ -128,8 +149,8 @@ void CPlugforgeDialog::OnBrowse()
 
 void CPlugforgeDialog::OnCreate()
 {
-    const CAddinProject project{m_pName->text(), m_pClass->text(), m_pFolder->text().trimmed()};
-    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(project.Folder));
+    const CAddinProject project{m_pName->text(), m_pClass->text(), m_pFolder->text()};
+    const QString folder = ProjectFolder(project.Folder);
     bool replace = false;
     if (FolderHoldsFiles(folder)) {
         if (!m_Ask(FolderNotEmptyQuestion(folder)))

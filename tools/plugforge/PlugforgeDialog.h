@@ -1,7 +1,8 @@
 #pragma once
 // The wizard's one window: it asks for the add-in's name, its class name and
 // the project's folder, says that an add-in is a C++ shared library on this
-// system, and writes the project (AddinProjectWriter) when Create is pressed.
+// system, shows the folder the files go to and what is still missing, and
+// writes the project (AddinProjectWriter) when Create is pressed.
 // A folder that already holds files is used only when the user agrees.
 
 #include <QDialog>
@@ -24,6 +25,8 @@ public:
     QComboBox* LanguageBox() const { return m_pLanguage; }
     QPushButton* CreateButton() const { return m_pCreate; }
     QLabel* ProblemLabel() const { return m_pProblem; }
+    QLabel* FolderLabel() const { return m_pFolderLabel; }
+    QLabel* WhereLabel() const { return m_pWhere; }
 
     // How the user is asked a yes/no question and told a result (message
     // boxes unless replaced).
@@ -34,6 +37,7 @@ public:
     static QString LanguageNote();
     static QString FolderNotEmptyQuestion(const QString& folder);
     static QString WrittenText(const QString& folder);
+    static QString WhereText(const QString& folder);
 
 private:
     void OnNameEdited(const QString& name);
@@ -46,6 +50,8 @@ private:
     QLineEdit* m_pFolder = nullptr;
     QComboBox* m_pLanguage = nullptr;
     QLabel* m_pProblem = nullptr;
+    QLabel* m_pFolderLabel = nullptr;
+    QLabel* m_pWhere = nullptr;
     QPushButton* m_pCreate = nullptr;
     bool m_bClassEdited = false;
     bool m_bFolderEdited = false;

@@ -14,7 +14,8 @@ namespace tvtest {
 
 // Class ids of the test add-in library: number n (session order follows it),
 // behaviour b (0 recording, 1 failing Initialize, 2 throwing Initialize,
-// 3 IAddin only, 4 refused class, 5 throwing events, 6 failing events).
+// 3 IAddin only, 4 refused class, 5 throwing events, 6 failing events, 7 ending the
+// process in Initialize, 8 crashing while it is made).
 inline CLSID TestAddinClass(int n, int behaviour = 0)
 {
     CLSID clsid{};

@@ -1,11 +1,14 @@
 // The add-in settings dialog over three add-ins, the second of which failed
-// to load.
+// to load; and an add-in held back since it ended a start, switched on again there.
 #include "tests/shell/addins/AddinAppFixture.h"
 
 #include "platform/registry/AppProfile.h"
 #include "automation/AddinSettingsDlg.h"
+#include "tests/support/FileBytes.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -120,6 +123,64 @@ TEST_F(AddinSettingsDlgTest, CancelChangesNothing)
     EXPECT_EQ(AfxGetAppProfile().GetProfileInt(QStringLiteral("DefaultSettings"),
                                                 QStringLiteral("LoadBuiltinExperiments"), -1),
               -1);
+}
+
+using HeldBackAddinTest = AddinAppFixture;
+
+// A start that ended while the second add-in was loading left its mark.
+TEST_F(HeldBackAddinTest, AnAddinThatEndedALoadIsHeldBackNamedOnceAndSwitchedOnInTheDialog)
+{
+    tvtest::EmptyAppProfile();
+    tvtest::ClearAddinClasses();
+    const CLSID sound = tvtest::TestAddinClass(1), ended = tvtest::TestAddinClass(2);
+    for (const CLSID& clsid : {sound, ended})
+        tvtest::RegisterAddinClass(clsid, TV_TEST_ADDIN_PATH);
+    // No process has that number (the kernel's largest is far below it).
+    QDir().mkpath(QFileInfo(CAddinManager::LoadingMarkFile()).absolutePath());
+    tvtest::WriteFileBytes(CAddinManager::LoadingMarkFile(), (GuidToString(ended) + QStringLiteral(" 999999999")).toLatin1());
+    const auto start = [&] {
+        tvtest::MessageBoxes().Clear();
+        ASSERT_NO_FATAL_FAILURE(StartApp({QStringLiteral("-dde")}));
+        ASSERT_EQ(theAddinManager.GetAddinCount(), 2);
+        EXPECT_NE(theAddinManager.m_arrAddins[0].m_pAddin, nullptr);
+        EXPECT_FALSE(theAddinManager.IsHeldBack(0));
+    };
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(theAddinManager.m_arrAddins[1].m_pAddin, nullptr);
+    EXPECT_TRUE(theAddinManager.IsHeldBack(1));
+    // Said once the start is over.
+    ASSERT_TRUE(QTest::qWaitFor([] { return tvtest::MessageBoxes().Count() > 0; }, 10000));
+    EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{CAddinManager::HeldBackText(ended)});
+    EXPECT_TRUE(CAddinManager::HeldBackText(ended).contains(GuidToString(ended)));
+    EXPECT_FALSE(QFileInfo::exists(CAddinManager::LoadingMarkFile()));
+    StopApp();
+
+    // Once told is enough: the next start holds it back silently.
+    ASSERT_NO_FATAL_FAILURE(start());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(theAddinManager.IsHeldBack(1));
+    EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty()) << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
+
+    {
+        CAddinSettingsDlg dialog(m_Frame);
+        dialog.OnInitDialog();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_EQ(dialog.AddinList()->count(), 2);
+        QListWidgetItem* line = dialog.AddinList()->item(1);
+        EXPECT_EQ(line->text(), CAddinSettingsDlg::HeldBackLineText(ended));
+        EXPECT_EQ(line->checkState(), Qt::Unchecked);
+        line->setCheckState(Qt::Checked);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("button1")), Qt::LeftButton);
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        // What the frame's opener does after OK.
+        theAddinManager.SaveAddinSettings();
+    }
+    StopApp();
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_FALSE(theAddinManager.IsHeldBack(1));
+    EXPECT_NE(theAddinManager.m_arrAddins[1].m_pAddin, nullptr);
 }
 
 } // namespace

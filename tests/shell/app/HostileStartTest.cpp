@@ -1,7 +1,10 @@
 // The program itself started over hostile settings, in a child process on the test's display
-// and bus: a kept window layout that can't be applied whole, and a settings file that is not
-// a file. Each start must answer a bus client soon and show the window as a clean start shows
-// it (the default layout, whole); a settings file that is no file stays as it was.
+// and bus: a kept window layout that can't be applied whole, a settings file that is not
+// a file, and add-ins that can't be loaded or end the program while they load. Each start must
+// answer a bus client soon and show the window as a clean start shows it (the default layout,
+// whole); a settings file that is no file stays as it was; an add-in that ended a start is left
+// out of the next ones, and the user is told once.
+#include "automation/AddinManager.h"
 #include "platform/dbus/BusNames.h"
 #include "platform/docking/DockingManager.h"
 #include "platform/registry/AppProfile.h"
@@ -9,6 +12,7 @@
 #include "platform/registry/RegistryStore.h"
 #include "platform/ribbon/CommandIds.h"
 #include "shell/MainFrame.h"
+#include "tests/automation/addinmanager/AddinTestRegistry.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -74,7 +78,9 @@ protected:
         m_Home = tvtest::NewTempDir(QStringLiteral("home"));
         for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
             QDir().mkpath(m_Home + u'/' + QString::fromLatin1(var));
+        // The profile and the classes hive of this process are the child's.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_Home + QStringLiteral("/XDG_CONFIG_HOME")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_Home + QStringLiteral("/XDG_DATA_HOME")));
         RegistryResetCache();
         return m_Home;
     }
@@ -90,7 +96,15 @@ protected:
             env.insert(QString::fromLatin1(var), m_Home + u'/' + QString::fromLatin1(var));
         m_Program.setProcessEnvironment(env);
         m_Program.setWorkingDirectory(m_Home);
-        m_Program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // What the child writes to stderr is kept for the test and passed on.
+        m_Program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_Errors.clear();
+        QObject::disconnect(&m_Program, &QProcess::readyReadStandardError, nullptr, nullptr);
+        QObject::connect(&m_Program, &QProcess::readyReadStandardError, [this] {
+            const QByteArray bytes = m_Program.readAllStandardError();
+            m_Errors += QString::fromLocal8Bit(bytes);
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        });
         QElapsedTimer clock;
         clock.start();
         m_Program.start(QStringLiteral(TV_PROGRAM), QStringList());
@@ -118,6 +132,11 @@ protected:
             last = now;
         }
         return last;
+    }
+    // Waits until the child has ended by itself.
+    bool Ended()
+    {
+        return QTest::qWaitFor([this] { return m_Program.state() == QProcess::NotRunning; }, 120000);
     }
     void End()
     {
@@ -154,7 +173,19 @@ protected:
     QDBusConnection m_Watch{QString()};
     QProcess m_Program;
     QString m_Home;
+    QString m_Errors; // the child's stderr since its start
 };
+
+QString AddinSettings(const QString& entry)
+{
+    return AfxGetAppProfile().GetProfileString(QStringLiteral("Settings\\Addin Manager\\"), entry, QString());
+}
+
+QString LoadingMark()
+{
+    QFile file(CAddinManager::LoadingMarkFile());
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
 
 QByteArray WithInt(QByteArray state, qsizetype at, qint32 value)
 {
@@ -259,5 +290,64 @@ TEST_F(HostileStartTest, ASettingsFileThatIsNoFileGivesTheDefaultsAndStaysAsItWa
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_size, before.st_size);
+    }
+}
+
+TEST_F(HostileStartTest, AnAddinLibraryThatIsAFifoIsNotOpenedAndTheStartGoesOn)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    NewHome();
+    const QString fifo = m_Home + QStringLiteral("/fifo_addin.so");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    tvtest::RegisterAddinClass(tvtest::TestAddinClass(1), fifo);
+    tvtest::RegisterAddinClass(tvtest::TestAddinClass(2), QStringLiteral(TV_TEST_ADDIN_PATH));
+    const std::optional<qint64> ms = Start();
+    ASSERT_TRUE(ms.has_value()) << "the start did not answer within a minute";
+    std::printf("[ figures ] add-in library a FIFO: answered after %lld ms\n", static_cast<long long>(*ms));
+    EXPECT_TRUE(m_Errors.contains(fifo + QStringLiteral(" can't be loaded: not a regular file"))) << m_Errors.toStdString();
+    End();
+}
+
+TEST_F(HostileStartTest, AnAddinThatEndsTheProgramWhileLoadingIsLeftOutOfTheNextStartsAndNamedOnce)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    const struct {
+        const char* name;
+        int behaviour;
+    } cases[] = {{"abort in OnInitialize", 7}, {"bad write in the constructor", 8}};
+    const CLSID sound = tvtest::TestAddinClass(1), after = tvtest::TestAddinClass(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewHome();
+        const CLSID broken = tvtest::TestAddinClass(2, c.behaviour);
+        for (const CLSID& clsid : {sound, broken, after})
+            tvtest::RegisterAddinClass(clsid, QStringLiteral(TV_TEST_ADDIN_PATH));
+        const QString told = CAddinManager::HeldBackText(broken);
+        ASSERT_TRUE(told.contains(QStringLiteral(TV_TEST_ADDIN_PATH)));
+
+        // The add-in ends the first start.
+        EXPECT_FALSE(Start().has_value());
+        ASSERT_TRUE(Ended());
+        EXPECT_EQ(m_Program.exitStatus(), QProcess::CrashExit);
+        EXPECT_TRUE(LoadingMark().startsWith(GuidToString(broken) + u' ')) << LoadingMark().toStdString();
+
+        // The next start leaves it out and says so, naming it; the others load.
+        ASSERT_TRUE(Start().has_value()) << "the start after the crash did not answer within a minute";
+        EXPECT_EQ(m_Errors.count(told), 1) << m_Errors.toStdString();
+        EXPECT_EQ(AddinSettings(QStringLiteral("HeldBack")), GuidToString(broken));
+        EXPECT_FALSE(QFileInfo::exists(CAddinManager::LoadingMarkFile())) << "the sound add-ins' marks are cleared";
+        if (!qEnvironmentVariableIsEmpty("TV_KEEP_SCREEN"))
+            Settled().save(qEnvironmentVariable("TV_KEEP_SCREEN") + QStringLiteral(".held.png"));
+        End();
+
+        // Later starts leave it out without a word, and keep the sound ones.
+        ASSERT_TRUE(Start().has_value());
+        Settled();
+        End();
+        EXPECT_FALSE(m_Errors.contains(told)) << m_Errors.toStdString();
+        EXPECT_EQ(AddinSettings(QStringLiteral("HeldBack")), GuidToString(broken));
+        EXPECT_FALSE(QFileInfo::exists(CAddinManager::LoadingMarkFile()));
     }
 }

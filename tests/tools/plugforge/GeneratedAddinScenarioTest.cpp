@@ -10,6 +10,7 @@
 #include "shell/OutputWnd.h"
 #include "tests/support/AppProfileReset.h"
 #include "tests/support/AppWindowTest.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -90,6 +91,54 @@ TEST_F(GeneratedAddinScenario, BuildsAgainstTheBuildFolderLoadsAndSaysHello)
     const QString hi = QStringLiteral("Hello from hello_lab!");
     QTest::qWaitFor([&] { return results->GetCount() > 0 && results->GetText(results->GetCount() - 1) == hi; }, 5000);
     EXPECT_EQ(results->GetText(results->GetCount() - 1), hi);
+}
+
+// Whatever name the wizard accepts, the project builds: names of the SDK, Qt, the standard
+// library and of the generated code itself, for the class and for the add-in. One project folder
+// and one build folder serve the whole table, as an author renaming an add-in would use them.
+TEST(GeneratedAddinNames, EveryProjectWithANameTheWizardAcceptsBuilds)
+{
+    const QString folder = tvtest::NewTempDir(QStringLiteral("names")) + QStringLiteral("/project");
+    const QString build = folder + QStringLiteral("/build");
+    const struct {
+        const char* name;
+        const char* className;
+    } cases[] = {
+        {"hello_lab", "std"},
+        {"hello_lab", "QString"},
+        {"hello_lab", "HRESULT"},
+        {"hello_lab", "CComBSTR"},
+        {"hello_lab", "IMainWindow"},
+        {"hello_lab", "S_OK"},
+        {"hello_lab", "kCustomUI"},
+        {"hello_lab", "SayHello"},
+        {"hello_lab", "CTarvelinAddin"},
+        {"hello_lab", "tvaddin"},
+        // The generated code's own names.
+        {"hello_lab", "hello_lab_addin"},
+        {"hello_lab", "hello_lab_addin_support"},
+        {"hello_lab", "CustomUI"},
+        // The add-in's name becomes a namespace, a CMake project and a target.
+        {"std", "CStd"},
+        {"QString", "QString"},
+        {"my-lab", "CMyLab"},
+    };
+    bool configured = false;
+    for (const auto& c : cases) {
+        const QString name = QString::fromLatin1(c.name), className = QString::fromLatin1(c.className);
+        SCOPED_TRACE(c.name + std::string(" / ") + c.className);
+        ASSERT_EQ(CheckAddinName(name), QString());
+        ASSERT_EQ(CheckClassName(className), QString());
+        QString error;
+        ASSERT_TRUE(WriteAddinProject({name, className, folder}, true, &error)) << error.toStdString();
+        if (!configured) {
+            ASSERT_EQ(RunCMake({"-S", folder, "-B", build, "-DCMAKE_PREFIX_PATH=" TV_BINARY_DIR}), QString());
+            configured = true;
+        }
+        // The changed CMakeLists.txt configures the build folder again by itself.
+        EXPECT_EQ(RunCMake({"--build", build, "-j3"}), QString());
+        EXPECT_TRUE(QFileInfo::exists(build + u'/' + name + QStringLiteral(".so")));
+    }
 }
 
 } // namespace

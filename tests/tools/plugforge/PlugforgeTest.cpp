@@ -39,7 +39,25 @@ TEST(PlugforgeNames, NamesAndClassNames)
         {"lab/x", false, false},
         {"lab.so", false, false},
         {"class", true, false},
-        {"CTarvelinAddin", true, false},
+        {"CTarvelinAddin", true, true},
+        // Names of the SDK, Qt and the standard library are the user's to take: the class
+        // stands in a namespace of its own and its code reaches for them through "::".
+        {"QString", true, true},
+        {"std", true, true},
+        {"HRESULT", true, true},
+        {"main", true, true},
+        {"final", true, true},
+        // Macros of the headers and the members of the base class are not.
+        {"TRUE", true, false},
+        {"STDMETHODCALLTYPE", true, false},
+        {"emit", true, false},
+        {"errno", true, false},
+        {"OnInitialize", true, false},
+        {"m_pApp", true, false},
+        {"AddCommand", true, false},
+        // The add-in's name is its CMake target too.
+        {"all", false, true},
+        {"clean", false, true},
         {"_Lab", false, false},
         {"my__lab", true, false},
         {"l\u00e4b", false, false},
@@ -68,9 +86,10 @@ TEST(PlugforgeWriter, WritesTheProjectAndRefusesAFolderWithFilesUnasked)
         QStringLiteral("\ntarvelin_add_addin\\(hello_lab CLSID \\{[0-9A-F-]{36}\\} CHelloLab\\.cpp\\)\n"))))
         << cmake.toStdString();
     const QString source = Text(project.Folder + QStringLiteral("/CHelloLab.cpp"));
-    for (const char* part : {"class CHelloLab : public CTarvelinAddin", "<customUI label=\"hello_lab\">",
-                             "onAction=\"OnSayHello\"", "AddCommand(QStringLiteral(\"OnSayHello\")",
-                             "TARVELIN_ADDIN(CHelloLab, \"hello_lab\")"})
+    for (const char* part : {"namespace hello_lab_addin {\n\nclass CHelloLab : public ::CTarvelinAddin {",
+                             "<customUI label=\"hello_lab\">", "onAction=\"OnSayHello\"",
+                             "return QStringLiteral(\"OnSayHello\");", "namespace hello_lab_addin_support {",
+                             "TARVELIN_ADDIN(hello_lab_addin::CHelloLab, \"hello_lab\")"})
         EXPECT_TRUE(source.contains(QString::fromUtf8(part))) << part;
     const QString readme = Text(project.Folder + QStringLiteral("/README.md"));
     for (const char* part : {"cmake -S . -B build -DCMAKE_PREFIX_PATH=", "cmake --build build",
@@ -110,6 +129,44 @@ TEST(PlugforgeWriter, WritesTheProjectAndRefusesAFolderWithFilesUnasked)
     EXPECT_EQ(tvtest::ReadFileBytes(outside), QByteArray("outside"));
 }
 
+TEST(PlugforgeWriter, FoldersAreTakenWithinTheHomeFolderNeverTheWorkingFolder)
+{
+    const QString base = tvtest::NewTempDir(QStringLiteral("forgehome"));
+    const QString home = base + QStringLiteral("/home"), work = base + QStringLiteral("/work");
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString oldWork = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(home));
+    QDir::setCurrent(work);
+    const struct {
+        const char* typed;
+        QString folder;
+    } cases[] = {
+        {"~", home},
+        {"~/proj", home + QStringLiteral("/proj")},
+        {" ~/a/../b ", home + QStringLiteral("/b")},
+        {"proj", home + QStringLiteral("/proj")},
+        {"./x/y", home + QStringLiteral("/x/y")},
+        {"~other", home + QStringLiteral("/~other")},
+        {"/abs/proj", QStringLiteral("/abs/proj")},
+        {"", QString()},
+        {"   ", QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProjectFolder(QString::fromUtf8(c.typed)), c.folder) << c.typed;
+
+    QString error;
+    for (const char* typed : {"~/tilde", "plain"}) {
+        const CAddinProject project{QStringLiteral("lab"), QStringLiteral("CLab"), QString::fromUtf8(typed)};
+        EXPECT_TRUE(WriteAddinProject(project, false, &error)) << typed << ": " << error.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(ProjectFolder(project.Folder) + QStringLiteral("/CLab.cpp"))) << typed;
+    }
+    EXPECT_TRUE(QDir(work).isEmpty()) << "nothing lands in the working folder";
+    QDir::setCurrent(oldWork);
+    qputenv("HOME", oldHome);
+}
+
 TEST(PlugforgeDialog, TypedNamesWriteTheProjectAndAFolderWithFilesIsUsedOnlyWhenAgreed)
 {
     const QString base = tvtest::NewTempDir(QStringLiteral("forgedlg"));
@@ -128,7 +185,16 @@ TEST(PlugforgeDialog, TypedNamesWriteTheProjectAndAFolderWithFilesIsUsedOnlyWhen
     EXPECT_EQ(dialog.LanguageBox()->count(), 1);
     EXPECT_EQ(dialog.LanguageBox()->currentText(), QStringLiteral("C++"));
     EXPECT_TRUE(CPlugforgeDialog::LanguageNote().contains(QStringLiteral("C++ shared library")));
+    // Nothing typed yet: Create waits, and the dialog says for what.
     EXPECT_FALSE(dialog.CreateButton()->isEnabled());
+    EXPECT_EQ(dialog.ProblemLabel()->text(),
+              QStringLiteral("Still missing: the add-in's name, the class name, the folder."));
+    // The folder's label is its field's: Alt+F goes there.
+    EXPECT_EQ(dialog.FolderLabel()->buddy(), dialog.FolderEdit());
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(dialog.NameEdit(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(dialog.FolderEdit()->hasFocus());
 
     QTest::keyClicks(dialog.NameEdit(), QStringLiteral("hello-lab"));
     EXPECT_EQ(dialog.ClassEdit()->text(), QStringLiteral("CHelloLabAddin")) << "a class name is offered";
@@ -138,8 +204,17 @@ TEST(PlugforgeDialog, TypedNamesWriteTheProjectAndAFolderWithFilesIsUsedOnlyWhen
     EXPECT_FALSE(dialog.CreateButton()->isEnabled());
     EXPECT_FALSE(dialog.ProblemLabel()->text().isEmpty());
     dialog.ClassEdit()->selectAll();
+    QTest::keyClick(dialog.ClassEdit(), Qt::Key_Delete);
+    EXPECT_FALSE(dialog.CreateButton()->isEnabled());
+    EXPECT_EQ(dialog.ProblemLabel()->text(), QStringLiteral("Still missing: the class name."));
     QTest::keyClicks(dialog.ClassEdit(), QStringLiteral("CHelloLab"));
     EXPECT_TRUE(dialog.CreateButton()->isEnabled());
+    EXPECT_TRUE(dialog.ProblemLabel()->text().isEmpty());
+
+    // A folder typed relative goes below the home folder, and the dialog says where.
+    dialog.FolderEdit()->selectAll();
+    QTest::keyClicks(dialog.FolderEdit(), QStringLiteral("~/labs/hello"));
+    EXPECT_EQ(dialog.WhereLabel()->text(), CPlugforgeDialog::WhereText(QDir::homePath() + QStringLiteral("/labs/hello")));
 
     const QString folder = base + QStringLiteral("/taken");
     ASSERT_TRUE(QDir().mkpath(folder));

@@ -6,6 +6,7 @@
 
 #include <QThread>
 
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 
@@ -19,6 +20,8 @@ enum Behaviour : int {
     Refused = 4,
     ThrowingEvents = 5,
     FailingEvents = 6,
+    AbortingInitialize = 7,  // the process ends in OnInitialize
+    CrashingConstructor = 8, // a write through a bad pointer while the add-in is made
 };
 
 std::mutex g_JournalLock;
@@ -45,13 +48,21 @@ CLSID g_NextClass = GUID_NULL;
 
 class CJournalAddin : public CTarvelinAddin {
 public:
-    CJournalAddin() : m_Behaviour(BehaviourOf(g_NextClass)) {}
+    CJournalAddin() : m_Behaviour(BehaviourOf(g_NextClass))
+    {
+        if (m_Behaviour == CrashingConstructor) {
+            volatile int* nowhere = nullptr;
+            *nowhere = 1;
+        }
+    }
 
     HRESULT OnInitialize() override
     {
         Note(QStringLiteral("%1:Initialize app=%2").arg(m_lSessionID).arg(m_pApp ? 1 : 0));
         if (m_Behaviour == ThrowingInitialize)
             throw std::runtime_error("initialisation failed");
+        if (m_Behaviour == AbortingInitialize)
+            std::abort();
         AddCommand(QStringLiteral("Hello"), [this] {
             Note(QStringLiteral("%1:Hello").arg(m_lSessionID));
             return S_OK;
