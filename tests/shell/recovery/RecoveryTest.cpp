@@ -844,7 +844,7 @@ TEST_F(RecoveryTest, EverySaveTypeKeepsTheRestartCommandAndItsRestartAsksNothing
             restart = manager.RestartCommand();
             ASSERT_EQ(restart.size(), 3) << restart.join(u' ').toStdString();
             EXPECT_EQ(restart[0], QCoreApplication::applicationFilePath());
-            EXPECT_EQ(restart[1], QStringLiteral("-RestartByRestartManager"));
+            EXPECT_EQ(restart[1], QStringLiteral("-RestartByRestartManager")) << restart.join(u' ').toStdString();
             EXPECT_FALSE(restart[2].isEmpty());
             EXPECT_EQ(manager.RestartHint(), 0) << "restart if running";
             EXPECT_EQ(Copies().size(), 1) << "the typed notes are kept";
