@@ -869,12 +869,15 @@ TEST_F(RecoveryTest, EverySaveTypeKeepsTheRestartCommandAndItsRestartAsksNothing
 }
 
 // The session manager dies, while the session runs or while it ends (after the save, before its
-// word to die): the program goes on without it, the user's work as it was, and a later end of the
-// session (SIGTERM here) keeps that work for the next start.
+// word to die), or it reports an error fatal to the connection: the program goes on without it,
+// the user's work as it was, and a later end of the session (SIGTERM here) keeps that work for
+// the next start.
 TEST_F(RecoveryTest, LosingTheSessionManagerNeverEndsTheProgram)
 {
-    for (const bool ending : {false, true}) {
-        SCOPED_TRACE(ending ? "while the session ends" : "while the session runs");
+    enum class Loss { Dies, DiesWhileTheSessionEnds, FatalError };
+    for (const Loss loss : {Loss::Dies, Loss::DiesWhileTheSessionEnds, Loss::FatalError}) {
+        const bool ending = loss == Loss::DiesWhileTheSessionEnds;
+        SCOPED_TRACE(loss == Loss::Dies ? "dies" : ending ? "dies while the session ends" : "fatal error");
         QDir(RecoveryFolder()).removeRecursively();
         CSessionManagerStandIn manager;
         ASSERT_TRUE(manager.Listening()) << manager.Error().toStdString();
@@ -886,7 +889,12 @@ TEST_F(RecoveryTest, LosingTheSessionManagerNeverEndsTheProgram)
         } else {
             ASSERT_TRUE(Copies().isEmpty()) << "no automatic save yet";
         }
-        manager.DropClient();
+        if (loss == Loss::FatalError) {
+            manager.SendFatalError();
+            WaitForChild("The session manager reported error");
+        } else {
+            manager.DropClient();
+        }
         WaitForChild("The connection to the session manager is lost");
         ASSERT_TRUE(QTest::qWaitFor([&] { return manager.ClientGone(); }, 30000));
         ASSERT_EQ(m_Child.state(), QProcess::Running) << m_ChildOut.toStdString();

@@ -1,6 +1,8 @@
 #include "SessionManagerStandIn.h"
 
 #include <X11/ICE/ICElib.h>
+#include <X11/ICE/ICEproto.h>
+#include <X11/ICE/ICEmsg.h>
 #include <X11/SM/SMlib.h>
 
 #include <poll.h>
@@ -288,6 +290,18 @@ void CSessionManagerStandIn::DropClient()
         // Its socket shut as a dying manager's is; the end is then read on both sides.
         if (p->ClientIce)
             ::shutdown(IceConnectionNumber(p->ClientIce), SHUT_RDWR);
+    });
+}
+
+void CSessionManagerStandIn::SendFatalError()
+{
+    d->Post([p = d.get()] {
+        std::lock_guard guard(p->Lock);
+        if (!p->ClientIce)
+            return;
+        IceErrorHeader(p->ClientIce, 0, ICE_Ping, IceLastReceivedSequenceNumber(p->ClientIce), IceFatalToConnection,
+                       IceBadState, 0);
+        IceFlush(p->ClientIce);
     });
 }
 

@@ -42,6 +42,8 @@ public:
     void Die();
     // The manager dies: the client's connection ends without a word.
     void DropClient();
+    // The manager reports an error fatal to the connection.
+    void SendFatalError();
     // The restart command the client registered (SmRestartCommand).
     QStringList RestartCommand() const;
     // The restart hint the client registered (SmRestartStyleHint), -1 before.
