@@ -1,6 +1,7 @@
 #include "app/ObjectModelRegistration.h"
 #include "shell/CommandLineInfo.h"
 #include "shell/MessageBoxGui.h"
+#include "shell/SessionRestart.h"
 #include "shell/SingleInstance.h"
 #include "shell/TarvelinApp.h"
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
     // The object model's classes, the bus types and the add-in host, before
     // anything else runs.
     RegisterObjectModel();
+    // The application connects to the desktop session manager; losing it must not end the program.
+    CSessionRestart::KeepSessionLossHarmless();
     QApplication app(argc, argv);
 
     // A file opened from the desktop goes to the program that already runs.

@@ -27,20 +27,26 @@ CSessionRestart::~CSessionRestart() { Stop(); }
 
 void CSessionRestart::Start()
 {
+    KeepSessionLossHarmless();
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!gui || m_Connection)
+    if (!gui || m_StateConnection)
         return;
-    m_Connection = QObject::connect(gui, &QGuiApplication::saveStateRequest, gui, [this](QSessionManager& manager) {
+    const auto answer = [this](QSessionManager& manager) {
         CQtStateRequest request(manager);
         OnSaveStateRequest(request);
-    });
+    };
+    // A save of the data alone (the session manager's "Global") asks only for the data, one of
+    // the state alone ("Local") only for the state; "Both" asks for the data, then the state.
+    m_DataConnection = QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, answer);
+    m_StateConnection = QObject::connect(gui, &QGuiApplication::saveStateRequest, gui, answer);
 }
 
 void CSessionRestart::Stop()
 {
-    if (m_Connection)
-        QObject::disconnect(m_Connection);
-    m_Connection = {};
+    QObject::disconnect(m_DataConnection);
+    QObject::disconnect(m_StateConnection);
+    m_DataConnection = {};
+    m_StateConnection = {};
 }
 
 QStringList CSessionRestart::RestartCommand(const QString& identifier) const

@@ -1,10 +1,15 @@
 #pragma once
-// CSessionRestart: the program's registration with the desktop session manager. When the session
-// manager asks the program to save its state (before the session ends, or at a checkpoint), the
-// program gives it the command that starts it again, "<program> -RestartByRestartManager <id>",
-// and asks to be restarted if it was running then. <id> names what the session's end keeps for
-// that start: the recovery session of this program (CRecoveryManager), whose documents the
-// restarted program restores without asking.
+// CSessionRestart: the program's registration with the desktop session manager. Whenever the
+// session manager asks the program to save itself (before the session ends, or at a checkpoint),
+// whatever it asks for (the user's data, the program's state, or both), the program gives it the
+// command that starts it again, "<program> -RestartByRestartManager <id>", and asks to be
+// restarted if it was running then. <id> names what the session's end keeps for that start: the
+// recovery session of this program (CRecoveryManager), whose documents the restarted program
+// restores without asking.
+//
+// Losing the session manager never ends the program: when its connection breaks (the manager
+// died) or the manager reports a fatal error, the connection is dropped and the program goes on
+// without it, the user's documents as they were.
 
 #include <QSessionManager>
 #include <QString>
@@ -33,17 +38,26 @@ public:
     CSessionRestart(const CSessionRestart&) = delete;
     CSessionRestart& operator=(const CSessionRestart&) = delete;
 
-    // Answers the application's save-state requests from now on.
+    // Answers the application's save requests from now on (and keeps a lost session manager
+    // harmless, see KeepSessionLossHarmless).
     void Start();
     void Stop();
 
-    // One save-state request: the restart command and the hint.
+    // One save request, for the data or the state: the restart command and the hint. The
+    // toolkit sets a restart command of its own before each, so every one sets this one again.
     void OnSaveStateRequest(ISessionStateRequest& request) const;
+
+    // Replaces the session connection's error handlers, which would end the process, by ones that
+    // drop the connection and let the program go on. Called before the QApplication is made,
+    // it also covers the start-up.
+    static void KeepSessionLossHarmless();
+
     // The command that restarts the program for that identifier.
     QStringList RestartCommand(const QString& identifier) const;
 
 private:
     std::function<QString()> m_Identifier;
     QString m_strProgram;
-    QMetaObject::Connection m_Connection;
+    QMetaObject::Connection m_StateConnection;
+    QMetaObject::Connection m_DataConnection;
 };

@@ -369,7 +369,7 @@ bool CTarvelinApp::InitInstance(const QStringList& arguments)
             &DocManager());
     }
 
-    ReportRefusedSettings();
+    ReportSettingsFile();
     AddinEvents().FireOnApplicationLaunched();
     m_bInitDone = true;
     m_nStartupExitCode = 0;
@@ -383,11 +383,26 @@ QString CTarvelinApp::RefusedSettingsText()
         .arg(QDir::toNativeSeparators(RegistryHiveFile(HKEY_CURRENT_USER)));
 }
 
-void CTarvelinApp::ReportRefusedSettings()
+QString CTarvelinApp::DamagedSettingsText(const QString& copy)
 {
-    // The profile reads as empty and is never written (platform/registry).
-    if (m_pMainWnd && RegistryHiveRefused(HKEY_CURRENT_USER))
+    return QStringLiteral("The settings file %1 was damaged: it is kept as %2, and the settings that could not be "
+                          "read of it are back to their defaults.")
+        .arg(QDir::toNativeSeparators(RegistryHiveFile(HKEY_CURRENT_USER)), QDir::toNativeSeparators(copy));
+}
+
+void CTarvelinApp::ReportSettingsFile()
+{
+    if (!m_pMainWnd)
+        return;
+    // A refused file: the profile reads as empty and is never written (platform/registry).
+    if (RegistryHiveRefused(HKEY_CURRENT_USER)) {
         m_pMainWnd->statusBar()->showMessage(RefusedSettingsText(), 60000);
+        return;
+    }
+    // A damaged one was copied aside when it was read, and is written over with what was read.
+    const QString copy = RegistryTakeDamagedCopy(HKEY_CURRENT_USER);
+    if (!copy.isEmpty())
+        m_pMainWnd->statusBar()->showMessage(DamagedSettingsText(copy), 60000);
 }
 
 void CTarvelinApp::StartRecovery()

@@ -100,6 +100,9 @@ public:
     // What the status bar says at start-up when the user's settings file is refused (not a
     // regular file, or too large): the program then runs with the default settings.
     static QString RefusedSettingsText();
+    // What it says when the settings file was damaged: the file as it was is kept as that copy,
+    // and the settings that could not be read of it are back to their defaults.
+    static QString DamagedSettingsText(const QString& copy);
 
     // Whether OLE failing is simulated (tests).
     void SetOleInitFailsForTest(bool fails) { m_bOleFailsForTest = fails; }
@@ -137,7 +140,7 @@ private:
     void InstallDropHandler();
     void RebuildActiveScene();
     void StartRecovery();
-    void ReportRefusedSettings();
+    void ReportSettingsFile();
     // A client's server ends once no client holds an object.
     void StartAutomationLifetime();
     void EndAutomationServerIfUnused();

@@ -512,6 +512,12 @@ bool RegistryHiveRefused(HKEY root)
     return RootOf(root, id) && tvreg::IsRefused(id);
 }
 
+QString RegistryTakeDamagedCopy(HKEY root)
+{
+    HiveId id;
+    return RootOf(root, id) ? tvreg::TakeDamagedCopy(id) : QString();
+}
+
 void RegistryResetCache()
 {
     tvreg::ResetCache();

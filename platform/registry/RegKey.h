@@ -165,6 +165,9 @@ QString RegistryHiveFile(HKEY root);
 // path, a file too large to be one the program wrote, or one that can't be read. The hive then
 // reads as empty and is never written, so nothing is written into or over that file.
 bool RegistryHiveRefused(HKEY root);
+// Where the root's hive file was copied aside because it was damaged (the hive then holds what
+// could be read of it), told once: empty after that, and when no damaged file was read.
+QString RegistryTakeDamagedCopy(HKEY root);
 // Forgets every cached hive so that the next access reads the files named by
 // the current environment (tests that move XDG folders).
 void RegistryResetCache();

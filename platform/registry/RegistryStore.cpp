@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace tvreg {
 
@@ -377,6 +378,7 @@ struct Hive {
     bool batchLock = false;  // the file lock is held until the batch ends
     bool dirty = false;
     bool unreadable = false;  // the file exists but can't be read: never write over it
+    QString damagedCopy;      // where a damaged file was kept, until it is taken
 };
 
 Hive g_hives[3];
@@ -385,24 +387,29 @@ std::mutex g_batchMutex;
 int g_batchDepth = 0;  // batches of all threads
 
 // Keeps the bytes of a damaged file beside it before anything may overwrite
-// it, unless an identical copy is already there.
-void KeepDamagedCopy(const QString& path, const QByteArray& data)
+// it, unless an identical copy is already there. The copy's path; empty when
+// none could be kept.
+QString KeepDamagedCopy(const QString& path, const QByteArray& data)
 {
     for (int i = 0; i < 100; ++i) {
         const QString copy = path + QStringLiteral(".damaged") + (i ? QStringLiteral(".%1").arg(i) : QString());
         QFile f(copy);
         if (f.exists()) {
             if (f.open(QIODevice::ReadOnly) && f.readAll() == data)
-                return;
+                return copy;
             continue;
         }
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(data);
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.flush()) {
             f.close();
+            f.remove();
+            qWarning("Registry file %s is damaged; no copy of it could be kept", qPrintable(path));
+            return QString();
         }
+        f.close();
         qWarning("Registry file %s is damaged; kept a copy as %s", qPrintable(path), qPrintable(copy));
-        return;
+        return copy;
     }
+    return QString();
 }
 
 void Load(Hive& h, const QString& path)
@@ -432,8 +439,11 @@ void Load(Hive& h, const QString& path)
         h.unreadable = true;
         return;
     }
-    if (!Parse(data, h.root))
-        KeepDamagedCopy(path, data);
+    if (!Parse(data, h.root)) {
+        const QString copy = KeepDamagedCopy(path, data);
+        if (!copy.isEmpty())
+            h.damagedCopy = copy;
+    }
 }
 
 void Refresh(Hive& h, const QString& path)
@@ -549,6 +559,15 @@ bool IsRefused(HiveId id)
     return h.unreadable;
 }
 
+QString TakeDamagedCopy(HiveId id)
+{
+    Hive& h = g_hives[static_cast<int>(id)];
+    std::lock_guard<std::recursive_mutex> lock(h.mutex);
+    if (!h.batchLock)
+        Refresh(h, HiveFile(id));
+    return std::exchange(h.damagedCopy, QString());
+}
+
 void BeginBatch()
 {
     ++t_batchDepth;
@@ -588,6 +607,7 @@ void ResetCache()
         h.loaded = false;
         h.root = Node();
         h.loadedPath.clear();
+        h.damagedCopy.clear();
     }
 }
 

@@ -61,6 +61,9 @@ QString HiveFile(HiveId hive);
 // Whether the hive's file is refused (not a regular file, over kMaxHiveBytes, or unreadable):
 // the hive is then empty and every write fails.
 bool IsRefused(HiveId hive);
+// Where the hive's file was copied aside because it was damaged, once: empty after that, and when
+// no damaged file was read.
+QString TakeDamagedCopy(HiveId hive);
 void BeginBatch();
 void EndBatch();
 void ResetCache();

@@ -212,6 +212,8 @@ TEST_F(Registry, DamagedFileIsReadAsFarAsItGoesAndKeptAside)
         EXPECT_EQ(after.Open(HKEY_CURRENT_USER, QStringLiteral("Software\\C")) == ERROR_SUCCESS, c.lastValueSurvives)
             << "reading goes on past a damaged line";
         EXPECT_EQ(ReadFile(file + QStringLiteral(".damaged")), c.data) << "the damaged bytes are kept before any write";
+        EXPECT_EQ(RegistryTakeDamagedCopy(HKEY_CURRENT_USER), file + QStringLiteral(".damaged"));
+        EXPECT_EQ(RegistryTakeDamagedCopy(HKEY_CURRENT_USER), QString()) << "told once";
 
         CRegKey n;
         ASSERT_EQ(n.Create(HKEY_CURRENT_USER, QStringLiteral("Software\\New")), ERROR_SUCCESS);
@@ -226,6 +228,7 @@ TEST_F(Registry, DamagedFileIsReadAsFarAsItGoesAndKeptAside)
             << "what was read survives the next write";
         tvreg::Node parsed;
         EXPECT_TRUE(tvreg::Parse(ReadFile(file), parsed)) << "the rewritten file is whole";
+        EXPECT_EQ(RegistryTakeDamagedCopy(HKEY_CURRENT_USER), QString()) << "nothing to tell of a whole file";
     }
 }
 

@@ -1,6 +1,6 @@
 // What a hostile or unlucky user hands the running program: documents by a path that is no
 // document file, a damaged document that must not be saved over unasked, notes of one endless
-// word, and a settings file that is not a file.
+// word, and a settings file that is not a file or is damaged.
 #include "automation/ApplicationDocument.h"
 #include "core/TarvelinDoc.h"
 #include "platform/com/ComRuntime.h"
@@ -286,4 +286,32 @@ TEST_F(HostileInputTest, ASettingsFileThatIsNoFileIsNeitherReadNorWritten)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     QFile::remove(file);
     RegistryResetCache();
+}
+
+// A settings file of garbage bytes: the program starts with the default settings, keeps the file
+// as it was beside it, and says so once in the status bar, naming the kept copy.
+TEST_F(HostileInputTest, ADamagedSettingsFileIsKeptAsideAndToldOnceNamingTheCopy)
+{
+    const QString file = RegistryHiveFile(HKEY_CURRENT_USER);
+    const QString copy = file + QStringLiteral(".damaged");
+    const QByteArray garbage("\x89PNG\r\n\x1a\n\x00\x01\xff not settings", 22);
+    QFile::remove(copy);
+    tvtest::WriteFileBytes(file, garbage);
+    RegistryResetCache();
+    Start();
+    const QString shown = m_App->MainFrame()->statusBar()->currentMessage();
+    EXPECT_EQ(shown, CTarvelinApp::DamagedSettingsText(copy));
+    EXPECT_TRUE(shown.contains(copy) && shown.contains(file + QLatin1Char(' '))) << shown.toStdString();
+    EXPECT_EQ(tvtest::ReadFileBytes(copy), garbage);
+    m_App->MainFrame()->close();
+    Exit();
+
+    // The next start reads the settings the program wrote, and says nothing of the old file.
+    RegistryResetCache();
+    Start();
+    EXPECT_FALSE(m_App->MainFrame()->statusBar()->currentMessage().contains(QStringLiteral(".damaged")));
+    EXPECT_EQ(tvtest::ReadFileBytes(copy), garbage);
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral(".1")));
+    Exit();
+    QFile::remove(copy);
 }

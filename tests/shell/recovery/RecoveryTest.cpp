@@ -291,6 +291,9 @@ TEST(RecoveryChild, DISABLED_Run)
                                                       "    open(r'%1/beat', 'w').write(str(n))\n    time.sleep(0.02)\n")
                                            .arg(dir),
                                        0));
+    } else if (scenario == QStringLiteral("notes")) {
+        // Notes typed into the start-up's document, not saved automatically yet.
+        TypeNotes(frame, QStringLiteral("typed before the session's end"));
     } else if (scenario.startsWith(QStringLiteral("macro"))) {
         // A macro that never ends, run from the ribbon; "running" once it runs.
         TypeNotes(frame, QStringLiteral("typed before the macro"));
@@ -349,12 +352,12 @@ protected:
         tvtest::MessageBoxes().SetAnswer(IDOK);
     }
 
-    CMainFrame* Start(int answer)
+    CMainFrame* Start(int answer, const QStringList& arguments = {})
     {
         tvtest::MessageBoxes().Clear();
         tvtest::MessageBoxes().SetAnswer(answer);
         m_App = std::make_unique<CTarvelinApp>();
-        m_Frame = tvtest::StartAsUser(*m_App);
+        m_Frame = tvtest::StartAsUser(*m_App, arguments);
         if (m_Frame && !m_App->Recovery())
             ADD_FAILURE() << "no recovery";
         return m_Frame;
@@ -369,8 +372,9 @@ protected:
     }
     CDocManager& Docs() { return m_App->DocManager(); }
 
-    // Starts the child program and waits for its "ready".
-    void StartChild(const QString& scenario, const QString& sessionManager = QString())
+    // Starts the child program and waits for its "ready"; its error output is read with its
+    // output when asked (else it goes to the test's).
+    void StartChild(const QString& scenario, const QString& sessionManager = QString(), bool readErrors = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("SESSION_MANAGER"));
@@ -381,7 +385,7 @@ protected:
         env.insert(QStringLiteral("TV_RECOVERY_STATE"), qEnvironmentVariable("XDG_STATE_HOME"));
         m_Child.setProcessEnvironment(env);
         m_ChildOut.clear();
-        m_Child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_Child.setProcessChannelMode(readErrors ? QProcess::MergedChannels : QProcess::ForwardedErrorChannel);
         m_Child.start(QCoreApplication::applicationFilePath(),
                       {QStringLiteral("--gtest_filter=RecoveryChild.DISABLED_Run"),
                        QStringLiteral("--gtest_also_run_disabled_tests")});
@@ -792,7 +796,7 @@ TEST_F(RecoveryTest, SessionCheckpointGoesOnAndOnlyTheSessionsEndEndsTheProgramA
     ASSERT_TRUE(Copies().isEmpty()) << "no automatic save yet";
 
     // A checkpoint.
-    ASSERT_TRUE(manager.SaveYourself(false, 30000)) << m_ChildOut.toStdString();
+    ASSERT_TRUE(manager.SaveYourself(CSessionManagerStandIn::SaveType::Both, false, 30000)) << m_ChildOut.toStdString();
     EXPECT_TRUE(manager.LastSaveSucceeded());
     EXPECT_EQ(Copies().size(), 1) << "the typed notes are kept at the checkpoint";
     const QStringList restart = manager.RestartCommand();
@@ -804,7 +808,7 @@ TEST_F(RecoveryTest, SessionCheckpointGoesOnAndOnlyTheSessionsEndEndsTheProgramA
     EXPECT_FALSE(manager.ClientGone());
 
     // The session ends.
-    ASSERT_TRUE(manager.SaveYourself(true, 30000));
+    ASSERT_TRUE(manager.SaveYourself(CSessionManagerStandIn::SaveType::Both, true, 30000));
     EXPECT_EQ(m_Child.state(), QProcess::Running) << "a shutdown's save ends nothing before the manager says so";
     manager.Die();
     ASSERT_TRUE(m_Child.waitForFinished(30000)) << "the macro is stopped and the program ends";
@@ -817,6 +821,100 @@ TEST_F(RecoveryTest, SessionCheckpointGoesOnAndOnlyTheSessionsEndEndsTheProgramA
     const QByteArray last = beats();
     QTest::qWait(200);
     EXPECT_EQ(beats(), last) << "the macro ended with the program";
+}
+
+// Whatever a save asks for (the user's data, the program's state, or both), the program's own
+// restart command and hint stay registered, at a checkpoint as at the session's end, and the
+// start that command makes brings the documents back without a question.
+TEST_F(RecoveryTest, EverySaveTypeKeepsTheRestartCommandAndItsRestartAsksNothing)
+{
+    using SaveType = CSessionManagerStandIn::SaveType;
+    for (const SaveType type : {SaveType::Global, SaveType::Local, SaveType::Both}) {
+        SCOPED_TRACE(CSessionManagerStandIn::SaveTypeName(type));
+        QDir(RecoveryFolder()).removeRecursively();
+        CSessionManagerStandIn manager;
+        ASSERT_TRUE(manager.Listening()) << manager.Error().toStdString();
+        StartChild(QStringLiteral("notes"), manager.Address());
+        ASSERT_TRUE(manager.WaitForClient(30000)) << "the program registers with the session manager";
+        QStringList restart;
+        for (const bool shutdown : {false, true}) {
+            SCOPED_TRACE(shutdown ? "shutdown" : "checkpoint");
+            ASSERT_TRUE(manager.SaveYourself(type, shutdown, 30000)) << m_ChildOut.toStdString();
+            EXPECT_TRUE(manager.LastSaveSucceeded());
+            restart = manager.RestartCommand();
+            ASSERT_EQ(restart.size(), 3) << restart.join(u' ').toStdString();
+            EXPECT_EQ(restart[0], QCoreApplication::applicationFilePath());
+            EXPECT_EQ(restart[1], QStringLiteral("-RestartByRestartManager")) << restart.join(u' ').toStdString();
+            EXPECT_FALSE(restart[2].isEmpty());
+            EXPECT_EQ(manager.RestartHint(), 0) << "restart if running";
+            EXPECT_EQ(Copies().size(), 1) << "the typed notes are kept";
+        }
+        manager.Die();
+        ASSERT_TRUE(m_Child.waitForFinished(30000)) << "the session's end ends the program";
+        m_ChildOut += m_Child.readAllStandardOutput();
+        EXPECT_EQ(m_Child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_Child.exitCode(), 0);
+        EXPECT_TRUE(m_ChildOut.contains("ended\n") && !m_ChildOut.contains("box:")) << m_ChildOut.toStdString();
+
+        // The session manager restarts the program with that command.
+        ASSERT_NE(Start(IDNO, restart.mid(1)), nullptr);
+        EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty()) << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
+        ASSERT_EQ(Docs().Documents().size(), 1);
+        CTarvelinDoc* doc = FindDoc(Docs(), QString(), QStringLiteral("Tarvelin1"));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(NotesText(doc), QStringLiteral("typed before the session's end"));
+        Exit();
+    }
+}
+
+// The session manager dies, while the session runs or while it ends (after the save, before its
+// word to die), or it reports an error fatal to the connection: the program goes on without it,
+// the user's work as it was, and a later end of the session (SIGTERM here) keeps that work for
+// the next start.
+TEST_F(RecoveryTest, LosingTheSessionManagerNeverEndsTheProgram)
+{
+    enum class Loss { Dies, DiesWhileTheSessionEnds, FatalError };
+    for (const Loss loss : {Loss::Dies, Loss::DiesWhileTheSessionEnds, Loss::FatalError}) {
+        const bool ending = loss == Loss::DiesWhileTheSessionEnds;
+        SCOPED_TRACE(loss == Loss::Dies ? "dies" : ending ? "dies while the session ends" : "fatal error");
+        QDir(RecoveryFolder()).removeRecursively();
+        CSessionManagerStandIn manager;
+        ASSERT_TRUE(manager.Listening()) << manager.Error().toStdString();
+        StartChild(QStringLiteral("notes"), manager.Address(), true);
+        ASSERT_TRUE(manager.WaitForClient(30000)) << "the program registers with the session manager";
+        if (ending) {
+            ASSERT_TRUE(manager.SaveYourself(CSessionManagerStandIn::SaveType::Global, true, 30000));
+            ASSERT_EQ(Copies().size(), 1);
+        } else {
+            ASSERT_TRUE(Copies().isEmpty()) << "no automatic save yet";
+        }
+        if (loss == Loss::FatalError) {
+            manager.SendFatalError();
+            WaitForChild("The session manager reported error");
+        } else {
+            manager.DropClient();
+        }
+        WaitForChild("The connection to the session manager is lost");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager.ClientGone(); }, 30000));
+        ASSERT_EQ(m_Child.state(), QProcess::Running) << m_ChildOut.toStdString();
+
+        ::kill(pid_t(m_Child.processId()), SIGTERM);
+        ASSERT_TRUE(m_Child.waitForFinished(30000)) << "the program still answers";
+        m_ChildOut += m_Child.readAllStandardOutput();
+        EXPECT_EQ(m_Child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_Child.exitCode(), 0);
+        EXPECT_TRUE(m_ChildOut.contains("ended\n")) << m_ChildOut.toStdString();
+        EXPECT_EQ(m_ChildOut.count("The connection to the session manager is lost"), 1) << m_ChildOut.toStdString();
+        EXPECT_EQ(Copies().size(), 1) << "the typed notes are kept";
+
+        ASSERT_NE(Start(IDYES), nullptr);
+        EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{CRecoveryManager::RecoveryQuestion({QStringLiteral("Tarvelin1")})});
+        CTarvelinDoc* doc = FindDoc(Docs(), QString(), QStringLiteral("Tarvelin1"));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(NotesText(doc), QStringLiteral("typed before the session's end"));
+        Exit();
+    }
 }
 
 TEST_F(RecoveryTest, RefusedRecoveryFolderIsToldInTheStatusBar)

@@ -1,9 +1,12 @@
 #include "SessionManagerStandIn.h"
 
 #include <X11/ICE/ICElib.h>
+#include <X11/ICE/ICEproto.h>
+#include <X11/ICE/ICEmsg.h>
 #include <X11/SM/SMlib.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -46,6 +49,7 @@ struct CSessionManagerStandIn::Private {
     int SavesDone = 0;
     bool LastSuccess = false;
     QStringList Restart;
+    int Hint = -1;
 
     // The protocol's thread only.
     std::vector<IceConn> Connections;
@@ -156,6 +160,11 @@ struct CSessionManagerStandIn::Private {
                                                      props[i]->vals[v].length);
                     std::lock_guard guard(self->Lock);
                     self->Restart = command;
+                } else if (std::strcmp(props[i]->name, SmRestartStyleHint) == 0 && props[i]->num_vals > 0
+                           && props[i]->vals[0].length > 0) {
+                    // A CARD8: the first byte of the value.
+                    std::lock_guard guard(self->Lock);
+                    self->Hint = *static_cast<const unsigned char*>(props[i]->vals[0].value);
                 }
                 SmFreeProperty(props[i]);
             }
@@ -230,17 +239,28 @@ bool CSessionManagerStandIn::WaitForClient(int milliseconds)
     return d->Changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return d->Registered; });
 }
 
-bool CSessionManagerStandIn::SaveYourself(bool shutdown, int milliseconds)
+const char* CSessionManagerStandIn::SaveTypeName(SaveType type)
+{
+    switch (type) {
+    case SaveType::Global: return "Global";
+    case SaveType::Local: return "Local";
+    case SaveType::Both: return "Both";
+    }
+    return "?";
+}
+
+bool CSessionManagerStandIn::SaveYourself(SaveType type, bool shutdown, int milliseconds)
 {
     int before = 0;
     {
         std::lock_guard guard(d->Lock);
         before = d->SavesDone;
     }
-    d->Post([p = d.get(), shutdown] {
+    const int saveType = type == SaveType::Global ? SmSaveGlobal : type == SaveType::Local ? SmSaveLocal : SmSaveBoth;
+    d->Post([p = d.get(), saveType, shutdown] {
         std::lock_guard guard(p->Lock);
         if (p->Client)
-            SmsSaveYourself(p->Client, SmSaveBoth, shutdown ? True : False, SmInteractStyleNone, False);
+            SmsSaveYourself(p->Client, saveType, shutdown ? True : False, SmInteractStyleNone, False);
     });
     std::unique_lock lock(d->Lock);
     return d->Changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
@@ -263,10 +283,38 @@ void CSessionManagerStandIn::Die()
     });
 }
 
+void CSessionManagerStandIn::DropClient()
+{
+    d->Post([p = d.get()] {
+        std::lock_guard guard(p->Lock);
+        // Its socket shut as a dying manager's is; the end is then read on both sides.
+        if (p->ClientIce)
+            ::shutdown(IceConnectionNumber(p->ClientIce), SHUT_RDWR);
+    });
+}
+
+void CSessionManagerStandIn::SendFatalError()
+{
+    d->Post([p = d.get()] {
+        std::lock_guard guard(p->Lock);
+        if (!p->ClientIce)
+            return;
+        IceErrorHeader(p->ClientIce, 0, ICE_Ping, IceLastReceivedSequenceNumber(p->ClientIce), IceFatalToConnection,
+                       IceBadState, 0);
+        IceFlush(p->ClientIce);
+    });
+}
+
 QStringList CSessionManagerStandIn::RestartCommand() const
 {
     std::lock_guard guard(d->Lock);
     return d->Restart;
+}
+
+int CSessionManagerStandIn::RestartHint() const
+{
+    std::lock_guard guard(d->Lock);
+    return d->Hint;
 }
 
 bool CSessionManagerStandIn::ClientGone() const

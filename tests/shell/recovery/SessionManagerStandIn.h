@@ -26,18 +26,28 @@ public:
     // The value of SESSION_MANAGER for the program: the local socket only.
     QString Address() const;
 
+    // What a save asks the client for: the user's data (Global), the
+    // program's state (Local), or both.
+    enum class SaveType { Global, Local, Both };
+    static const char* SaveTypeName(SaveType type);
+
     // Waits until a client has registered.
     bool WaitForClient(int milliseconds);
-    // Asks the client to save itself: both its data and its state, without
-    // interaction. A shutdown ends the session afterwards; a checkpoint
-    // doesn't. True once the client said it is done (and whether it
-    // succeeded is in LastSaveSucceeded).
-    bool SaveYourself(bool shutdown, int milliseconds);
+    // Asks the client to save itself, without interaction. A shutdown ends
+    // the session afterwards; a checkpoint doesn't. True once the client
+    // said it is done (and whether it succeeded is in LastSaveSucceeded).
+    bool SaveYourself(SaveType type, bool shutdown, int milliseconds);
     bool LastSaveSucceeded() const;
     // Tells the client to die (the session's end).
     void Die();
+    // The manager dies: the client's connection ends without a word.
+    void DropClient();
+    // The manager reports an error fatal to the connection.
+    void SendFatalError();
     // The restart command the client registered (SmRestartCommand).
     QStringList RestartCommand() const;
+    // The restart hint the client registered (SmRestartStyleHint), -1 before.
+    int RestartHint() const;
     // Whether the client's connection has closed.
     bool ClientGone() const;
 
