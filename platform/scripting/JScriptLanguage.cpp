@@ -134,61 +134,22 @@ const char* const kPrelude = R"JS(
         define(e, 'description', text);
         throw e;
     };
-    // Numbers written as ECMA-262 3rd edition writes them: toPrecision in
-    // fixed notation for exponents from -6 to one below the precision (the
-    // digits from toExponential, which rounds them right), toString in a
-    // radix other than 10 and the powers of two with every digit of the
-    // whole part and no more fraction digits than read back as the number
-    // (the part "radix"), and the digit counts of 0 to 20 and 1 to 21 that
-    // JScript takes.
-    var NativeRangeError = natives.RangeError;
-    var numberOf = Number.prototype.valueOf;
-    var nativeToFixed = Number.prototype.toFixed;
-    var nativeToExponential = Number.prototype.toExponential;
-    var nativeToString = Number.prototype.toString;
-    var integer = function (value) {
-        var n = Number(value);
-        return n !== n ? 0 : n < 0 ? Math.ceil(n) : Math.floor(n);
-    };
-    define(Number.prototype, 'toFixed', function toFixed(fractionDigits) {
-        var x = numberOf.call(this), f = integer(fractionDigits);
-        if (f < 0 || f > 20)
-            throw new NativeRangeError('toFixed() digits argument must be between 0 and 20');
-        return nativeToFixed.call(x, f);
+    // Numbers written as ECMA-262 3rd edition writes them (the part "numbers").
+    var numberProto = Number.prototype;
+    var nativeNumbers = [natives.RangeError, numberProto.valueOf, numberProto.toFixed, numberProto.toExponential,
+                         numberProto.toString, function (x, r) { return part('radix', [])(x, r); }];
+    var numbers = function () { return part('numbers', nativeNumbers); };
+    define(numberProto, 'toFixed', function toFixed(fractionDigits) {
+        return numbers().toFixed.call(this, fractionDigits);
     });
-    define(Number.prototype, 'toExponential', function toExponential(fractionDigits) {
-        var x = numberOf.call(this), f = integer(fractionDigits);
-        if (x === x && isFinite(x) && (f < 0 || f > 20))
-            throw new NativeRangeError('toExponential() argument must be between 0 and 20');
-        return nativeToExponential.call(x, fractionDigits === undefined ? undefined : f);
+    define(numberProto, 'toExponential', function toExponential(fractionDigits) {
+        return numbers().toExponential.call(this, fractionDigits);
     });
-    define(Number.prototype, 'toPrecision', function toPrecision(precision) {
-        var x = numberOf.call(this);
-        if (precision === undefined)
-            return String(x);
-        var p = integer(precision);
-        if (x !== x || !isFinite(x))
-            return String(x);
-        if (p < 1 || p > 21)
-            throw new NativeRangeError('toPrecision() argument must be between 1 and 21');
-        var sign = x < 0 ? '-' : '';
-        var written = nativeToExponential.call(Math.abs(x), p - 1);
-        var at = written.indexOf('e');
-        var digits = written.slice(0, at).replace('.', ''), e = Number(written.slice(at + 1));
-        if (e < -6 || e >= p)
-            return sign + written;
-        if (e === p - 1)
-            return sign + digits;
-        if (e >= 0)
-            return sign + digits.slice(0, e + 1) + '.' + digits.slice(e + 1);
-        return sign + '0.' + new Array(-e).join('0') + digits;
+    define(numberProto, 'toPrecision', function toPrecision(precision) {
+        return numbers().toPrecision.call(this, precision);
     });
-    define(Number.prototype, 'toString', function toString(radix) {
-        var x = numberOf.call(this);
-        var r = radix === undefined ? 10 : integer(radix);
-        if (r < 2 || r > 36 || (r & (r - 1)) === 0 || r === 10 || x !== x || !isFinite(x) || x === 0)
-            return nativeToString.call(x, radix);
-        return part('radix', [])(x, r);
+    define(numberProto, 'toString', function toString(radix) {
+        return numbers().toString.call(this, radix);
     });
 
     // Without a radix (or with 0) a number written with a leading 0 is
@@ -621,6 +582,63 @@ const char* const kReplacement = R"JS(
 })
 )JS";
 
+// Number.prototype's toFixed, toExponential, toPrecision and toString.
+const char* const kNumbers = R"JS(
+(function (NativeRangeError, numberOf, nativeToFixed, nativeToExponential, nativeToString, inRadix) {
+    // toPrecision in fixed notation for exponents from -6 to one below the
+    // precision (the digits from toExponential, which rounds them right),
+    // toString in a radix other than 10 and the powers of two with every
+    // digit of the whole part and no more fraction digits than read back as
+    // the number (the part "radix"), and the digit counts of 0 to 20 and 1
+    // to 21 that JScript takes.
+    var integer = function (value) {
+        var n = Number(value);
+        return n !== n ? 0 : n < 0 ? Math.ceil(n) : Math.floor(n);
+    };
+    var toFixed = function toFixed(fractionDigits) {
+        var x = numberOf.call(this), f = integer(fractionDigits);
+        if (f < 0 || f > 20)
+            throw new NativeRangeError('toFixed() digits argument must be between 0 and 20');
+        return nativeToFixed.call(x, f);
+    };
+    var toExponential = function toExponential(fractionDigits) {
+        var x = numberOf.call(this), f = integer(fractionDigits);
+        if (x === x && isFinite(x) && (f < 0 || f > 20))
+            throw new NativeRangeError('toExponential() argument must be between 0 and 20');
+        return nativeToExponential.call(x, fractionDigits === undefined ? undefined : f);
+    };
+    var toPrecision = function toPrecision(precision) {
+        var x = numberOf.call(this);
+        if (precision === undefined)
+            return String(x);
+        var p = integer(precision);
+        if (x !== x || !isFinite(x))
+            return String(x);
+        if (p < 1 || p > 21)
+            throw new NativeRangeError('toPrecision() argument must be between 1 and 21');
+        var sign = x < 0 ? '-' : '';
+        var written = nativeToExponential.call(Math.abs(x), p - 1);
+        var at = written.indexOf('e');
+        var digits = written.slice(0, at).replace('.', ''), e = Number(written.slice(at + 1));
+        if (e < -6 || e >= p)
+            return sign + written;
+        if (e === p - 1)
+            return sign + digits;
+        if (e >= 0)
+            return sign + digits.slice(0, e + 1) + '.' + digits.slice(e + 1);
+        return sign + '0.' + new Array(-e).join('0') + digits;
+    };
+    var toString = function toString(radix) {
+        var x = numberOf.call(this);
+        var r = radix === undefined ? 10 : integer(radix);
+        if (r < 2 || r > 36 || (r & (r - 1)) === 0 || r === 10 || x !== x || !isFinite(x) || x === 0)
+            return nativeToString.call(x, radix);
+        return inRadix(x, r);
+    };
+    return { toFixed: toFixed, toExponential: toExponential, toPrecision: toPrecision, toString: toString };
+})
+)JS";
+
 const char* const kRadix = R"JS(
 (function () {
     // A number in a radix other than 10 and the powers of two, as ToString
@@ -802,7 +820,8 @@ const char* LanguagePrelude()
 
 std::vector<std::pair<const char*, const char*>> LanguageParts()
 {
-    return {{"errors", kErrors}, {"dates", kDates}, {"replacement", kReplacement}, {"radix", kRadix}};
+    return {{"errors", kErrors}, {"dates", kDates}, {"replacement", kReplacement}, {"numbers", kNumbers},
+            {"radix", kRadix}};
 }
 
 } // namespace jscript
