@@ -654,19 +654,6 @@ const char* const kRadix = R"JS(
             a.push(n % LIMB);
         return a;
     };
-    var shifted = function (a, bits) {
-        var out = [], i, carry = 0, factor = Math.pow(2, bits % 24);
-        for (i = 0; i < Math.floor(bits / 24); ++i)
-            out.push(0);
-        for (i = 0; i < a.length; ++i) {
-            var v = a[i] * factor + carry;
-            out.push(v % LIMB);
-            carry = Math.floor(v / LIMB);
-        }
-        if (carry)
-            out.push(carry);
-        return out;
-    };
     var times = function (a, n) {
         var out = [], carry = 0;
         for (var i = 0; i < a.length; ++i) {
@@ -676,6 +663,12 @@ const char* const kRadix = R"JS(
         }
         if (carry)
             out.push(carry);
+        return out;
+    };
+    var shifted = function (a, bits) {
+        var out = times(a, Math.pow(2, bits % 24));
+        for (var i = 0; i < Math.floor(bits / 24); ++i)
+            out.unshift(0);
         return out;
     };
     var trim = function (a) {

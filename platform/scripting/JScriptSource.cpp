@@ -302,19 +302,25 @@ private:
         }
         while (i < m_Size && (IsDigit(m_Text.at(i)) || m_Text.at(i) == u'_' || m_Text.at(i) == u'.'))
             ++i;
-        if (i < m_Size && (m_Text.at(i) == u'e' || m_Text.at(i) == u'E')) {
-            qsizetype k = i + 1;
-            if (At(k) == u'+' || At(k) == u'-')
-                ++k;
-            if (IsDigit(At(k))) {
-                i = k;
-                while (i < m_Size && IsDigit(m_Text.at(i)))
-                    ++i;
-            }
-        }
+        i = PastExponent(i);
         if (At(i) == u'n')
             ++i;
         Copy(i);
+    }
+
+    // Past a number's exponent ("e-7") at i, if it has one.
+    qsizetype PastExponent(qsizetype i) const
+    {
+        if (At(i) != u'e' && At(i) != u'E')
+            return i;
+        qsizetype k = i + 1;
+        if (At(k) == u'+' || At(k) == u'-')
+            ++k;
+        if (!IsDigit(At(k)))
+            return i;
+        while (IsDigit(At(k)))
+            ++k;
+        return k;
     }
 
     void Word()
@@ -740,16 +746,7 @@ private:
         } else {
             while (end < m_Size && (IsDigit(m_Text.at(end)) || m_Text.at(end) == u'.'))
                 ++end;
-            if (end < m_Size && (m_Text.at(end) == u'e' || m_Text.at(end) == u'E')) {
-                qsizetype k = end + 1;
-                if (At(k) == u'+' || At(k) == u'-')
-                    ++k;
-                if (IsDigit(At(k))) {
-                    end = k;
-                    while (end < m_Size && IsDigit(m_Text.at(end)))
-                        ++end;
-                }
-            }
+            end = PastExponent(end);
             bool ok = false;
             value = {QStringView(m_Text).mid(m_At, end - m_At).toDouble(&ok)};
             if (!ok)
