@@ -472,15 +472,38 @@ void TakeError(const QJSValue& value, ScriptError& error)
     error.column = -1;
 }
 
+// The preludes' texts, made once for all runs.
+struct PreludeTexts {
+    QString language = QString::fromUtf8(jscript::LanguagePrelude());
+    QString objects = QString::fromUtf8(kPrelude);
+    std::vector<std::pair<QString, QString>> parts;
+
+    PreludeTexts()
+    {
+        for (const auto& [name, text] : jscript::LanguageParts())
+            parts.emplace_back(QString::fromLatin1(name), QString::fromUtf8(text));
+    }
+
+    static const PreludeTexts& Get()
+    {
+        static const PreludeTexts texts;
+        return texts;
+    }
+};
+
 } // namespace
 
 struct CJScriptEngine::State {
     State()
     {
+        const PreludeTexts& texts = PreludeTexts::Get();
         host.engine.installExtensions(QJSEngine::ConsoleExtension);
-        const QJSValue language = host.engine.evaluate(QString::fromUtf8(jscript::LanguagePrelude()));
-        const QJSValue errors = language.call({host.engine.globalObject()});
-        const QJSValue prelude = host.engine.evaluate(QString::fromUtf8(kPrelude));
+        QJSValue parts = host.engine.newObject();
+        for (const auto& [name, text] : texts.parts)
+            parts.setProperty(name, text);
+        const QJSValue language = host.engine.evaluate(texts.language);
+        const QJSValue errors = language.call({host.engine.globalObject(), parts});
+        const QJSValue prelude = host.engine.evaluate(texts.objects);
         const QJSValue made = prelude.call({host.engine.newQObject(&host), errors.property(0), errors.property(1)});
         host.settle = errors.property(2);
         host.wrap = made.property(0);

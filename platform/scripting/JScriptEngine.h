@@ -6,8 +6,9 @@
 // an array); those arguments may be left out at the end or given as
 // placeholders, an array sizing a vector. A run's result is the text's completion value. Each
 // text runs in a JavaScript engine of its own, on a thread of its own, read
-// as JScript reads it (octal literals, JScriptSource.h). Errors, the Error
-// constructor, dates, RegExp's statics and ScriptEngine() are JScript's
+// as JScript reads it (octal literals, conditional compilation;
+// JScriptSource.h). Errors, the Error constructor, dates, RegExp's statics,
+// number formatting, parseInt and ScriptEngine() are JScript's
 // (JScriptLanguage.h); a member an object lacks raises 438, an object that
 // can't be made 429.
 

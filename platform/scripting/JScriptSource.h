@@ -5,9 +5,15 @@
 // are written out as decimal numbers and hexadecimal escapes. Each
 // `catch (name) {` starts with a call of CaughtHook() on the caught value,
 // which gives the engine's own errors JScript's texts before the handler
-// sees them. Strings, template literals, regular-expression literals and
-// comments are read as such and left as they are; lines keep their numbers.
-// A text with none of these comes back unchanged.
+// sees them. Conditional compilation is read here too: @cc_on (or an @if or
+// @set outside a comment) turns it on, after which the text of "/*@ ... @*/"
+// and "//@" comments is code; @if/@elif/@else/@end keep the branch their
+// conditions choose and drop the others, @set gives a variable a number or a
+// boolean, and an @variable in the code is written as its value (@_jscript,
+// @_jscript_version and @_jscript_build are defined, any other variable,
+// the platforms' ones included, is NaN). Strings, template literals,
+// regular-expression literals and comments are read as such and left as they
+// are; lines keep their numbers. A text with none of these comes back unchanged.
 
 #include <QString>
 

@@ -1,6 +1,8 @@
 // The reading of a JScript text for the engine underneath over any text: it
 // never reads past the text, and every line keeps its number, so that the
-// engine's errors name the author's lines.
+// engine's errors name the author's lines. Each text is read twice, the
+// second time with conditional compilation turned on before it, so that its
+// comments, statements and variables are read as code too.
 
 #include "platform/scripting/JScriptSource.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -30,8 +32,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(tvfuzz::Bytes(data, size));
-    const QString source = jscript::EngineSource(text);
-    if (Lines(source) != Lines(text))
+    const qsizetype lines = Lines(text);
+    if (Lines(jscript::EngineSource(text)) != lines)
+        std::abort();
+    if (Lines(jscript::EngineSource(QStringLiteral("/*@cc_on @*/") + text)) != lines)
         std::abort();
     return 0;
 }

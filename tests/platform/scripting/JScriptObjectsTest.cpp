@@ -412,4 +412,140 @@ TEST_F(JScriptObjectsTest, CornersOfTheLanguageAsJScriptHasThem)
     }
 }
 
+// Numbers written as ECMA-262 3rd edition writes them (15.7.4.5-15.7.4.7 and
+// ToString generalized to other radixes); each row as that edition's
+// algorithm gives it for the double the literal reads as.
+TEST_F(JScriptObjectsTest, NumbersAreWrittenAsTheThirdEditionWritesThem)
+{
+    struct Case {
+        const char* text;
+        const char* result;
+    };
+    const Case cases[] = {
+        // toPrecision: fixed notation for exponents from -6 up to the precision
+        {"(0.000001234).toPrecision(2)", "0.0000012"},
+        {"(0.00001234).toPrecision(2)", "0.000012"},
+        {"(0.0000001234).toPrecision(2)", "1.2e-7"},
+        {"(123.456).toPrecision(2)", "1.2e+2"},
+        {"(123.456).toPrecision(3)", "123"},
+        {"(-0.045).toPrecision(3)", "-0.0450"},
+        {"(2.5).toPrecision(1)", "3"},
+        {"(1.25).toPrecision(2)", "1.3"},
+        {"(0.000123).toPrecision(21)", "0.000123000000000000008198"},
+        {"(1e21).toPrecision(21)", "1.00000000000000000000e+21"},
+        {"[(0).toPrecision(3), (-0).toPrecision(1), (NaN).toPrecision(200), (-Infinity).toPrecision(2), (15).toPrecision()].join()",
+         "0.00,0,NaN,-Infinity,15"},
+        // toFixed and toExponential: the nearer of two neighbours, the larger at a tie
+        {"(1.005).toFixed(2)", "1.00"},
+        {"(0.5).toFixed(0)", "1"},
+        {"(-1.5).toFixed(0)", "-2"},
+        {"(1e21).toFixed(2)", "1e+21"},
+        {"(1.45).toFixed(20)", "1.44999999999999995559"},
+        {"(123.456).toExponential(0)", "1e+2"},
+        {"(0.00001234).toExponential()", "1.234e-5"},
+        {"(-2.5).toExponential(0)", "-3e+0"},
+        // toString(radix): every whole digit, the fewest fraction digits that read back
+        {"(0.5).toString(3)", "0.1111111111111111111111111111111112"},
+        {"(0.1).toString(36)", "0.3lllllllllm"},
+        {"(123.456).toString(36)", "3f.gez4w97ry"},
+        {"(0.9999999999999999).toString(3)", "0.2222222222222222222222222222222221"},
+        {"(1152921504606846976).toString(36)", "8rc4kbdvss1s"},
+        {"(1e21).toString(36)", "5v1j4f4ds79m9s"},
+        {"(-255.5).toString(16)", "-ff.8"},
+        {"(0.1).toString(2)", "0.0001100110011001100110011001100110011001100110011001101"},
+        {"[(255).toString(), (255).toString(10), (-0).toString(7), (NaN).toString(3)].join()", "255,255,0,NaN"},
+    };
+    for (const Case& c : cases) {
+        QString result;
+        EXPECT_EQ(RunJScript(QString::fromUtf8(c.text), result), S_OK) << c.text << "\n" << result.toStdString();
+        EXPECT_EQ(result.toStdString(), std::string(c.result)) << c.text;
+    }
+    // Digit counts outside 0-20 (toFixed, toExponential) and 1-21 (toPrecision)
+    // are JScript's range errors.
+    struct Range {
+        const char* text;
+        int code;
+    };
+    const Range ranges[] = {{"(1).toFixed(21)", 5026}, {"(1).toFixed(-1)", 5026},     {"(1).toExponential(21)", 5026},
+                            {"(1).toPrecision(22)", 5027}, {"(1).toPrecision(0)", 5027}};
+    for (const Range& r : ranges) {
+        QString result;
+        EXPECT_EQ(RunJScript(QStringLiteral("try { %1 } catch (e) { e instanceof RangeError ? e.number & 0xFFFF : 'other' }")
+                                 .arg(QString::fromUtf8(r.text)),
+                             result),
+                  S_OK);
+        EXPECT_EQ(result, QString::number(r.code)) << r.text;
+    }
+}
+
+// Without a radix a leading 0 is octal, as JScript documents; 0x stays
+// hexadecimal and a radix given is obeyed.
+TEST_F(JScriptObjectsTest, ParseIntReadsALeadingZeroAsOctal)
+{
+    QString result;
+    ASSERT_EQ(RunJScript(QStringLiteral(
+                             "[parseInt('010'), parseInt('08'), parseInt('019'), parseInt('  -012'), parseInt('+07'),"
+                             " parseInt('0'), parseInt('0x1F'), parseInt('0X10'), parseInt('10'), parseInt('010', 10),"
+                             " parseInt('010', 0), parseInt('010', 16), parseInt('08', 10), parseInt(''), parseInt('0.9'),"
+                             " parseInt(010), parseInt.length].join()"),
+                         result),
+              S_OK);
+    EXPECT_EQ(result, QStringLiteral("8,0,1,-10,7,0,31,16,10,10,8,16,8,NaN,0,8,2"));
+}
+
+// Conditional compilation as the language reference describes it, in the
+// forms authors write: the text of "/*@ @*/" and "//@" comments is code once
+// @cc_on has been read, the branch whose condition holds is kept, @set
+// variables hold numbers and booleans, and any variable not defined is NaN.
+TEST_F(JScriptObjectsTest, ConditionalCompilationIsReadAsTheReferenceDescribes)
+{
+    struct Case {
+        const char* text;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"var r = [];\n/*@cc_on\n r.push('JScript ' + @_jscript_version);\n @if (@_win32)\n r.push('win32');\n"
+         " @elif (@_jscript_version >= 5.5)\n r.push('5.5 on');\n @else\n r.push('older');\n @end\n@*/\nr.join()",
+         "JScript 5.8,5.5 on"},
+        {"var isJScript = /*@cc_on!@*/false; String(isJScript)", "true"},
+        {"var isJScript = /*@!@*/false; String(isJScript)", "false"},  // not on yet: a comment
+        {"var r;\n/*@cc_on @*/\n/*@if (@_jscript_version >= 5)\nr = 'new';\n@else @*/\nr = 'old';\n/*@end @*/\nr", "new"},
+        {"var r;\n/*@cc_on @*/\n/*@if (@_jscript_version >= 9)\nr = 'new';\n@else @*/\nr = 'old';\n/*@end @*/\nr", "old"},
+        {"/*@cc_on*/ [@_jscript, @_jscript_version, @_jscript_build === ScriptEngineBuildVersion(),"
+         " @_jscript_version === ScriptEngineMajorVersion() + ScriptEngineMinorVersion() / 10].join()",
+         "true,5.8,true,true"},
+        {"//@cc_on\n[@_win32, @_win16, @_mac, @_alpha, @_x86, @_mc680x0, @_PowerPC, @undefinedName].join()",
+         "NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN"},
+        {"@if (@newVar != @newVar) 'NaN' @else 'number' @end", "NaN"},  // an @if outside a comment turns it on
+        {"@set @a = 12\n@set @b = (@a * 20 + 1)\n@set @c = !@a\n@set @d = -(@a - 2)\n[@a, @b, @c, @d].join()",
+         "12,241,false,-10"},
+        {"@set @a = 6\n[@a, -@a, @a.toFixed(1), typeof @a].join()", "6,-6,6.0,number"},
+        {"@set @a = (1 << 4 | 3)\n@set @b = (~0 + (7 % 4) * 2 - (16 >>> 2) / 2)\n"
+         "@if (@a === 19 && @b === 3 && !(@a < @b) && (@a ^ 1) == 18) 'ok' @else 'wrong' @end",
+         "ok"},
+        {"/*@cc_on @if (@_jscript == 1) 'equal' @end @*/", "equal"},
+        {"/*@cc_on @if (@_jscript === 1) 'same' @else 'a boolean' @end @*/", "a boolean"},
+        {"/*@cc_on @if (1) @if (0) 'inner' @elif (@_jscript) 'inner elif' @else 'inner else' @end"
+         " @else 'outer else' @end @*/",
+         "inner elif"},
+        {"/*@cc_on @if (0) 'no' @elif (1) 'first' @elif (1) 'second' @else 'else' @end @*/", "first"},
+        {"/*@cc_on @if (0) \"@end\" + 'no' // @end\n 'no' /* @else */ @else 'yes' @end @*/", "yes"},
+        {"/*@cc_on @*/ '@_jscript' + /@_jscript/.source", "@_jscript@_jscript"},  // strings and expressions keep theirs
+        {"var x = 1; /*@ x = 2; @*/ //@ x = 3\nx", "1"},  // off: comments
+        // lines keep their numbers after branches left out
+        {"/*@cc_on\n@if (0)\na\nb\n@else\n@end @*/\n(function () { try { null.x } catch (e) { return e.lineNumber } })()", "7"},
+    };
+    for (const Case& c : cases) {
+        QString result;
+        EXPECT_EQ(RunJScript(QString::fromUtf8(c.text), result), S_OK) << c.text << "\n" << result.toStdString();
+        EXPECT_EQ(result.toStdString(), std::string(c.result)) << c.text;
+    }
+    // A statement that can't be read is the syntax error it is.
+    for (const char* text : {"@if (1 'x' @end", "@set @a = ", "@set a = 1", "@if (1) 'x' @end @end", "/*@cc_on @else @*/",
+                             "@cc_on @"}) {
+        QString result;
+        EXPECT_TRUE(FAILED(RunJScript(QString::fromUtf8(text), result))) << text;
+    }
+}
+
 } // namespace
