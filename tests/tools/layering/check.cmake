@@ -30,8 +30,8 @@ set(cases
   "shell-includes-app|refused|shell/a.h|#include \"app/Main.h\""
   "automation-includes-app-angle|refused|automation/a.hpp|#include <app/ObjectModelRegistration.h>"
   # Headers of a Qt module that needs a display, found through the Qt Core include root.
-  "model-includes-qtwidgets|refused|core/a.cpp|#include <QtWidgets/QWidget>|core/a.cpp: #include <QtWidgets/QWidget>: the headless core may include no header of"
-  "model-includes-qtgui-quoted|refused|core/a.h|#  include \"QtGui/QImage\"|the headless core may include no header of"
+  "model-includes-qtwidgets|refused|core/a.cpp|#include <QtWidgets/QWidget>|core/a.cpp: #include <QtWidgets/QWidget>: the headless core may include no header of QtGui, QtWidgets"
+  "model-includes-qtgui-quoted|refused|core/a.h|#  include \"QtGui/QImage\"|the headless core may include no header of QtGui, QtWidgets"
 
   # Include directories of the target itself, or handed on by what it links; source or build side.
   "core-include-dir-shell|refused|links.cmake|target_include_directories(tv_core PRIVATE \${PROJECT_SOURCE_DIR}/shell)|tv_core has the include directory .*/shell: "
