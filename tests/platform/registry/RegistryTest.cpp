@@ -261,7 +261,8 @@ UnreadableHiveChild TryToWriteIntoUnreadableHive(const QString& file)
     }
     RegistryResetCache();
     CRegKey k;
-    return k.Create(HKEY_CURRENT_USER, QStringLiteral("Software\\New")) == ERROR_SUCCESS ? UnreadableHiveChild::Written : UnreadableHiveChild::Refused;
+    return k.Create(HKEY_CURRENT_USER, QStringLiteral("Software\\New")) == ERROR_SUCCESS ? UnreadableHiveChild::Written
+                                                                                         : UnreadableHiveChild::Refused;
 }
 
 TEST_F(Registry, UnreadableFileIsNeverOverwritten)
@@ -280,14 +281,16 @@ TEST_F(Registry, UnreadableFileIsNeverOverwritten)
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     switch (static_cast<UnreadableHiveChild>(WEXITSTATUS(status))) {
     case UnreadableHiveChild::NoUnprivilegedUser:
-        FAIL() << "the child could not become nobody (uid 65534) to meet the file's permission";
+        GTEST_SKIP() << "permissions do not stop root, and this root may not become nobody (uid 65534) "
+                        "or hand it the hive's folders (no CAP_SETUID, CAP_SETGID or CAP_CHOWN)";
     case UnreadableHiveChild::FolderClosed:
         GTEST_SKIP() << "the temporary folder " << qPrintable(QDir::tempPath())
                      << " is closed to the unprivileged user, which could not make the hive's file";
     case UnreadableHiveChild::FileReadable:
         FAIL() << "the file's permission does not stop the child's read";
     default:
-        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(UnreadableHiveChild::Refused)) << "a key was written into the hive";
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(UnreadableHiveChild::Refused))
+            << "a key was written into the hive";
     }
     EXPECT_EQ(ReadFile(file), kept);
 }
