@@ -13,7 +13,6 @@ CMessageBoxRecorder& MessageBoxes();
 
 // The temporary root of this process: XDG_CONFIG_HOME, XDG_DATA_HOME,
 // XDG_CACHE_HOME and XDG_RUNTIME_DIR... point below it.
-QString TempRoot();
 
 // A fresh empty folder below the temporary root.
 QString NewTempDir(const QString& hint = QStringLiteral("t"));
