@@ -2,16 +2,20 @@
 #   platform <- core <- graphs <- shell <- automation <- app (main, the object model's registration)
 # platform/ knows nothing of the product, and the shell reaches the object model, add-ins and
 # macros only through interfaces of its own. The headless model (core/ without core/view) links
-# Qt Core only and includes no view. Checked when the build is configured: a link, an include
-# directory or an #include that points upwards stops the configuration (tests/tools/layering
-# holds a case for each way in).
+# Qt Core only and includes no view and no header of a Qt module that needs a display. Checked
+# when the build is configured: a link, an include directory or an #include that points upwards
+# stops the configuration (tests/tools/layering holds a case for each way in).
 #
-# What is read: every target made below a floor's folder, every target it links directly or
-# through others (generator expressions read as every name they hold; a plain library name, an
-# -l flag or a library path read as the target that stands for it, so Qt6Widgets,
-# -lQt6Widgets and .../libQt6Widgets.so all count as Qt6::Widgets), the include directories of
-# all of these, and every #include of the floor's sources, "..." or <...>, resolved both from the
-# source root and from the including file's own folder.
+# What is read, once every folder of the tree is read (a deferred call at the end of the top
+# folder, so that a link or an option added to a lower target from a later folder counts too):
+# every target made below a floor's folder, every target it links directly or through others,
+# by link libraries or by link options (generator expressions read as every name they hold;
+# a plain library name, an -l flag, a library path or one of these inside -Wl,..., LINKER: or
+# SHELL: read as the target that stands for it, so Qt6Widgets, -lQt6Widgets,
+# -Wl,--no-as-needed,-lQt6Widgets and .../libQt6Widgets.so all count as Qt6::Widgets), the
+# include directories of all of these and the -I, -isystem, -iquote and -idirafter of their
+# compile options, and every #include of the floor's sources, "..." or <...>, resolved both from
+# the source root and from the including file's own folder.
 
 # The modules that need a display; the headless core links none of them.
 set(TV_GUI_MODULES Qt6::Gui Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets Qt6::Charts Qt6::PrintSupport
@@ -41,7 +45,9 @@ function(tv_link_name item out)
   set(${out} "${item}" PARENT_SCOPE)
 endfunction()
 
-# The names a target's link property holds, generator expressions opened up.
+# The names a target's link property (libraries or options) holds, generator expressions opened
+# up, and a flag that hands the linker several items (-Wl,a,b, LINKER:a,b, SHELL:a b) read as
+# each of them.
 function(tv_link_items target property out)
   get_target_property(items ${target} ${property})
   set(names "")
@@ -50,7 +56,10 @@ function(tv_link_items target property out)
       if(item MATCHES "^::@")
         continue() # marks a link made from another folder
       elseif(item MATCHES "[$<>]")
-        string(REGEX MATCHALL "[^$<>:,;]+(::[^$<>:,;]+)*" parts "${item}")
+        string(REGEX MATCHALL "[^$<>:,; \t]+(::[^$<>:,; \t]+)*" parts "${item}")
+      elseif(item MATCHES "^(-|SHELL:|LINKER:)")
+        string(REGEX REPLACE "^(SHELL|LINKER):" "" item "${item}")
+        string(REGEX MATCHALL "[^, \t]+" parts "${item}")
       else()
         set(parts "${item}")
       endif()
@@ -84,11 +93,13 @@ function(tv_linked_targets target out)
     get_target_property(type ${t} TYPE)
     if(NOT type STREQUAL "INTERFACE_LIBRARY")
       tv_link_items(${t} LINK_LIBRARIES direct)
-      list(APPEND links ${direct})
+      tv_link_items(${t} LINK_OPTIONS options)
+      list(APPEND links ${direct} ${options})
     endif()
     tv_link_items(${t} INTERFACE_LINK_LIBRARIES usage)
     tv_link_items(${t} INTERFACE_LINK_LIBRARIES_DIRECT usage_direct)
-    foreach(link IN LISTS links usage usage_direct)
+    tv_link_items(${t} INTERFACE_LINK_OPTIONS usage_options)
+    foreach(link IN LISTS links usage usage_direct usage_options)
       if(NOT link IN_LIST seen)
         list(APPEND seen "${link}")
         list(APPEND via "${t}")
@@ -124,6 +135,50 @@ function(tv_path_below path folder out)
   endif()
 endfunction()
 
+# The absolute include directories that `target` has (`prefix` empty) or hands on to what links
+# it (`prefix` INTERFACE_): its include directories and the folders that its compile options
+# name with -I, -isystem, -iquote or -idirafter (joined to the flag or the next item, also
+# inside SHELL:). A relative folder of an option is read from the build folders the compiler
+# may run in.
+function(tv_include_dirs_of target prefix out)
+  set(result "")
+  get_target_property(dirs ${target} ${prefix}INCLUDE_DIRECTORIES)
+  if(dirs)
+    string(REGEX MATCHALL "[^$<>:,;]+" dirs "${dirs}")
+    foreach(dir IN LISTS dirs)
+      if(IS_ABSOLUTE "${dir}")
+        list(APPEND result "${dir}")
+      endif()
+    endforeach()
+  endif()
+  get_target_property(options ${target} ${prefix}COMPILE_OPTIONS)
+  if(options)
+    string(REGEX MATCHALL "[^$<>:,; \t]+" words "${options}")
+    get_target_property(target_build_dir ${target} BINARY_DIR)
+    set(flag_before FALSE)
+    foreach(word IN LISTS words)
+      if(flag_before)
+        set(dir "${word}")
+        set(flag_before FALSE)
+      elseif(word MATCHES "^(-I|-isystem|-iquote|-idirafter|--include-directory=?)(.*)$")
+        if("${CMAKE_MATCH_2}" STREQUAL "")
+          set(flag_before TRUE)
+          continue()
+        endif()
+        set(dir "${CMAKE_MATCH_2}")
+      else()
+        continue()
+      endif()
+      if(IS_ABSOLUTE "${dir}")
+        list(APPEND result "${dir}")
+      else()
+        list(APPEND result "${PROJECT_BINARY_DIR}/${dir}" "${target_build_dir}/${dir}")
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # Fails when `target` links one of the targets in `forbidden_links`, or when it or anything it
 # links gives it an include directory in one of `forbidden_folders` (source or build side). A
 # refused link is named by the nearest forbidden target on the way and the target that links it
@@ -155,34 +210,25 @@ function(tv_check_target target forbidden_links forbidden_folders)
     if(NOT TARGET ${t})
       continue()
     endif()
-    set(properties INTERFACE_INCLUDE_DIRECTORIES)
+    tv_include_dirs_of(${t} INTERFACE_ dirs)
     if(t STREQUAL target)
-      list(APPEND properties INCLUDE_DIRECTORIES)
+      tv_include_dirs_of(${t} "" own)
+      list(APPEND dirs ${own})
     endif()
-    foreach(property IN LISTS properties)
-      get_target_property(dirs ${t} ${property})
-      if(NOT dirs)
-        continue()
-      endif()
-      string(REGEX MATCHALL "[^$<>:,;]+" dirs "${dirs}")
-      foreach(dir IN LISTS dirs)
-        if(NOT IS_ABSOLUTE "${dir}")
-          continue()
-        endif()
-        cmake_path(NORMAL_PATH dir OUTPUT_VARIABLE normal)
-        foreach(root IN LISTS roots)
-          tv_path_below("${normal}" "${root}" below)
-          if(below)
-            if(t STREQUAL target)
-              set(from "")
-            else()
-              set(from " from ${t}")
-            endif()
-            string(JOIN ", " names ${forbidden_folders})
-            message(FATAL_ERROR "${target} has the include directory ${dir}${from}: it may not reach the "
-                                "headers of ${names} (cmake/Layering.cmake)")
+    foreach(dir IN LISTS dirs)
+      cmake_path(NORMAL_PATH dir OUTPUT_VARIABLE normal)
+      foreach(root IN LISTS roots)
+        tv_path_below("${normal}" "${root}" below)
+        if(below)
+          if(t STREQUAL target)
+            set(from "")
+          else()
+            set(from " from ${t}")
           endif()
-        endforeach()
+          string(JOIN ", " names ${forbidden_folders})
+          message(FATAL_ERROR "${target} has the include directory ${dir}${from}: it may not reach the "
+                              "headers of ${names} (cmake/Layering.cmake)")
+        endif()
       endforeach()
     endforeach()
   endforeach()
@@ -267,7 +313,32 @@ function(tv_check_floor folder)
   endforeach()
 endfunction()
 
+# Fails when one of `sources` includes a header of one of the Qt modules in `modules` (Qt6::Gui
+# stands for <QtGui/...>): the Qt Core include root would let such a header be found without
+# the module being linked.
+function(tv_forbid_qt_module_includes what sources modules)
+  set(names "")
+  foreach(module IN LISTS modules)
+    if(module MATCHES "^Qt6::(.+)$")
+      list(APPEND names "Qt${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  string(JOIN "|" alternatives ${names})
+  string(JOIN ", " listed ${names})
+  foreach(source ${sources})
+    file(STRINGS ${source} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${alternatives})[/>\"]")
+    foreach(line IN LISTS hits)
+      message(FATAL_ERROR "${source}: ${line}: ${what} may include no header of ${listed} (cmake/Layering.cmake)")
+    endforeach()
+  endforeach()
+endfunction()
+
+# Runs the check once every folder of the tree is read: at the end of the top folder.
 function(tv_check_layering)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tv_check_layering_now)
+endfunction()
+
+function(tv_check_layering_now)
   tv_check_floor(platform FOLDERS resources core graphs shell automation app
                  TARGETS tv_typelib tv_typelib_bus tv_resources tv_core tv_core_view tv_graphs tv_shell
                          tv_automation tv_app)
@@ -280,5 +351,6 @@ function(tv_check_layering)
   # The headless model (core/ without core/view) includes no view and links Qt Core only.
   tv_sources_below(core model_sources TOP_ONLY)
   tv_forbid_includes_in("the headless core" "${model_sources}" core/view)
+  tv_forbid_qt_module_includes("the headless core" "${model_sources}" "${TV_GUI_MODULES}")
   tv_check_target(tv_core "tv_core_view;tv_platform_gui;${TV_GUI_MODULES}" core/view)
 endfunction()

@@ -11,12 +11,6 @@ CRayPath::~CRayPath() { Uncount(m_Count.load(std::memory_order_relaxed)); }
 
 void CRayPath::Uncount(size_t points) { vector::s_nInstanceCount.Decrement(points); }
 
-uint64_t CRayPath::Generation() const
-{
-    std::lock_guard guard(m_Lock);
-    return m_nGeneration;
-}
-
 void CRayPath::Clear(const vector& first)
 {
     // The old blocks are let go of after the lock is given back (and freed

@@ -45,7 +45,6 @@ public:
 
     // ---- readers (any thread) ----
     size_t size() const { return m_Count.load(std::memory_order_acquire); }
-    uint64_t Generation() const;
     // Calls take(xyz, count) for the points [from, size()) in order, block by
     // block, xyz being count points of three floats each; answers the number
     // of points of the path. When generation differs from the path's, every

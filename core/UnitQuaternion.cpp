@@ -13,10 +13,4 @@ unitquaternion::unitquaternion(const quaternion& q) : quaternion(q)
     v.z /= len;
 }
 
-unitquaternion& unitquaternion::operator=(const quaternion& other)
-{
-    quaternion::operator=(other);
-    return *this;
-}
-
 tmatrix unitquaternion::rotationMatrix() const { return rotationMatrixWithScale(2.0f); }

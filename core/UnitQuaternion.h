@@ -14,9 +14,6 @@ public:
     unitquaternion(const quaternion& q);
     unitquaternion(const unitquaternion& other) = default;
     unitquaternion& operator=(const unitquaternion& other) = default;
-    // Copies the parts as they stand, without normalising: the trackball keeps
-    // accumulating increments into a unitquaternion.
-    unitquaternion& operator=(const quaternion& other);
 
     tmatrix rotationMatrix() const override;
 };

@@ -54,11 +54,6 @@ HRESULT CGraphCtl::RegisterClassObject(DWORD* cookie)
     return ComRegisterClass<CGraphCtl>(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, cookie);
 }
 
-CGraphCtlWindow* CGraphCtl::Window() const
-{
-    return m_Window.data();
-}
-
 void CGraphCtl::QuickActivate(OLE_COLOR ambientBackColor, int32_t ambientAppearance)
 {
     m_State.BackColor = ambientBackColor;

@@ -41,7 +41,6 @@ public:
 
     const CGraphCtlState& State() const { return m_State; }
     CGraphCtlState& State() { return m_State; }
-    CGraphCtlWindow* Window() const;
 
     // The container's ambient background colour and appearance, taken when
     // the control is activated.

@@ -153,13 +153,6 @@ bool COutputLineModel::Publish()
     return true;
 }
 
-void COutputLineModel::Append(const QStringList& lines)
-{
-    for (const QString& line : lines)
-        Add(line);
-    Publish();
-}
-
 void COutputLineModel::Clear()
 {
     beginResetModel();

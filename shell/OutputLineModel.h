@@ -34,7 +34,6 @@ public:
     // insertion; false when there was none.
     bool Publish();
     // Adds the lines at the end and publishes them.
-    void Append(const QStringList& lines);
     // Removes every line, published or not.
     void Clear();
     // A stored line (published or not); empty outside them.

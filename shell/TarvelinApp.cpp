@@ -632,16 +632,6 @@ void CTarvelinApp::EndAutomationServerIfUnused()
     QCoreApplication::quit();
 }
 
-void CTarvelinApp::LockApp()
-{
-    m_Module.Lock();
-}
-
-void CTarvelinApp::UnlockApp()
-{
-    m_Module.Unlock();
-}
-
 int CTarvelinApp::ExitInstance()
 {
     // Before any document closes: a normal end removes the automatic copies,

@@ -125,8 +125,6 @@ public:
 
     // IDocumentHost: the application's part.
     CNewFileAdvancedOptions NewFileOptions() override { return m_NewFileOptions; }
-    void LockApp() override;
-    void UnlockApp() override;
 
 private:
     void MapAppCommands();

@@ -113,14 +113,3 @@ HRESULT CTarvelinModule::UnRegisterTypeLib()
 {
     return tvtypelib::UpdateTypeLibRegistry(ModulePath(), false);
 }
-
-void CTarvelinModule::Lock()
-{
-    ++m_nLockCount;
-}
-
-void CTarvelinModule::Unlock()
-{
-    if (m_nLockCount > 0)
-        --m_nLockCount;
-}

@@ -40,11 +40,6 @@ public:
     // The program file the registration names: this executable.
     QString ModulePath() const;
 
-    // The application lock.
-    void Lock();
-    void Unlock();
-
 private:
     std::vector<DWORD> m_Cookies;
-    int m_nLockCount = 0;
 };

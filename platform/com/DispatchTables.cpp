@@ -257,14 +257,6 @@ const CoclassInfo* FindCoclass(const LibraryInfo& lib, const CLSID& clsid)
     return nullptr;
 }
 
-const CoclassInfo* FindCoclass(const LibraryInfo& lib, QStringView name)
-{
-    for (int i = 0; i < lib.coclassCount; ++i)
-        if (name == QStringView(lib.coclasses[i].name))
-            return &lib.coclasses[i];
-    return nullptr;
-}
-
 HRESULT GetIDsOfNames(const InterfaceInfo& info, const IID& riid, LPOLESTR* rgszNames, UINT cNames,
                       DISPID* rgDispId)
 {

@@ -82,7 +82,6 @@ struct LibraryInfo {
 const InterfaceInfo* FindInterface(const LibraryInfo& library, const IID& iid);
 const InterfaceInfo* FindInterface(const LibraryInfo& library, QStringView name);
 const CoclassInfo* FindCoclass(const LibraryInfo& library, const CLSID& clsid);
-const CoclassInfo* FindCoclass(const LibraryInfo& library, QStringView name);
 
 // IDispatch::GetIDsOfNames over a table: rgszNames[0] is the member, the
 // others are parameter names of that member (answered with their 0-based

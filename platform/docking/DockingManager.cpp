@@ -156,15 +156,6 @@ void CDockingManager::AddPane(QDockWidget* dock)
     m_Panes.append(pane);
 }
 
-QList<QDockWidget*> CDockingManager::Panes() const
-{
-    QList<QDockWidget*> docks;
-    for (const Pane& pane : m_Panes)
-        if (pane.dock)
-            docks.append(pane.dock);
-    return docks;
-}
-
 CPaneCaption* CDockingManager::Caption(QDockWidget* dock) const
 {
     const Pane* pane = Find(dock);

@@ -45,7 +45,6 @@ public:
     // Takes the pane in (its caption with pin and close buttons, dragging by
     // the caption). The pane needs an object name for the saved layout.
     void AddPane(QDockWidget* dock);
-    QList<QDockWidget*> Panes() const;
     CPaneCaption* Caption(QDockWidget* dock) const;
 
     // The sides at which panes may auto-hide (none until enabled).

@@ -43,14 +43,14 @@ qsizetype SkipBlanks(const QByteArray& s)
 
 } // namespace
 
-CMFCPropertyGridProperty::CMFCPropertyGridProperty(const QString& groupName, uint64_t data, bool /*isValueList*/)
-    : m_Name(groupName), m_Data(data), m_IsGroup(true)
+CMFCPropertyGridProperty::CMFCPropertyGridProperty(const QString& groupName, uint64_t /*data*/, bool /*isValueList*/)
+    : m_Name(groupName), m_IsGroup(true)
 {
 }
 
 CMFCPropertyGridProperty::CMFCPropertyGridProperty(const QString& name, const QVariant& value,
-                                                   const QString& description, uint64_t data)
-    : m_Name(name), m_Description(description), m_Value(value), m_OriginalValue(value), m_Data(data)
+                                                   const QString& description, uint64_t /*data*/)
+    : m_Name(name), m_Description(description), m_Value(value), m_OriginalValue(value)
 {
     if (value.typeId() == QMetaType::Bool) {
         m_Options = {QStringLiteral("True"), QStringLiteral("False")};
@@ -63,8 +63,6 @@ CMFCPropertyGridProperty::~CMFCPropertyGridProperty()
     for (CMFCPropertyGridProperty* item : m_SubItems)
         delete item;
 }
-
-void CMFCPropertyGridProperty::SetName(const QString& name) { m_Name = name; }
 
 void CMFCPropertyGridProperty::SetValue(const QVariant& value)
 {
@@ -91,24 +89,6 @@ bool CMFCPropertyGridProperty::AddSubItem(CMFCPropertyGridProperty* item)
     m_SubItems.push_back(item);
     item->m_Parent = this;
     item->SetOwnerList(m_Owner);
-    return true;
-}
-
-bool CMFCPropertyGridProperty::RemoveSubItem(CMFCPropertyGridProperty*& item, bool deleteItem)
-{
-    auto it = std::find(m_SubItems.begin(), m_SubItems.end(), item);
-    if (it == m_SubItems.end())
-        return false;
-    m_SubItems.erase(it);
-    if (m_Owner)
-        m_Owner->ForgetProperty(item);
-    if (deleteItem) {
-        delete item;
-        item = nullptr;
-    } else {
-        item->m_Parent = nullptr;
-        item->SetOwnerList(nullptr);
-    }
     return true;
 }
 

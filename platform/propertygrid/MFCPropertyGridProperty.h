@@ -37,10 +37,8 @@ public:
     bool IsGroup() const { return m_IsGroup; }
 
     QString GetName() const { return m_Name; }
-    void SetName(const QString& name);
     QString GetDescription() const { return m_Description; }
     void SetDescription(const QString& description) { m_Description = description; }
-    void SetData(uint64_t data) { m_Data = data; }
 
     QVariant GetValue() const { return m_Value; }
     // Sets the value keeping its kind where the new value converts to it.
@@ -52,7 +50,6 @@ public:
     // Sub-items (groups only). False when this item is not a group or already
     // holds that very object; on success the group owns the item.
     bool AddSubItem(CMFCPropertyGridProperty* item);
-    bool RemoveSubItem(CMFCPropertyGridProperty*& item, bool deleteItem = true);
     int GetSubItemsCount() const { return static_cast<int>(m_SubItems.size()); }
     CMFCPropertyGridProperty* GetSubItem(int index) const;
     CMFCPropertyGridProperty* GetParent() const { return m_Parent; }
@@ -98,7 +95,6 @@ private:
     QString m_Description;
     QVariant m_Value;
     QVariant m_OriginalValue;
-    uint64_t m_Data = 0;
     bool m_IsGroup = false;
     bool m_AllowEdit = true;
     bool m_Expanded = true;

@@ -256,16 +256,6 @@ LONG RegSetValueExW(HKEY hKey, const QString& valueName, const RegValue& value)
 
 // ---- CRegKey ----------------------------------------------------------------------------
 
-CRegKey& CRegKey::operator=(CRegKey&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        m_hKey = other.m_hKey;
-        other.m_hKey = nullptr;
-    }
-    return *this;
-}
-
 LONG CRegKey::Create(HKEY parent, const QString& path, REGSAM samDesired, DWORD* disposition)
 {
     HKEY h = nullptr;
@@ -295,19 +285,6 @@ LONG CRegKey::Close()
         r = RegCloseKey(m_hKey);
     m_hKey = nullptr;
     return r;
-}
-
-void CRegKey::Attach(HKEY hKey)
-{
-    Close();
-    m_hKey = hKey;
-}
-
-HKEY CRegKey::Detach()
-{
-    HKEY h = m_hKey;
-    m_hKey = nullptr;
-    return h;
 }
 
 LONG CRegKey::QueryValue(const QString& name, RegValue& value) const

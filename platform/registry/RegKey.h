@@ -109,7 +109,6 @@ public:
     CRegKey() = default;
     explicit CRegKey(HKEY hKey) : m_hKey(hKey) {}
     CRegKey(CRegKey&& other) noexcept : m_hKey(other.m_hKey) { other.m_hKey = nullptr; }
-    CRegKey& operator=(CRegKey&& other) noexcept;
     CRegKey(const CRegKey&) = delete;
     CRegKey& operator=(const CRegKey&) = delete;
     ~CRegKey() { Close(); }
@@ -120,8 +119,6 @@ public:
     // Opens an existing key; ERROR_FILE_NOT_FOUND when missing.
     LONG Open(HKEY parent, const QString& path, REGSAM samDesired = KEY_READ | KEY_WRITE);
     LONG Close();
-    void Attach(HKEY hKey);
-    HKEY Detach();
 
     // ERROR_FILE_NOT_FOUND when missing; ERROR_INVALID_DATA when of another type.
     LONG QueryStringValue(const QString& name, QString& value) const;       // REG_SZ or REG_EXPAND_SZ

@@ -89,7 +89,6 @@ void CMFCRibbonButton::AddSubItem(CMFCRibbonBaseElement* item, int index)
 {
     if (!item)
         return;
-    item->SetParentElement(this);
     item->SetParentPanel(m_pParentPanel);
     item->SetParentRibbonBar(m_pRibbonBar);
     if (index < 0 || index > m_arSubItems.size())
@@ -97,15 +96,6 @@ void CMFCRibbonButton::AddSubItem(CMFCRibbonBaseElement* item, int index)
     else
         m_arSubItems.insert(index, item);
     NotifyChanged();
-}
-
-bool CMFCRibbonButton::RemoveSubItem(int index)
-{
-    if (index < 0 || index >= m_arSubItems.size())
-        return false;
-    delete m_arSubItems.takeAt(index);
-    NotifyChanged();
-    return true;
 }
 
 CMFCRibbonCheckBox::CMFCRibbonCheckBox(int id, const QString& text) : CMFCRibbonButton(id, text) {}
@@ -166,10 +156,4 @@ bool CMFCRibbonComboBox::SelectItem(int index)
 bool CMFCRibbonComboBox::SelectItem(const QString& text)
 {
     return SelectItem(FindItem(text));
-}
-
-void CMFCRibbonComboBox::SetWidth(int width)
-{
-    m_nWidth = width;
-    NotifyChanged();
 }

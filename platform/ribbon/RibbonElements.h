@@ -65,7 +65,6 @@ public:
 
     CMFCRibbonPanel* GetParentPanel() const { return m_pParentPanel; }
     void SetParentPanel(CMFCRibbonPanel* panel) { m_pParentPanel = panel; }
-    void SetParentElement(CMFCRibbonBaseElement* element) { m_pParentElement = element; }
     // The bar that draws the element (set when the bar lays itself out).
     void SetParentRibbonBar(CMFCRibbonBar* bar);
 
@@ -85,7 +84,6 @@ protected:
     bool m_bRadio = false;
     bool m_bRadioChoice = false;
     QList<CMFCRibbonBaseElement*> m_arSubItems;
-    CMFCRibbonBaseElement* m_pParentElement = nullptr;
     CMFCRibbonPanel* m_pParentPanel = nullptr;
     CMFCRibbonBar* m_pRibbonBar = nullptr;
 };
@@ -99,8 +97,6 @@ public:
 
     // Takes ownership; index -1 appends.
     void AddSubItem(CMFCRibbonBaseElement* item, int index = -1);
-    // Removes and deletes the sub-item at index; false when there is none.
-    bool RemoveSubItem(int index);
 
     bool IsDefaultCommand() const { return m_bDefaultCommand; }
     void SetDefaultCommand(bool on) { m_bDefaultCommand = on; }
@@ -139,7 +135,6 @@ public:
 
     bool HasEditBox() const { return m_bHasEditBox; }
     int GetWidth() const { return m_nWidth; }
-    void SetWidth(int width);
 
 private:
     struct Item {

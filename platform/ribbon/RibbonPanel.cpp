@@ -22,18 +22,6 @@ void CMFCRibbonPanel::Insert(CMFCRibbonBaseElement* element, int index)
     m_arElements.insert(index, element);
 }
 
-bool CMFCRibbonPanel::Remove(int index, bool bDelete)
-{
-    if (index < 0 || index >= m_arElements.size())
-        return false;
-    CMFCRibbonBaseElement* element = m_arElements.takeAt(index);
-    if (bDelete)
-        delete element;
-    else
-        element->SetParentPanel(nullptr);
-    return true;
-}
-
 void CMFCRibbonPanel::RemoveAll()
 {
     qDeleteAll(m_arElements);

@@ -22,9 +22,6 @@ public:
     // Takes ownership.
     void Add(CMFCRibbonBaseElement* element);
     void Insert(CMFCRibbonBaseElement* element, int index);
-    // Removes the element at index, deleting it unless told otherwise; false
-    // for an index outside the array.
-    bool Remove(int index, bool bDelete = true);
     void RemoveAll();
 
     int GetCount() const { return int(m_arElements.size()); }

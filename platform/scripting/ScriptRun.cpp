@@ -165,11 +165,6 @@ void EndSession() noexcept
     g_DueMs.store(0);
 }
 
-bool IsSessionEnding()
-{
-    return g_SessionEnding.load();
-}
-
 QString StoppedText()
 {
     return QStringLiteral("The macro was stopped.");

@@ -53,7 +53,6 @@ int QuestionDelay();
 // run is stopped at its next check as if the user had answered Yes, and the
 // question is not asked again. Safe to call from a signal handler.
 void EndSession() noexcept;
-bool IsSessionEnding();
 
 // The text a stopped run fails with.
 QString StoppedText();

@@ -44,11 +44,6 @@ CXmlNodeList CXmlNode::ChildNodes() const
     return CXmlNodeList(std::move(nodes));
 }
 
-CXmlNode CXmlNodeList::Item(int index) const
-{
-    return index >= 0 && index < Length() ? m_Nodes[size_t(index)] : CXmlNode();
-}
-
 CXmlNode CXmlNodeList::NextNode()
 {
     return m_nNext < m_Nodes.size() ? m_Nodes[m_nNext++] : CXmlNode();

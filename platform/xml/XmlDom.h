@@ -41,7 +41,6 @@ public:
     explicit CXmlNodeList(std::vector<CXmlNode> nodes) : m_Nodes(std::move(nodes)) {}
 
     int Length() const { return int(m_Nodes.size()); }
-    CXmlNode Item(int index) const;
     // The node at the cursor, moving the cursor on; the null node past the end.
     CXmlNode NextNode();
     void Reset() { m_nNext = 0; }

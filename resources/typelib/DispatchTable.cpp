@@ -17,11 +17,6 @@ const CoclassInfo* FindCoclass(const CLSID& clsid)
     return tvcom::FindCoclass(Library(), clsid);
 }
 
-const CoclassInfo* FindCoclass(QStringView name)
-{
-    return tvcom::FindCoclass(Library(), name);
-}
-
 ITypeInfo* CreateTypeInfo(const InterfaceInfo& info)
 {
     return tvcom::CreateTypeInfo(Library(), info);

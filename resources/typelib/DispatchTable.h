@@ -28,7 +28,6 @@ const LibraryInfo& Library();
 const InterfaceInfo* FindInterface(const IID& iid);
 const InterfaceInfo* FindInterface(QStringView name);
 const CoclassInfo* FindCoclass(const CLSID& clsid);
-const CoclassInfo* FindCoclass(QStringView name);
 
 // The type information of one of the library's interfaces (one reference).
 ITypeInfo* CreateTypeInfo(const InterfaceInfo& info);

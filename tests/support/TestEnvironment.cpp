@@ -24,8 +24,6 @@ CMessageBoxRecorder& MessageBoxes()
     return recorder;
 }
 
-QString TempRoot() { return Root().path(); }
-
 QString NewTempDir(const QString& hint)
 {
     const QString path = Root().path() + QLatin1Char('/') + hint + QLatin1Char('-')

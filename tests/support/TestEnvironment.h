@@ -11,11 +11,8 @@ namespace tvtest {
 // The recorder installed for the whole process; tests Clear() it first.
 CMessageBoxRecorder& MessageBoxes();
 
-// The temporary root of this process: XDG_CONFIG_HOME, XDG_DATA_HOME,
-// XDG_CACHE_HOME and XDG_RUNTIME_DIR... point below it.
-QString TempRoot();
-
-// A fresh empty folder below the temporary root.
+// A fresh empty folder below the temporary root of this process, below which
+// XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR... point too.
 QString NewTempDir(const QString& hint = QStringLiteral("t"));
 
 // Folder of the test data given to the tests (tests/<area>/data in the source tree).

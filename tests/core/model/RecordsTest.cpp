@@ -12,6 +12,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -149,10 +150,16 @@ TEST(PropertyRecords, DecimalPointDoesNotFollowTheProcessLocale)
 {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    struct Restore {
+        const std::string& locale;
+        ~Restore() { std::setlocale(LC_NUMERIC, locale.c_str()); }
+    } restore{saved};
+    // scripts/deps generates this locale, so the case runs wherever the suite does.
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+        << "the locale de_DE.UTF-8 is missing: run scripts/deps";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    ASSERT_EQ(std::strtod("532.5", nullptr), 532.0); // the process locale stops at the point
     EXPECT_EQ(ValueTextToDouble(QStringLiteral("532.5")), 532.5);
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(PropertyRecords, FluidLabelsSetTheFluidNotItsGeometry)

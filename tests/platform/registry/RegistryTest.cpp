@@ -13,7 +13,10 @@
 #include <QSaveFile>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -232,18 +235,67 @@ TEST_F(Registry, DamagedFileIsReadAsFarAsItGoesAndKeptAside)
     }
 }
 
-TEST_F(Registry, UnreadableFileIsNeverOverwritten)
+// What the child of UnreadableFileIsNeverOverwritten reports.
+enum class UnreadableHiveChild { Refused, Written, NoUnprivilegedUser, FolderClosed, FileReadable };
+
+// Tries to write a key into a hive whose file its user may not read. Root passes any file
+// permission, so as root the attempt is made as nobody, with the hive's folders (up to the
+// test's temporary folder) handed to nobody, so that only the file's permission stops it.
+UnreadableHiveChild TryToWriteIntoUnreadableHive(const QString& file)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
-    const QString file = RegistryHiveFile(HKEY_CURRENT_USER);
-    WriteFile(file, "TVREG 1\nK\tSoftware\\Keep\nE\n");
-    QFile::setPermissions(file, QFileDevice::Permissions());
+    const QByteArray native = QFile::encodeName(file);
+    if (geteuid() == 0) {
+        constexpr uid_t kNobody = 65534;
+        const QString top = QFileInfo(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))).absolutePath();
+        for (QString path = file; path.startsWith(top); path = QFileInfo(path).absolutePath()) {
+            if (::chown(QFile::encodeName(path).constData(), kNobody, kNobody) != 0)
+                return UnreadableHiveChild::NoUnprivilegedUser;
+        }
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            return UnreadableHiveChild::NoUnprivilegedUser;
+    }
+    if (::access(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), W_OK | X_OK) != 0)
+        return UnreadableHiveChild::FolderClosed;
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES) {
+        if (fd >= 0)
+            ::close(fd);
+        return UnreadableHiveChild::FileReadable;
+    }
     RegistryResetCache();
     CRegKey k;
-    EXPECT_NE(k.Create(HKEY_CURRENT_USER, QStringLiteral("Software\\New")), ERROR_SUCCESS);
+    return k.Create(HKEY_CURRENT_USER, QStringLiteral("Software\\New")) == ERROR_SUCCESS ? UnreadableHiveChild::Written
+                                                                                         : UnreadableHiveChild::Refused;
+}
+
+TEST_F(Registry, UnreadableFileIsNeverOverwritten)
+{
+    const QString file = RegistryHiveFile(HKEY_CURRENT_USER);
+    const QByteArray kept = "TVREG 1\nK\tSoftware\\Keep\nE\n";
+    WriteFile(file, kept);
+    QFile::setPermissions(file, QFileDevice::Permissions());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(static_cast<int>(TryToWriteIntoUnreadableHive(file)));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(ReadFile(file), QByteArray("TVREG 1\nK\tSoftware\\Keep\nE\n"));
+    switch (static_cast<UnreadableHiveChild>(WEXITSTATUS(status))) {
+    case UnreadableHiveChild::NoUnprivilegedUser:
+        GTEST_SKIP() << "permissions do not stop root, and this root may not become nobody (uid 65534) "
+                        "or hand it the hive's folders (no CAP_SETUID, CAP_SETGID or CAP_CHOWN)";
+    case UnreadableHiveChild::FolderClosed:
+        GTEST_SKIP() << "the temporary folder " << qPrintable(QDir::tempPath())
+                     << " is closed to the unprivileged user, which could not make the hive's file";
+    case UnreadableHiveChild::FileReadable:
+        FAIL() << "the file's permission does not stop the child's read";
+    default:
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(UnreadableHiveChild::Refused))
+            << "a key was written into the hive";
+    }
+    EXPECT_EQ(ReadFile(file), kept);
 }
 
 // What stands at the hive's path when it is not the file the program wrote: nothing of it is

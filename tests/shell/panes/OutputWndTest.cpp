@@ -448,9 +448,10 @@ TEST_F(OutputWndTest, RightClickOverAGraphOffersPrint)
 
 TEST_F(OutputWndTest, Screenshot)
 {
-    const QByteArray dir = qgetenv("TV_SCREENSHOT_DIR");
+    // The picture goes to TV_SCREENSHOT_DIR for a person to look at, else to a folder of the test's.
+    QString dir = qEnvironmentVariable("TV_SCREENSHOT_DIR");
     if (dir.isEmpty())
-        GTEST_SKIP() << "set TV_SCREENSHOT_DIR to take pictures";
+        dir = tvtest::NewTempDir(QStringLiteral("screenshots"));
     COutputWnd pane;
     pane.resize(1000, 330);
     pane.GetTabControl()->setCurrentIndex(COutputWnd::GraphPage);
@@ -470,7 +471,9 @@ TEST_F(OutputWndTest, Screenshot)
     host.LayoutGraphs();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    pane.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/output_pane.png"));
+    const QImage picture = pane.grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(dir + QStringLiteral("/output_pane.png")));
 }
 
 TEST_F(OutputWndTest, ThreeDimensionalGraphsHostTheGraphControl)

@@ -455,9 +455,10 @@ TEST_F(PropertiesWndTest, SortAndExpandCommands)
 
 TEST_F(PropertiesWndTest, Screenshot)
 {
-    const QByteArray dir = qgetenv("TV_SCREENSHOT_DIR");
+    // The picture goes to TV_SCREENSHOT_DIR for a person to look at, else to a folder of the test's.
+    QString dir = qEnvironmentVariable("TV_SCREENSHOT_DIR");
     if (dir.isEmpty())
-        GTEST_SKIP() << "set TV_SCREENSHOT_DIR to take pictures";
+        dir = tvtest::NewTempDir(QStringLiteral("screenshots"));
     CSimulationManager settings;
     settings.CrystalMode = 2;
     settings.SetGeometry(1);
@@ -469,7 +470,9 @@ TEST_F(PropertiesWndTest, Screenshot)
     Grid().SetCurSel(Item(QStringLiteral("Ferro | Electro | Other Fluid Properties"), QStringLiteral("Magnetic Moment")));
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    pane.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/properties_pane.png"));
+    const QImage picture = pane.grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(dir + QStringLiteral("/properties_pane.png")));
 }
 
 } // namespace

@@ -11,6 +11,10 @@ set(cases
   "view-includes-model-relative|ok|core/view/a.cpp|#include \"../RayStep.h\""
   "app-includes-automation|ok|app/a.cpp|#include <automation/AddinManager.h>"
   "app-links-automation-privately|ok|links.cmake|target_link_libraries(tv_app PRIVATE tv_automation)"
+  "view-links-widgets-from-later-folder|ok|tests/links.cmake|target_link_libraries(tv_core_view PUBLIC Qt6::Widgets)"
+  "core-plain-options|ok|links.cmake|target_link_options(tv_core PRIVATE -Wl,--as-needed)\ntarget_compile_options(tv_core PRIVATE -Wall -I\${PROJECT_SOURCE_DIR}/platform)"
+  "view-includes-qtwidgets|ok|core/view/a.cpp|#include <QtWidgets/QWidget>"
+  "model-includes-qtcore|ok|core/a.cpp|#include <QtCore/QString>"
 
   # #include, as written from the source root or from the file's folder, quoted or angled.
   "platform-includes-core|refused|platform/a.cpp|#include \"core/RayStep.h\"|platform/ may not include"
@@ -25,6 +29,9 @@ set(cases
   "shell-includes-automation-angle|refused|shell/a.cpp|#include <automation/AddinManager.h>"
   "shell-includes-app|refused|shell/a.h|#include \"app/Main.h\""
   "automation-includes-app-angle|refused|automation/a.hpp|#include <app/ObjectModelRegistration.h>"
+  # Headers of a Qt module that needs a display, found through the Qt Core include root.
+  "model-includes-qtwidgets|refused|core/a.cpp|#include <QtWidgets/QWidget>|core/a.cpp: #include <QtWidgets/QWidget>: the headless core may include no header of QtGui, QtWidgets"
+  "model-includes-qtgui-quoted|refused|core/a.h|#  include \"QtGui/QImage\"|the headless core may include no header of QtGui, QtWidgets"
 
   # Include directories of the target itself, or handed on by what it links; source or build side.
   "core-include-dir-shell|refused|links.cmake|target_include_directories(tv_core PRIVATE \${PROJECT_SOURCE_DIR}/shell)|tv_core has the include directory .*/shell: "
@@ -32,6 +39,17 @@ set(cases
   "shell-include-dir-automation-build|refused|links.cmake|target_include_directories(tv_shell PRIVATE $<BUILD_INTERFACE:\${PROJECT_BINARY_DIR}/automation/include>)|tv_shell has the include directory"
   "platform-include-dir-core|refused|links.cmake|target_include_directories(tv_platform_registry INTERFACE \${PROJECT_SOURCE_DIR}/core)|has the include directory .*/core"
   "core-include-dir-through-link|refused|links.cmake|add_library(helper INTERFACE)\ntarget_include_directories(helper INTERFACE \${PROJECT_SOURCE_DIR}/graphs)\ntarget_link_libraries(tv_core PRIVATE helper)|tv_core has the include directory .*/graphs from helper"
+  "core-include-dir-from-later-folder|refused|tests/links.cmake|target_include_directories(tv_core PRIVATE \${PROJECT_SOURCE_DIR}/shell)|tv_core has the include directory .*/shell: "
+
+  # The same folders named by compile options: -I and its kin, joined or apart, in SHELL: or a
+  # generator expression, relative to the build folder, or handed on by what the target links.
+  "core-option-include-shell|refused|links.cmake|target_compile_options(tv_core PRIVATE -I\${PROJECT_SOURCE_DIR}/shell)|tv_core has the include directory .*/shell: "
+  "core-option-isystem-apart|refused|links.cmake|target_compile_options(tv_core PRIVATE -isystem \${PROJECT_SOURCE_DIR}/graphs)|tv_core has the include directory .*/graphs: "
+  "core-option-shell-include|refused|links.cmake|target_compile_options(tv_core PRIVATE \"SHELL:-iquote \${PROJECT_SOURCE_DIR}/app\")|tv_core has the include directory .*/app: "
+  "shell-option-include-genex-build|refused|links.cmake|target_compile_options(tv_shell PUBLIC $<BUILD_INTERFACE:-I\${PROJECT_BINARY_DIR}/automation/include>)|tv_shell has the include directory"
+  "core-option-include-relative|refused|links.cmake|target_compile_options(tv_core PRIVATE -I../src/graphs)|tv_core has the include directory"
+  "core-option-include-through-link|refused|links.cmake|add_library(helper INTERFACE)\ntarget_compile_options(helper INTERFACE -idirafter\${PROJECT_SOURCE_DIR}/shell)\ntarget_link_libraries(tv_core PRIVATE helper)|tv_core has the include directory .*/shell from helper"
+  "core-option-include-from-later-folder|refused|tests/links.cmake|target_compile_options(tv_core PRIVATE -I\${PROJECT_SOURCE_DIR}/shell)|tv_core has the include directory .*/shell: "
 
   # Links: the message names the link that was added, and the way to it.
   "core-links-widgets|refused|links.cmake|target_link_libraries(tv_core PUBLIC Qt6::Widgets)|tv_core links Qt6::Widgets: "
@@ -50,6 +68,19 @@ set(cases
   "core-links-automation|refused|links.cmake|target_link_libraries(tv_core_extra INTERFACE tv_automation)|tv_core_extra links tv_automation: "
   "shell-links-automation-privately|refused|links.cmake|target_link_libraries(tv_shell PRIVATE tv_automation)|tv_shell links tv_automation: "
   "automation-links-app|refused|links.cmake|target_link_libraries(tv_automation PUBLIC tv_app)|tv_automation links tv_app: "
+  "core-links-widgets-from-later-folder|refused|tests/links.cmake|target_link_libraries(tv_core PUBLIC Qt6::Widgets)|tv_core links Qt6::Widgets: "
+  "platform-link-from-later-folder-brings-widgets|refused|tests/links.cmake|target_link_libraries(tv_platform_registry INTERFACE Qt6::Widgets)|tv_platform_registry links Qt6::Widgets, which tv_core may not reach"
+
+  # Link flags that hand the linker a library: in the link libraries or the link options.
+  "core-links-widgets-wl|refused|links.cmake|target_link_libraries(tv_core PRIVATE -Wl,--no-as-needed,-lQt6Widgets)|tv_core links Qt6::Widgets: "
+  "core-link-option-widgets|refused|links.cmake|target_link_options(tv_core PRIVATE -lQt6Widgets)|tv_core links Qt6::Widgets: "
+  "core-link-option-wl-widgets|refused|links.cmake|target_link_options(tv_core PRIVATE -Wl,--push-state,--no-as-needed,-lQt6Widgets,--pop-state)|tv_core links Qt6::Widgets: "
+  "core-link-option-linker-widgets|refused|links.cmake|target_link_options(tv_core PUBLIC \"LINKER:--no-as-needed,-lQt6Widgets\")|tv_core links Qt6::Widgets: "
+  "core-link-option-shell-path|refused|links.cmake|target_link_options(tv_core PRIVATE \"SHELL:-Xlinker /usr/lib/libQt6Widgets.so.6\")|tv_core links Qt6::Widgets: "
+  "core-link-option-genex-widgets|refused|links.cmake|target_link_options(tv_core PRIVATE $<$<CONFIG:Debug>:-Wl,-lQt6Widgets>)|tv_core links Qt6::Widgets: "
+  "platform-link-option-brings-widgets-to-core|refused|links.cmake|target_link_options(tv_platform_registry INTERFACE -lQt6Widgets)|tv_platform_registry links Qt6::Widgets, which tv_core may not reach"
+  "graphs-link-option-shell|refused|links.cmake|target_link_options(tv_graphs PRIVATE -ltv_shell)|tv_graphs links tv_shell: "
+  "core-link-option-from-later-folder|refused|tests/links.cmake|target_link_options(tv_core PRIVATE -Wl,-lQt6Widgets)|tv_core links Qt6::Widgets: "
 )
 
 set(src ${WORK}/src)
