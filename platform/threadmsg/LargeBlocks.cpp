@@ -35,6 +35,10 @@ public:
         return *blocks;
     }
 
+    // Room for every ready block from the start: the filling thread never
+    // allocates for its list (a failure there would end the program).
+    CReadyBlocks() { m_Ready.reserve(kReady); }
+
     void* Take()
     {
         void* block = nullptr;
