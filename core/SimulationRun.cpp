@@ -57,10 +57,10 @@ QString MemoryLimitText()
 void ReportRunFailure(const QString& text, bool toStatusList)
 {
     try {
-        if (toStatusList) {
-            CThreadMessageBatch::Flush();
-            PostThreadText(THREADMSG_ADD_OPERATION_STATUS, text);
-        }
+        // Sent, not posted: the queue of posts may be full after a run
+        // without pause, and this line must not be dropped.
+        if (toStatusList)
+            SendThreadText(THREADMSG_ADD_OPERATION_STATUS, text);
         AfxMessageBox(text);
     } catch (...) {
     }
@@ -97,6 +97,10 @@ QByteArray LogBytes(const QString& text)
 }
 
 constexpr qsizetype kLogBufferSize = 64 * 1024;
+// The most the messages of a run take on their way to the window: a full
+// queue of posted step reports, the text pool's buffers and the graph
+// updates handed over.
+constexpr size_t kMessageBytes = size_t(16) << 20;
 // The oldest line waiting in the buffer reaches the file after this long at
 // most, whatever the pace of the run: a crash or a kill loses only the run's
 // last moments.
@@ -746,6 +750,11 @@ void CSimulationRun::RunPolygonCrystalSimulation()
     // What earlier runs keep stays charged; this run is ended by its own.
     tvmem::CRunMemoryBudget& budget = tvmem::RunMemory();
     budget.Rearm();
+    // The messages on their way to the window, and the texts' buffers that
+    // come back from it, are bounded in number; their most is set aside for
+    // as long as the run steps.
+    tvmem::CRunMemoryCharge messages;
+    messages.AddOrThrow(kMessageBytes);
     // The texts' buffers come back to the worker once the window is done
     // with them (the pool goes after the batch's last hand-over).
     CThreadTextPool texts;
@@ -784,6 +793,17 @@ void CSimulationRun::RunPolygonCrystalSimulation()
             // Lines that waited long enough go too, also when this step wrote none.
             if ((!m_bLogBatching || LogBufferDueLocked()) && m_LogFile.isOpen() && !FlushLogBufferLocked())
                 throw CSimulationTextError{LogWriteFailureText(), true};
+        }
+        // A recorder that ended by itself has failed to write its file: the
+        // run stops too (looked at every 4,096 steps of a run without pause).
+        if (m_bRecorderStarted && (interval != 0 || step % 4096 == 0)) {
+            int exitCode = 0;
+            if (m_Recorder.FailedMeanwhile(exitCode))
+                throw CSimulationTextError{
+                    QStringLiteral("The simulation stopped: the screen recorder ended while writing %1 (exit code %2).")
+                        .arg(QDir::toNativeSeparators(m_Recorder.OutputPath()))
+                        .arg(exitCode),
+                    true};
         }
         if (interval != 0)
             CThreadMessageBatch::Flush();

@@ -48,11 +48,18 @@ CRunMemoryBudget& CRunMemoryBudget::Instance()
     return *budget;
 }
 
+size_t CRunMemoryBudget::StopAt() const
+{
+    const size_t limit = Limit();
+    return limit - limit / 16;
+}
+
 bool CRunMemoryBudget::TryCharge(size_t bytes)
 {
+    const size_t stop = StopAt();
     size_t used = m_nUsed.load(std::memory_order_relaxed);
     do {
-        if (bytes > Limit() || used > Limit() - bytes) {
+        if (bytes > stop || used > stop - bytes) {
             MarkReached();
             return false;
         }
@@ -63,7 +70,7 @@ bool CRunMemoryBudget::TryCharge(size_t bytes)
 void CRunMemoryBudget::Charge(size_t bytes)
 {
     const size_t used = m_nUsed.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-    if (used > Limit())
+    if (used > StopAt())
         MarkReached();
 }
 

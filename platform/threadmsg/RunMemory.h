@@ -14,6 +14,10 @@
 // that the run ends at its next step. An allocation that fails anyway in a
 // run's path marks it reached as well (MarkReached). Every member may be
 // called on any thread.
+//
+// The run ends once the charges reach 15/16 of the limit: the rest is room
+// for what the window still takes from the run after it ended (the reports
+// and graph updates already on their way) and for the allocator's slack.
 
 #include <atomic>
 #include <cstddef>
@@ -32,10 +36,12 @@ public:
     size_t LimitMB() const { return Limit() >> 20; }
     size_t Used() const { return m_nUsed.load(std::memory_order_relaxed); }
 
-    // Charges bytes when they fit under the limit; otherwise charges nothing,
+    // Where a run ends: 15/16 of the limit.
+    size_t StopAt() const;
+    // Charges bytes when they fit under StopAt(); otherwise charges nothing,
     // marks the budget reached and answers false.
     bool TryCharge(size_t bytes);
-    // Charges bytes whatever the limit; past it, the budget is marked reached.
+    // Charges bytes whatever the limit; past StopAt(), the budget is marked reached.
     void Charge(size_t bytes);
     void Release(size_t bytes) { m_nUsed.fetch_sub(bytes, std::memory_order_relaxed); }
 

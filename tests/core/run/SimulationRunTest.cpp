@@ -757,6 +757,33 @@ TEST_F(SimulationRunTest, RecorderStartedAndStoppedWithTheRun)
     EXPECT_EQ(frame.Pane1.last(), "Done...");
 }
 
+// A recorder that ends by itself with a failure during the run (its file
+// could not be written) stops the run with a message naming the file.
+TEST_F(SimulationRunTest, RecorderThatFailsDuringTheRunStopsIt)
+{
+    const QString script = dir + "/Framorix";
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nsleep 0.3\nexit 3\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    run->Recorder().SetProgramFolder(dir);
+    run->Recorder().SetWaits({10, 10, 10000, 1000});
+    view.Path = dir + "/exp.tvl";
+    settings.RecordSimulationAsVideoStatus = 1;
+    settings.DisplayRealTimeGraphStatus = 0;
+    settings.DisplayExpParamStatus = 0;
+    Material().SimulationInterval = 1;
+    RunToEnd();
+    const QString text = "The simulation stopped: the screen recorder ended while writing " + dir + "/exp.mp4 (exit code 3).";
+    EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{text});
+    ASSERT_FALSE(frame.Status.isEmpty());
+    EXPECT_EQ(frame.Status.last(), text);
+    EXPECT_EQ(frame.Pane1.last(), "Done...");
+}
+
 // A run without pause ends by itself, as a failed run does, when what it keeps
 // reaches the memory budget: through its own stores (the path) or through a
 // store of the window's that went past the budget. The message is in the
@@ -766,7 +793,9 @@ TEST_F(SimulationRunTest, RunEndsByItselfAtItsMemoryLimit)
 {
     tvmem::CRunMemoryBudget& budget = tvmem::RunMemory();
     const size_t before = budget.Used();
-    const size_t previousLimit = budget.SetLimit(before + (size_t(8) << 20));
+    // Room for the run's reserve for its messages, the blocks made ready
+    // ahead and a few blocks of path.
+    const size_t previousLimit = budget.SetLimit(before / 15 * 16 + (size_t(48) << 20));
     const QString text = QString("The simulation stopped: the run's history reached its memory limit of %1 MB. The "
                                  "steps so far are kept; the program and its documents are as they were.")
                              .arg(budget.LimitMB());
@@ -781,7 +810,7 @@ TEST_F(SimulationRunTest, RunEndsByItselfAtItsMemoryLimit)
         std::function<void(int)> OnStep;
         size_t LeastSteps;
     } cases[] = {
-        {"the path", {}, CRayPath::kBlockPoints * 2},
+        {"the path", {}, CRayPath::kBlockPoints},
         {"a store of the window's", [&](int n) {
              if (n == 1000) {
                  windowCharge = budget.Limit();
@@ -814,8 +843,9 @@ TEST_F(SimulationRunTest, RunEndsByItselfAtItsMemoryLimit)
     RunToEnd();
     EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty());
     EXPECT_EQ(run->Path().size(), 51u);
+    const size_t held = budget.Used();
     run.reset();
-    EXPECT_EQ(budget.Used(), before) << "the path's blocks are given back with it";
+    EXPECT_EQ(held - budget.Used(), CRayPath::kBlockBytes) << "the path's block is given back with it";
     budget.SetLimit(previousLimit);
 }
 

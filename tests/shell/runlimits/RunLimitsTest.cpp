@@ -13,6 +13,7 @@
 #include "platform/ribbon/CommandIds.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonElements.h"
+#include "platform/threadmsg/RunMemory.h"
 #include "shell/ExpermentNotesView.h"
 #include "shell/MainFrame.h"
 #include "shell/TarvelinApp.h"
@@ -101,7 +102,7 @@ TEST(RunLimitsChild, DISABLED_Run)
     public:
         int Show(const QString& text, const QString&, unsigned) override
         {
-            std::printf("box: %s\n", qPrintable(text));
+            std::printf("charged: %zu MB\nbox: %s\n", tvmem::RunMemory().Used() >> 20, qPrintable(text));
             std::fflush(stdout);
             return IDOK;
         }
@@ -120,6 +121,7 @@ TEST(RunLimitsChild, DISABLED_Run)
                     edit->toPlainText().contains(QStringLiteral("typed before the run")) ? 1 : 0);
         std::fflush(stdout);
     });
+    std::printf("resident: %lld kB\n", StatusKB(::getpid(), "VmRSS"));
     CCommandRouter::Instance().Execute(ID_BUTTON_START_SIMULATION);
     CTarvelinView* view = frame->ActiveSimulationView();
     ASSERT_TRUE(view && view->IsSimulationRunning());
@@ -199,12 +201,14 @@ TEST_F(RunLimitsTest, RunAtFullSpeedStopsAtItsMemoryBudget)
     StartChild();
     ASSERT_TRUE(WaitForChild("running\n")) << m_Out.toStdString();
     const qint64 pid = m_Child.processId();
-    const qint64 ownKB = StatusKB(pid, "VmRSS");
-    ASSERT_GT(ownKB, 0);
+    // The program's own size: what it had before Start.
+    const qsizetype at = m_Out.indexOf("resident: ");
+    const qint64 ownKB = at < 0 ? -1 : m_Out.mid(at + 10, m_Out.indexOf(' ', at + 10) - at - 10).toLongLong();
+    ASSERT_GT(ownKB, 0) << m_Out.toStdString();
     ASSERT_TRUE(WaitForChild(kMemoryMessage)) << m_Out.toStdString();
     const qint64 peakKB = StatusKB(pid, "VmHWM");
     std::printf("resident before the run %lld MB, at most %lld MB\n", ownKB >> 10, peakKB >> 10);
-    EXPECT_LE(peakKB, ownKB + kBudgetMB * 1024LL) << "the program's own size and the budget";
+    EXPECT_LE(peakKB, ownKB + kBudgetMB * 1024LL) << "the program's own size and the budget\n" << m_Out.toStdString();
     ExpectProgramAndDocumentKept();
     const QByteArray csv = tvtest::ReadFileBytes(m_Dir + QStringLiteral("/run.csv"));
     EXPECT_TRUE(csv.startsWith("X,Y,Z,") && csv.endsWith("\r\n")) << "the log closed whole";
