@@ -44,6 +44,8 @@ public:
     // Waits until every full block handed to the pool is compressed and
     // stored as such (for the tests).
     void WaitForCompression();
+    // The bytes the lines hold charged to the run's memory budget (for the tests).
+    size_t ChargedBytes() const { return m_Charge.Bytes(); }
 
 private:
     struct Block {
