@@ -45,8 +45,11 @@ const QString kCsvFailure = QStringLiteral(
 
 // Why a run ended before it was stopped: shown in the Status list and in a
 // message box.
-QString MemoryLimitText()
+QString MemoryLimitText(bool budgetReached)
 {
+    if (!budgetReached)
+        return QStringLiteral("The simulation stopped: the system had no more memory for the run's history. The steps "
+                              "so far are kept; the program and its documents are as they were.");
     return QStringLiteral("The simulation stopped: the run's history reached its memory limit of %1 MB. The steps so "
                           "far are kept; the program and its documents are as they were.")
         .arg(qulonglong(tvmem::RunMemory().LimitMB()));
@@ -641,11 +644,13 @@ void CSimulationRun::StartSimulationThreadRoutine()
         failed = false;
     } catch (const CSimulationTextError& e) {
         ReportRunFailure(e.Text, e.ToStatusList);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc& e) {
         // The budget refused a store, or memory ran out anyway: the run ends
         // and lets go of its plot history; the program goes on.
+        const bool budgetReached =
+            dynamic_cast<const tvmem::CRunMemoryExhausted*>(&e) && !tvmem::RunMemory().OutOfMemory();
         m_PlotHistory.Clear();
-        ReportRunFailure(MemoryLimitText(), true);
+        ReportRunFailure(MemoryLimitText(budgetReached), true);
     } catch (...) {
         ReportRunFailure(QStringLiteral("Unknown Error @ StartSimulation Thread Routine"), false);
     }

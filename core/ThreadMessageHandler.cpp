@@ -13,7 +13,7 @@ intptr_t CThreadMessageHandler::OnThreadMessage(int32_t code, std::unique_ptr<CT
     } catch (const std::bad_alloc&) {
         // A list or a graph that can't take what a run hands it: the run
         // ends at its next step, and the program goes on without the text.
-        tvmem::RunMemory().MarkReached();
+        tvmem::RunMemory().MarkOutOfMemory();
     }
     // The block (and for graph data its VARIANT) is freed before the answer.
     data.reset();

@@ -215,7 +215,7 @@ void COutputLineModel::SealFullBlock()
             packedWhole = true;
         } catch (const std::bad_alloc&) {
             packed = QByteArray();
-            tvmem::RunMemory().MarkReached();
+            tvmem::RunMemory().MarkOutOfMemory();
         }
         // Let go of the lines before the model may: this thread then never
         // frees what the user-interface thread allocated (the allocator
@@ -226,7 +226,7 @@ void COutputLineModel::SealFullBlock()
             try {
                 compressor->Done.emplace_back(index, std::move(packed));
             } catch (const std::bad_alloc&) {
-                tvmem::RunMemory().MarkReached();
+                tvmem::RunMemory().MarkOutOfMemory();
             }
         }
         --compressor->InFlight;
@@ -236,7 +236,7 @@ void COutputLineModel::SealFullBlock()
         CompressionPool().start(std::move(task));
     } catch (const std::bad_alloc&) {
         // The block stays as it is, uncompressed.
-        tvmem::RunMemory().MarkReached();
+        tvmem::RunMemory().MarkOutOfMemory();
         std::lock_guard guard(m_pCompressor->Lock);
         --m_pCompressor->InFlight;
         m_pCompressor->Idle.notify_all();

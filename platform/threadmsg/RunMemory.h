@@ -12,7 +12,7 @@
 // thread can't refuse what it is handed: it charges with Charge, which always
 // succeeds but marks the budget as reached once the charges pass the limit, so
 // that the run ends at its next step. An allocation that fails anyway in a
-// run's path marks it reached as well (MarkReached). Every member may be
+// run's path marks it reached as well (MarkOutOfMemory). Every member may be
 // called on any thread.
 //
 // The run ends once the charges reach 15/16 of the limit: the rest is room
@@ -49,9 +49,21 @@ public:
     // failed since the last Rearm: the run that sees it ends.
     bool Reached() const { return m_bReached.load(std::memory_order_relaxed); }
     void MarkReached() { m_bReached.store(true, std::memory_order_relaxed); }
+    // An allocation failed in the run's path before the budget was reached
+    // (the system had less to give): marks the budget reached too.
+    void MarkOutOfMemory()
+    {
+        m_bOutOfMemory.store(true, std::memory_order_relaxed);
+        MarkReached();
+    }
+    bool OutOfMemory() const { return m_bOutOfMemory.load(std::memory_order_relaxed); }
     // A new run starts with the budget not reached (what earlier runs still
     // keep stays charged).
-    void Rearm() { m_bReached.store(false, std::memory_order_relaxed); }
+    void Rearm()
+    {
+        m_bOutOfMemory.store(false, std::memory_order_relaxed);
+        m_bReached.store(false, std::memory_order_relaxed);
+    }
 
     // Replaces the limit (tests); answers the one it replaces.
     size_t SetLimit(size_t bytes) { return m_nLimit.exchange(bytes, std::memory_order_relaxed); }
@@ -65,6 +77,7 @@ private:
     std::atomic<size_t> m_nLimit;
     std::atomic<size_t> m_nUsed{0};
     std::atomic<bool> m_bReached{false};
+    std::atomic<bool> m_bOutOfMemory{false};
 };
 
 inline CRunMemoryBudget& RunMemory() { return CRunMemoryBudget::Instance(); }
