@@ -28,6 +28,7 @@ void CRayPath::Clear(const vector& first)
     }
     Uncount(previousCount);
     previous.reset();
+    m_Charge.Reset();
     Append(first);
 }
 
@@ -48,9 +49,17 @@ float* AllocateBlock(bool first)
 
 void CRayPath::AddBlock()
 {
-    Block block(AllocateBlock(m_Blocks->empty()), [](float* b) { std::free(b); });
-    auto table = std::make_shared<std::vector<Block>>(*m_Blocks);
-    table->push_back(block);
+    m_Charge.AddOrThrow(kBlockBytes);
+    Block block;
+    std::shared_ptr<std::vector<Block>> table;
+    try {
+        block = Block(AllocateBlock(m_Blocks->empty()), [](float* b) { std::free(b); });
+        table = std::make_shared<std::vector<Block>>(*m_Blocks);
+        table->push_back(block);
+    } catch (...) {
+        m_Charge.Remove(kBlockBytes);
+        throw;
+    }
     std::lock_guard guard(m_Lock);
     m_Blocks = std::move(table);
     m_pOpen = block.get();

@@ -14,7 +14,8 @@
 // go when the last reader lets go of them.
 //
 // Each stored point counts as a live `vector`, as a path of `vector` values
-// would.
+// would. Each block is charged to the run's memory budget: a block refused
+// there ends the run (Append throws tvmem::CRunMemoryExhausted).
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +24,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "platform/threadmsg/RunMemory.h"
 
 class vector;
 
@@ -92,4 +95,5 @@ private:
     // The writer's own view of the block it fills.
     float* m_pOpen = nullptr;
     size_t m_nOpenUsed = kBlockPoints;
+    tvmem::CRunMemoryCharge m_Charge; // the blocks of the current generation
 };

@@ -9,6 +9,7 @@
 #include "platform/com/SafeArray.h"
 #include "platform/msgbox/MessageBoxService.h"
 #include "platform/threadmsg/ThreadMessage.h"
+#include "platform/threadmsg/RunMemory.h"
 #include "platform/threadmsg/ThreadMsgGraphData.h"
 #include "platform/threadmsg/ThreadTextPool.h"
 
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QThread>
+#include <QDir>
 
 #include <bit>
 #include <charconv>
@@ -27,7 +29,11 @@
 #include <clocale>
 #include <cstdio>
 #include <locale.h>
+#include <cerrno>
+#include <unistd.h>
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -36,6 +42,32 @@ const QString kCsvFailure = QStringLiteral(
     "Unable to Open the CSV File for Writing Logs. Please Make sure You Save the project File First Before you "
     "log to the CSV File as the CSV file is Saved in the same Project File Path with the Same Name but with csv "
     "Extension.");
+
+// Why a run ended before it was stopped: shown in the Status list and in a
+// message box.
+QString MemoryLimitText(bool budgetReached)
+{
+    if (!budgetReached)
+        return QStringLiteral("The simulation stopped: the system had no more memory for the run's history. The steps "
+                              "so far are kept; the program and its documents are as they were.");
+    return QStringLiteral("The simulation stopped: the run's history reached its memory limit of %1 MB. The steps so "
+                          "far are kept; the program and its documents are as they were.")
+        .arg(qulonglong(tvmem::RunMemory().LimitMB()));
+}
+
+// Tells the user why the run ended, on the worker; nothing of it may end the
+// program, not even memory that has run out.
+void ReportRunFailure(const QString& text, bool toStatusList)
+{
+    try {
+        // Sent, not posted: the queue of posts may be full after a run
+        // without pause, and this line must not be dropped.
+        if (toStatusList)
+            SendThreadText(THREADMSG_ADD_OPERATION_STATUS, text);
+        AfxMessageBox(text);
+    } catch (...) {
+    }
+}
 
 struct GraphSpec {
     const char* YTitle;
@@ -68,6 +100,10 @@ QByteArray LogBytes(const QString& text)
 }
 
 constexpr qsizetype kLogBufferSize = 64 * 1024;
+// The most the messages of a run take on their way to the window: a full
+// queue of posted step reports, the text pool's buffers and the graph
+// updates handed over.
+constexpr size_t kMessageBytes = size_t(16) << 20;
 // The oldest line waiting in the buffer reaches the file after this long at
 // most, whatever the pace of the run: a crash or a kill loses only the run's
 // last moments.
@@ -547,6 +583,7 @@ void CSimulationRun::PrepareSimulationOutputs()
                 m_LogFile.close();
             m_LogBuffer.clear();
             m_bLogWriteFailed = false;
+            m_strLogError.clear();
             if (csvPath.isEmpty())
                 throw CSimulationTextError{kCsvFailure};
             m_LogFile.setFileName(csvPath);
@@ -606,19 +643,33 @@ void CSimulationRun::StartSimulationThreadRoutine()
         RunSelectedExperiment();
         failed = false;
     } catch (const CSimulationTextError& e) {
-        AfxMessageBox(e.Text);
+        ReportRunFailure(e.Text, e.ToStatusList);
+    } catch (const std::bad_alloc& e) {
+        // The budget refused a store, or memory ran out anyway: the run ends
+        // and lets go of its plot history; the program goes on.
+        const bool budgetReached =
+            dynamic_cast<const tvmem::CRunMemoryExhausted*>(&e) && !tvmem::RunMemory().OutOfMemory();
+        m_PlotHistory.Clear();
+        ReportRunFailure(MemoryLimitText(budgetReached), true);
     } catch (...) {
-        AfxMessageBox(QStringLiteral("Unknown Error @ StartSimulation Thread Routine"));
+        ReportRunFailure(QStringLiteral("Unknown Error @ StartSimulation Thread Routine"), false);
     }
     // The last lines of the log reach the file only now (while the window
     // takes the last reports): a run that ended well but whose log could not
     // be written out is a failed run.
-    const bool logWritten = CloseLogFile();
+    bool logWritten = false;
+    QString logFailure;
+    try {
+        logWritten = CloseLogFile(&logFailure);
+    } catch (...) {
+    }
     // The run is over for the window too only once it has taken every
     // graph update handed to it.
     WaitForHandOvers();
     if (!logWritten && !failed)
-        AfxMessageBox(QStringLiteral("Unknown Error @ StartSimulation Thread Routine"));
+        ReportRunFailure(logFailure.isEmpty() ? QStringLiteral("Unknown Error @ StartSimulation Thread Routine")
+                                              : logFailure,
+                         !logFailure.isEmpty());
     FinishSimulationOutputs();
     CoUninitialize();
     m_bWorkerActive = false;
@@ -701,6 +752,14 @@ void CSimulationRun::RunPolygonCrystalSimulation()
     const vector origin(0.0f, 0.0f, 0.0f);
     m_RayStep.m_OriginPoint = origin;
     m_Path.Clear(origin);
+    // What earlier runs keep stays charged; this run is ended by its own.
+    tvmem::CRunMemoryBudget& budget = tvmem::RunMemory();
+    budget.Rearm();
+    // The messages on their way to the window, and the texts' buffers that
+    // come back from it, are bounded in number; their most is set aside for
+    // as long as the run steps.
+    tvmem::CRunMemoryCharge messages;
+    messages.AddOrThrow(kMessageBytes);
     // The texts' buffers come back to the worker once the window is done
     // with them (the pool goes after the batch's last hand-over).
     CThreadTextPool texts;
@@ -715,6 +774,10 @@ void CSimulationRun::RunPolygonCrystalSimulation()
     vector P = origin;
     bool batching = false;
     for (uint32_t step = 0; !StopRequested.load(); ++step) {
+        // A store of the window's that went past the budget, or memory that
+        // ran out there, ends the run here.
+        if (budget.Reached())
+            throw tvmem::CRunMemoryExhausted();
         const vector Q = m_RayStep.ComputeNextPoint(P, *material, lightSource, geometryType);
         m_Path.Append(Q);
         P = Q;
@@ -734,7 +797,18 @@ void CSimulationRun::RunPolygonCrystalSimulation()
             m_bLogBatching = batching = interval == 0;
             // Lines that waited long enough go too, also when this step wrote none.
             if ((!m_bLogBatching || LogBufferDueLocked()) && m_LogFile.isOpen() && !FlushLogBufferLocked())
-                throw std::runtime_error("the log file cannot be written");
+                throw CSimulationTextError{LogWriteFailureText(), true};
+        }
+        // A recorder that ended by itself has failed to write its file: the
+        // run stops too (looked at every 4,096 steps of a run without pause).
+        if (m_bRecorderStarted && (interval != 0 || step % 4096 == 0)) {
+            int exitCode = 0;
+            if (m_Recorder.FailedMeanwhile(exitCode))
+                throw CSimulationTextError{
+                    QStringLiteral("The simulation stopped: the screen recorder ended while writing %1 (exit code %2).")
+                        .arg(QDir::toNativeSeparators(m_Recorder.OutputPath()))
+                        .arg(exitCode),
+                    true};
         }
         if (interval != 0)
             CThreadMessageBatch::Flush();
@@ -789,7 +863,7 @@ void CSimulationRun::LogStepToCsv(const CFerroElectroFluidProperty& material)
                       return;
                   AppendLogLocked(line, n);
                   if (m_bLogWriteFailed)
-                      throw std::runtime_error("the log file cannot be written");
+                      throw CSimulationTextError{LogWriteFailureText(), true};
               });
 }
 
@@ -855,12 +929,14 @@ void CSimulationRun::FinishSimulationOutputs()
     m_pRunMaterial.reset();
 }
 
-bool CSimulationRun::CloseLogFile()
+bool CSimulationRun::CloseLogFile(QString* failure)
 {
     std::lock_guard guard(m_LogLock);
     bool written = true;
     if (m_LogFile.isOpen()) {
         written = FlushLogBufferLocked() && m_LogFile.flush();
+        if (!written && failure)
+            *failure = LogWriteFailureText();
         m_LogFile.close();
     }
     m_LogBuffer.clear();
@@ -896,8 +972,37 @@ bool CSimulationRun::FlushLogBufferLocked()
 {
     if (m_LogBuffer.isEmpty() || m_bLogWriteFailed)
         return !m_bLogWriteFailed;
-    if (m_LogFile.write(m_LogBuffer) != m_LogBuffer.size())
+    // Written straight to the file, so that a write that stops part-way is
+    // seen with its reason: a disk that fills up on the way leaves part of
+    // the buffer in the file, which is then cut back to the end of its last
+    // whole line, so that every line in it is whole.
+    const int fd = m_LogFile.handle();
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
+    const char* const data = m_LogBuffer.constData();
+    const qsizetype size = m_LogBuffer.size();
+    qsizetype done = 0;
+    int error = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n > 0) {
+            done += qsizetype(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+    }
+    if (error != 0) {
         m_bLogWriteFailed = true;
+        m_strLogError = qt_error_string(error);
+        const qsizetype lastEnd = done > 0 ? m_LogBuffer.lastIndexOf('\n', done - 1) : -1;
+        if (start >= 0 && lastEnd + 1 != done) {
+            const off_t keep = start + off_t(lastEnd + 1);
+            if (::ftruncate(fd, keep) == 0)
+                ::lseek(fd, keep, SEEK_SET);
+        }
+    }
     m_LogBuffer.resize(0); // keeps its storage for the next lines
     return !m_bLogWriteFailed;
 }
@@ -936,6 +1041,14 @@ bool CSimulationRun::WriteLogText(const QString& text)
     return !m_bLogWriteFailed;
 }
 
+QString CSimulationRun::LogWriteFailureText() const
+{
+    return QStringLiteral("The simulation stopped: the CSV log file %1 could not be written (%2). Every line written "
+                          "before is in the file.")
+        .arg(QDir::toNativeSeparators(m_strLogFilePath),
+             m_strLogError.isEmpty() ? QStringLiteral("unknown error") : m_strLogError);
+}
+
 bool CSimulationRun::IsLogOpen() const
 {
     std::lock_guard guard(m_LogLock);
@@ -951,6 +1064,7 @@ bool CSimulationRun::OpenLogFile(const QString& path)
     }
     m_LogBuffer.clear();
     m_bLogWriteFailed = false;
+    m_strLogError.clear();
     if (path.isEmpty())
         return false;
     m_LogFile.setFileName(path);

@@ -42,6 +42,9 @@ class QObject;
 // A failure raised as a text: shown as it stands.
 struct CSimulationTextError {
     QString Text;
+    // Also added to the Status list (a run that ended by what it met, rather
+    // than by what it was asked).
+    bool ToStatusList = false;
 };
 
 class CSimulationRun {
@@ -83,7 +86,9 @@ public:
     bool OpenLogFile(const QString& path);
     // Writes out what is buffered and closes the log; false when some of the
     // log's text could not be written (nothing, true, when none is open).
-    bool CloseLogFile();
+    // failure, when given, receives the message of a log that could not be
+    // written whole.
+    bool CloseLogFile(QString* failure = nullptr);
     // The full path the log was last opened with; empty if it never was.
     QString LogFilePath() const;
 
@@ -157,6 +162,10 @@ private:
     QByteArray m_LogBuffer;
     std::chrono::steady_clock::time_point m_LogBufferSince;
     bool m_bLogWriteFailed = false;
+    QString m_strLogError; // why the failed write failed
+    // The message of a run ended by a log that could not be written: the
+    // file's name and the reason.
+    QString LogWriteFailureText() const;
     // Set while the run steps without pause: only then do texts wait in the
     // buffer; otherwise each write reaches the file at once.
     bool m_bLogBatching = false;

@@ -1,5 +1,6 @@
 #include "core/ThreadMessageHandler.h"
 
+#include "platform/threadmsg/RunMemory.h"
 #include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMsgGraphData.h"
 
@@ -7,6 +8,20 @@ intptr_t CThreadMessageHandler::OnThreadMessage(int32_t code, std::unique_ptr<CT
 {
     // A missing or foreign block counts as no text.
     const QString* text = data ? data->TextOrNull() : nullptr;
+    try {
+        Handle(code, text, data.get());
+    } catch (const std::bad_alloc&) {
+        // A list or a graph that can't take what a run hands it: the run
+        // ends at its next step, and the program goes on without the text.
+        tvmem::RunMemory().MarkOutOfMemory();
+    }
+    // The block (and for graph data its VARIANT) is freed before the answer.
+    data.reset();
+    return 1;
+}
+
+void CThreadMessageHandler::Handle(int32_t code, const QString* text, CThreadMsgData* data)
+{
     switch (code) {
     case THREADMSG_STATUS_PANE1:
         if (text)
@@ -31,11 +46,11 @@ intptr_t CThreadMessageHandler::OnThreadMessage(int32_t code, std::unique_ptr<CT
         m_Frame.ResetResults();
         break;
     case THREADMSG_MOUSE_POSITION:
-        if (auto* point = dynamic_cast<CThreadMsgPoint*>(data.get()))
+        if (auto* point = dynamic_cast<CThreadMsgPoint*>(data))
             m_Frame.ShowMousePosition(point->x, point->y);
         break;
     case THREADMSG_GRAPH_DATA:
-        PassGraphData(data.get());
+        PassGraphData(data);
         break;
     case THREADMSG_RESET_OPERATION_STATUS:
         m_Frame.ResetOperationStatus();
@@ -56,9 +71,6 @@ intptr_t CThreadMessageHandler::OnThreadMessage(int32_t code, std::unique_ptr<CT
     default:
         break;
     }
-    // The block (and for graph data its VARIANT) is freed before the answer.
-    data.reset();
-    return 1;
 }
 
 void CThreadMessageHandler::PassGraphData(CThreadMsgData* data)

@@ -18,6 +18,7 @@ public:
 
 private:
     void PassGraphData(CThreadMsgData* data);
+    void Handle(int32_t code, const QString* text, CThreadMsgData* data);
 
     IFrameReports& m_Frame;
 };

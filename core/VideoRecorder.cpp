@@ -145,6 +145,7 @@ bool CVideoRecorder::StartVideoRecording(const QString& outputPath, const QStrin
     if (settings.m_bAddDateTime)
         path = AddDateTimeToPath(path, settings.m_strVideoFormat, QDateTime::currentDateTime());
 
+    m_strOutputPath = path;
     const QString program = ResolveProgram(RecorderProgramName(settings));
     QString display = qEnvironmentVariable("DISPLAY");
     if (display.isEmpty())
@@ -224,6 +225,19 @@ bool CVideoRecorder::WaitForExit(int ms)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+bool CVideoRecorder::FailedMeanwhile(int& exitCode)
+{
+    if (m_Pid <= 0)
+        return false;
+    int status = 0;
+    if (::waitpid(m_Pid, &status, WNOHANG) != m_Pid)
+        return false;
+    // Reaped: the id may now be reused, so it must not be signalled again.
+    m_Pid = -m_Pid;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exitCode != 0;
 }
 
 void CVideoRecorder::StopVideoRecording()

@@ -46,6 +46,12 @@ public:
     void StopVideoRecording();
 
     bool HasProcess() const { return m_Pid > 0; }
+    // Whether the recorder started last has ended by itself since, having
+    // failed (its file could not be written, say); it is reaped then, and
+    // exitCode receives its exit code (-1 when a signal ended it).
+    bool FailedMeanwhile(int& exitCode);
+    // The file the recorder started last writes.
+    const QString& OutputPath() const { return m_strOutputPath; }
     pid_t ProcessId() const { return m_Pid; }
 
     void SetWaits(const Waits& waits) { m_Waits = waits; }
@@ -82,4 +88,5 @@ private:
     QString m_strRecorderInUse;
     pid_t m_Pid = 0;
     bool m_bEndedDuringStartup = false;
+    QString m_strOutputPath;
 };

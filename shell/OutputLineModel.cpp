@@ -6,7 +6,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <new>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -119,21 +121,28 @@ void COutputLineModel::Add(QStringView line)
         m_Blocks.back().Ends.reserve(kBlockLines);
         // The storage of a block compressed meanwhile, when there is one:
         // its pages are in use already, so filling it costs no page faults.
+        qsizetype charged = 0; // a spare's storage is charged already
         if (!m_Spare.empty()) {
             m_Blocks.back().Bytes = std::move(m_Spare.back());
             m_Spare.pop_back();
+            charged = m_Blocks.back().Bytes.capacity();
         }
         // Room for a block of lines like the one before (a run's reports are
         // much alike): the block is not copied as it fills.
         if (m_Blocks.size() > 1)
             m_Blocks.back().Bytes.reserve(m_Blocks[m_Blocks.size() - 2].Ends.back() * 9 / 8);
+        m_Charge.Add(size_t(std::max<qsizetype>(m_Blocks.back().Bytes.capacity() - charged, 0)) +
+                     m_Blocks.back().Ends.capacity() * sizeof(uint32_t));
     }
     Block& open = m_Blocks.back();
     // Encoded straight into the block: no copy of the line on the way.
     const qsizetype used = open.Bytes.size();
     const qsizetype needed = used + 3 * line.size();
-    if (open.Bytes.capacity() < needed)
+    if (open.Bytes.capacity() < needed) {
+        const qsizetype before = open.Bytes.capacity();
         open.Bytes.reserve(std::max(needed, 2 * open.Bytes.capacity()));
+        m_Charge.Add(size_t(std::max<qsizetype>(open.Bytes.capacity() - before, 0)));
+    }
     open.Bytes.resize(needed);
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     char* end = encoder.appendToBuffer(open.Bytes.data() + used, line);
@@ -165,6 +174,7 @@ void COutputLineModel::Clear()
     m_Blocks.shrink_to_fit();
     m_Spare.clear();
     m_Cache.clear();
+    m_Charge.Reset();
     m_nStored = 0;
     m_nLines = 0;
     endResetModel();
@@ -186,19 +196,44 @@ void COutputLineModel::SealFullBlock()
         generation = m_pCompressor->Generation;
         ++m_pCompressor->InFlight;
     }
-    CompressionPool().start([compressor = m_pCompressor, generation, index, plain = QByteArray(plain)]() mutable {
-        QByteArray packed = PackBlock(plain);
-        packed.squeeze();
+    auto task = [compressor = m_pCompressor, generation, index, plain = QByteArray(plain)]() mutable {
+        // Memory that runs out here must not leave the pool's thread (that
+        // would end the program): the block then stays as it is, its lines
+        // readable, and the run that fills the list is told to end.
+        QByteArray packed;
+        bool packedWhole = false;
+        try {
+            packed = PackBlock(plain);
+            packed.squeeze();
+            packedWhole = true;
+        } catch (const std::bad_alloc&) {
+            packed = QByteArray();
+            tvmem::RunMemory().MarkOutOfMemory();
+        }
         // Let go of the lines before the model may: this thread then never
         // frees what the user-interface thread allocated (the allocator
         // would make the two wait for each other).
         plain = QByteArray();
         std::lock_guard guard(compressor->Lock);
-        if (compressor->Generation == generation)
-            compressor->Done.emplace_back(index, std::move(packed));
+        if (packedWhole && compressor->Generation == generation) {
+            try {
+                compressor->Done.emplace_back(index, std::move(packed));
+            } catch (const std::bad_alloc&) {
+                tvmem::RunMemory().MarkOutOfMemory();
+            }
+        }
         --compressor->InFlight;
         compressor->Idle.notify_all();
-    });
+    };
+    try {
+        CompressionPool().start(std::move(task));
+    } catch (const std::bad_alloc&) {
+        // The block stays as it is, uncompressed.
+        tvmem::RunMemory().MarkOutOfMemory();
+        std::lock_guard guard(m_pCompressor->Lock);
+        --m_pCompressor->InFlight;
+        m_pCompressor->Idle.notify_all();
+    }
 }
 
 void COutputLineModel::TakeCompressed()
@@ -210,13 +245,16 @@ void COutputLineModel::TakeCompressed()
     }
     for (auto& [index, packed] : done) {
         Block& block = m_Blocks[size_t(index)];
+        m_Charge.Add(size_t(packed.capacity()));
         QByteArray plain = std::exchange(block.Bytes, std::move(packed));
         block.Sealed = true;
         // The compressing thread has let go of its share: the storage is
-        // kept for a block to come.
+        // kept (and stays charged) for a block to come.
         if (plain.isDetached() && m_Spare.size() < kSpareBlocks) {
             plain.resize(0);
             m_Spare.push_back(std::move(plain));
+        } else {
+            m_Charge.Remove(size_t(plain.capacity()));
         }
     }
 }

@@ -6,7 +6,9 @@
 // lines added since it last looked in one insertion (Publish), full blocks
 // are compressed on threads of their own rather than the user-interface
 // thread, and lines are decompressed a block at a time only when the view
-// shows them.
+// shows them. What the blocks hold is charged to the run's memory budget.
+
+#include "platform/threadmsg/RunMemory.h"
 
 #include <QAbstractListModel>
 #include <QByteArray>
@@ -41,6 +43,8 @@ public:
     // Waits until every full block handed to the pool is compressed and
     // stored as such (for the tests).
     void WaitForCompression();
+    // The bytes the lines hold charged to the run's memory budget (for the tests).
+    size_t ChargedBytes() const { return m_Charge.Bytes(); }
 
 private:
     struct Block {
@@ -62,4 +66,5 @@ private:
     std::shared_ptr<Compressor> m_pCompressor;
     // The few blocks decompressed last (block index, bytes), newest first.
     mutable std::list<std::pair<int, QByteArray>> m_Cache;
+    tvmem::CRunMemoryCharge m_Charge; // the blocks' and the spare storage's bytes
 };

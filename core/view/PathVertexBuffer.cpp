@@ -205,6 +205,9 @@ void CPathVertexBuffer::Upload(const float* points, size_t count)
                 std::copy(points, points + 3, next.Hi);
             }
             m_Chunks.push_back(next);
+            // The buffer's memory is the program's own with a software
+            // renderer: it counts as the run's path.
+            m_Charge.Add(kChunkPoints * 3 * sizeof(float));
         }
         Chunk& open = m_Chunks.back();
         const size_t n = std::min(count, kChunkPoints - open.Count);
@@ -263,6 +266,7 @@ void CPathVertexBuffer::Release()
     }
     // The maker and the buffer it holds stay for the next path.
     m_Chunks.clear();
+    m_Charge.Reset();
     m_nPoints = 0;
     m_nChunksDrawn = 0;
 }

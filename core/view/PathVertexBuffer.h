@@ -9,6 +9,7 @@
 // view (a run's path soon leaves the picture, and a software renderer would
 // otherwise transform and clip every point of it at every frame).
 
+#include "platform/threadmsg/RunMemory.h"
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -66,4 +67,5 @@ private:
     uint64_t m_nGeneration = 0;
     size_t m_nChunksDrawn = 0;
     float m_Last[3] = {0, 0, 0}; // the last point uploaded
+    tvmem::CRunMemoryCharge m_Charge; // the chunks' buffers, to the run's budget
 };

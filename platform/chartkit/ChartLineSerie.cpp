@@ -5,10 +5,13 @@
 
 void CChartPoints::AddBlock()
 {
-    auto* block = static_cast<QPointF*>(tvmem::AllocateLargeBlock(size_t(kBlock) * sizeof(QPointF)));
+    const size_t bytes = size_t(kBlock) * sizeof(QPointF);
+    auto* block = static_cast<QPointF*>(tvmem::AllocateLargeBlock(bytes));
     if (!block)
         throw std::bad_alloc();
-    m_Blocks.emplace_back(block);
+    std::unique_ptr<QPointF[], FreeStorage> owned(block);
+    m_Blocks.push_back(std::move(owned));
+    m_Charge.Add(bytes);
 }
 
 

@@ -2,6 +2,8 @@
 // A line series of a chart: its id (unique within the chart), line width,
 // colour (a 32-bit colour value with red in the low byte) and points.
 
+#include "platform/threadmsg/RunMemory.h"
+
 #include <QPointF>
 
 #include <cstddef>
@@ -16,7 +18,8 @@ class CChartCtrl;
 
 // The points of a series, in blocks of a fixed size: a series that grows for
 // as long as a run lasts never copies what it holds into new storage (which
-// would hold the user-interface thread for as long as the copy takes).
+// would hold the user-interface thread for as long as the copy takes). Its
+// blocks are charged to the run's memory budget (a run's graphs fill them).
 class CChartPoints {
 public:
     // 2 MB of points: a block takes huge pages.
@@ -31,6 +34,7 @@ public:
     {
         m_Blocks.clear();
         m_Count = 0;
+        m_Charge.Reset();
     }
     void append(const QPointF& p)
     {
@@ -50,6 +54,7 @@ private:
     };
     std::vector<std::unique_ptr<QPointF[], FreeStorage>> m_Blocks;
     qsizetype m_Count = 0;
+    tvmem::CRunMemoryCharge m_Charge;
 };
 
 class CChartLineSerie {

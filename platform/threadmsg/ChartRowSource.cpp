@@ -52,9 +52,13 @@ void CGrowingColumn::NextChunk()
         }
         slot = &directory->Chunks[(p.Chunk - 3) % kDirectoryChunks];
     }
-    auto* chunk = static_cast<double*>(tvmem::AllocateLargeBlock(ChunkRows(p.Chunk) * sizeof(double)));
-    if (!chunk)
+    const size_t bytes = ChunkRows(p.Chunk) * sizeof(double);
+    m_Charge.AddOrThrow(bytes);
+    auto* chunk = static_cast<double*>(tvmem::AllocateLargeBlock(bytes));
+    if (!chunk) {
+        m_Charge.Remove(bytes);
         throw std::bad_alloc();
+    }
     slot->store(chunk, std::memory_order_release);
     m_pNext = chunk + p.Offset;
     m_nFree = ChunkRows(p.Chunk) - p.Offset;

@@ -8,6 +8,7 @@
 
 #include "platform/com/Interfaces.h"
 #include "platform/threadmsg/LargeBlocks.h"
+#include "platform/threadmsg/RunMemory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,7 +24,9 @@
 // own has put in place ahead (tvmem::AllocateLargeBlock), so the writer
 // never waits for pages to be cleared and a long run's rows cost the same
 // early and late. The large chunks' addresses are kept in directories made
-// as the column reaches them.
+// as the column reaches them. Each chunk is charged to the run's memory
+// budget as it is made: push_back throws tvmem::CRunMemoryExhausted when the
+// budget refuses the next one.
 class CGrowingColumn {
 public:
     CGrowingColumn() = default;
@@ -83,6 +86,7 @@ private:
     // The writer's place: the next row's slot and the slots left in its chunk.
     double* m_pNext = nullptr;
     size_t m_nFree = 0;
+    tvmem::CRunMemoryCharge m_Charge;
 };
 
 // The plotted history of a run: the distance of each step's trial point from

@@ -1,4 +1,5 @@
 #include "platform/threadmsg/LargeBlocks.h"
+#include "platform/threadmsg/RunMemory.h"
 
 #include <condition_variable>
 #include <cstdlib>
@@ -35,6 +36,10 @@ public:
         return *blocks;
     }
 
+    // Room for every ready block from the start: the filling thread never
+    // allocates for its list (a failure there would end the program).
+    CReadyBlocks() { m_Ready.reserve(kReady); }
+
     void* Take()
     {
         void* block = nullptr;
@@ -50,7 +55,11 @@ public:
             }
         }
         m_Wanted.notify_one();
-        return block ? block : AllocateNow(kHugePageBytes);
+        if (!block)
+            return AllocateNow(kHugePageBytes);
+        // The store that takes it charges it from now on.
+        RunMemory().Release(kHugePageBytes);
+        return block;
     }
 
 private:
@@ -71,6 +80,9 @@ private:
             guard.lock();
             if (!block)
                 continue;
+            // Blocks made ready are taken by the run's stores alone: they
+            // count against its budget while they wait.
+            RunMemory().Charge(kHugePageBytes);
             m_Ready.push_back(const_cast<char*>(block));
         }
     }

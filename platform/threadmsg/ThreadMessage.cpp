@@ -11,7 +11,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <utility>
+
+// Wakes the main window for messages that wait without a wake on its way
+// (the wake could not be posted for want of memory).
+void NudgeThreadMessageWindow();
 
 namespace {
 
@@ -62,7 +67,14 @@ void WaitForHandOversAtMost(long count)
     // Counted as a waiter before the count is looked at again: a window
     // that lowers the count afterwards sees the waiter and wakes it.
     g_HandOverWaiters.fetch_add(1);
-    g_HandOverProgress.wait(guard, [count] { return g_HandOversPending.load() <= count; });
+    // A window that was never woken for the messages would leave this wait
+    // without end: now and then the window is woken again.
+    while (!g_HandOverProgress.wait_for(guard, std::chrono::milliseconds(250),
+                                        [count] { return g_HandOversPending.load() <= count; })) {
+        guard.unlock();
+        NudgeThreadMessageWindow();
+        guard.lock();
+    }
     g_HandOverWaiters.fetch_sub(1);
 }
 
@@ -219,7 +231,30 @@ struct CThreadMessageWindow::Shared {
             WakePosted = true;
         }
         if (wake)
+            TryPostWake(window);
+    }
+    // Posts a wake when messages wait and none is on its way.
+    void Nudge(QObject* window)
+    {
+        {
+            std::lock_guard guard(Lock);
+            if (WakePosted || Queue.empty())
+                return;
+            WakePosted = true;
+        }
+        TryPostWake(window);
+    }
+    // A wake that can't be posted for want of memory is tried again by the
+    // next message, or by a sender that waits for the window (Nudge); the
+    // messages stay in the queue meanwhile.
+    void TryPostWake(QObject* window)
+    {
+        try {
             PostWake(window);
+        } catch (const std::bad_alloc&) {
+            std::lock_guard guard(Lock);
+            WakePosted = false;
+        }
     }
     void Push(QObject* window, Message message)
     {
@@ -287,6 +322,13 @@ std::mutex g_MainLock;
 CThreadMessageWindow* g_pMainWindow = nullptr;
 
 } // namespace
+
+void NudgeThreadMessageWindow()
+{
+    std::lock_guard guard(g_MainLock);
+    if (CThreadMessageWindow* window = g_pMainWindow)
+        window->m_Shared->Nudge(window);
+}
 
 QEvent::Type RegisterWindowMessage(const QString& name)
 {

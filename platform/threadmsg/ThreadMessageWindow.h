@@ -56,6 +56,7 @@ private:
     friend void SendThreadMessages(int32_t, std::vector<std::unique_ptr<CThreadMsgData>>);
     friend bool HandOverThreadMessages(int32_t, std::vector<std::unique_ptr<CThreadMsgData>>);
     friend class CThreadMessageBatch;
+    friend void NudgeThreadMessageWindow();
 
     IThreadMessageHandler* m_pHandler;
     std::shared_ptr<Shared> m_Shared;

@@ -7,6 +7,7 @@
 #include "core/ElectroFluidProperty.h"
 #include "core/FerroElectroFluidProperty.h"
 #include "platform/archive/Archive.h"
+#include "platform/threadmsg/RunMemory.h"
 #include "platform/threadmsg/ThreadMessage.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TestEnvironment.h"
@@ -29,6 +30,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <thread>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -92,6 +96,14 @@ std::vector<Expected> ExpectedSteps(const CSimulationManager& s, int n)
         out.push_back({m.ScreenMappingFactor * r.r2, {r.n2, r.Ur2, r.t2, r.p2}, r});
     }
     return out;
+}
+
+// The message of a run whose log could not be written.
+QString LogFailure(const QString& path, const char* reason)
+{
+    return QString("The simulation stopped: the CSV log file %1 could not be written (%2). Every line written before "
+                   "is in the file.")
+        .arg(path, reason);
 }
 
 } // namespace
@@ -295,7 +307,7 @@ TEST_F(SimulationRunTest, LogWrittenInBatchesIsCompleteAndItsLastWriteChecked)
     view.StopAfter = 5;
     view.Invalidations = 0;
     RunToEnd();
-    EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{"Unknown Error @ StartSimulation Thread Routine"});
+    EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{LogFailure(dir + "/exp.csv", "No space left on device")});
     EXPECT_FALSE(run->IsLogOpen());
 }
 
@@ -468,7 +480,7 @@ TEST_F(SimulationRunTest, RunFailuresAndSilentEnds)
         {"magnetic sphere, 2-D", [&] { settings.VisualizationMode = 0; }, {}, false},
         {"write failure",
          [&] { QFile::link("/dev/full", dir + "/exp.csv"); },
-         {"Unknown Error @ StartSimulation Thread Routine"}, true},
+         {LogFailure(dir + "/exp.csv", "No space left on device")}, true},
     };
     view.Path = dir + "/exp.tvl";
     for (const Case& c : cases) {
@@ -743,4 +755,129 @@ TEST_F(SimulationRunTest, RecorderStartedAndStoppedWithTheRun)
     EXPECT_TRUE(frame.Pane1.contains("Initializing the Video Recording..."));
     EXPECT_TRUE(frame.Pane1.contains("Stoping the Video Recording App Framorix ..."));
     EXPECT_EQ(frame.Pane1.last(), "Done...");
+}
+
+// A recorder that ends by itself with a failure during the run (its file
+// could not be written) stops the run with a message naming the file.
+TEST_F(SimulationRunTest, RecorderThatFailsDuringTheRunStopsIt)
+{
+    const QString script = dir + "/Framorix";
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nsleep 0.3\nexit 3\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    run->Recorder().SetProgramFolder(dir);
+    run->Recorder().SetWaits({10, 10, 10000, 1000});
+    view.Path = dir + "/exp.tvl";
+    settings.RecordSimulationAsVideoStatus = 1;
+    settings.DisplayRealTimeGraphStatus = 0;
+    settings.DisplayExpParamStatus = 0;
+    Material().SimulationInterval = 1;
+    RunToEnd();
+    const QString text = "The simulation stopped: the screen recorder ended while writing " + dir + "/exp.mp4 (exit code 3).";
+    EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{text});
+    ASSERT_FALSE(frame.Status.isEmpty());
+    EXPECT_EQ(frame.Status.last(), text);
+    EXPECT_EQ(frame.Pane1.last(), "Done...");
+}
+
+// A run without pause ends by itself, as a failed run does, when what it keeps
+// reaches the memory budget: through its own stores (the path) or through a
+// store of the window's that went past the budget. The message is in the
+// Status list and in a box, the log is closed whole, the path stays for the
+// view, and the next run starts afresh.
+TEST_F(SimulationRunTest, RunEndsByItselfAtItsMemoryLimit)
+{
+    tvmem::CRunMemoryBudget& budget = tvmem::RunMemory();
+    const size_t before = budget.Used();
+    // Room for the run's reserve for its messages, the blocks made ready
+    // ahead and a few blocks of path.
+    const size_t previousLimit = budget.SetLimit(before / 15 * 16 + (size_t(48) << 20));
+    const QString text = QString("The simulation stopped: the run's history reached its memory limit of %1 MB. The "
+                                 "steps so far are kept; the program and its documents are as they were.")
+                             .arg(budget.LimitMB());
+    view.Path = dir + "/exp.tvl";
+    settings.LogToCSVFileStatus = 1;
+    settings.DisplayRealTimeGraphStatus = 0; // the fake graphs keep copies of every update
+    settings.DisplayExpParamStatus = 0;
+    Material().SimulationInterval = 0;
+    size_t windowCharge = 0;
+    struct Case {
+        const char* Name;
+        std::function<void(int)> OnStep;
+        size_t LeastSteps;
+    } cases[] = {
+        {"the path", {}, CRayPath::kBlockPoints},
+        {"a store of the window's", [&](int n) {
+             if (n == 1000) {
+                 windowCharge = budget.Limit();
+                 budget.Charge(windowCharge);
+             }
+         }, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        tvtest::MessageBoxes().Clear();
+        view.OnStep = c.OnStep;
+        RunToEnd();
+        EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{text});
+        ASSERT_FALSE(frame.Status.isEmpty());
+        EXPECT_EQ(frame.Status.last(), text);
+        EXPECT_FALSE(run->IsLogOpen());
+        const QByteArray log = tvtest::ReadFileBytes(dir + "/exp.csv");
+        EXPECT_TRUE(log.endsWith("\r\n"));
+        const size_t steps = run->Path().size() - 1;
+        EXPECT_GE(steps, c.LeastSteps);
+        EXPECT_EQ(size_t(log.count("\r\n")), steps + 1) << "every step's line, and the header";
+        EXPECT_LE(budget.Used(), budget.Limit() + windowCharge);
+        budget.Release(std::exchange(windowCharge, 0));
+    }
+    // Within the budget again: a run goes as far as it is asked.
+    view.OnStep = {};
+    view.Invalidations = 0;
+    view.StopAfter = 50;
+    tvtest::MessageBoxes().Clear();
+    RunToEnd();
+    EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty());
+    EXPECT_EQ(run->Path().size(), 51u);
+    const size_t held = budget.Used();
+    run.reset();
+    EXPECT_EQ(held - budget.Used(), CRayPath::kBlockBytes) << "the path's block is given back with it";
+    budget.SetLimit(previousLimit);
+}
+
+// A log on a file system that fills up during a run without pause: the run
+// stops by itself with a message naming the file, and every line in the file
+// is whole (the write that failed half-way is cut back). The file size limit
+// stands in for the full disk; past it writes fail as on a full one.
+TEST_F(SimulationRunTest, LogThatCanNoLongerBeWrittenStopsTheRunWithWholeLines)
+{
+    view.Path = dir + "/exp.tvl";
+    settings.LogToCSVFileStatus = 1;
+    settings.DisplayRealTimeGraphStatus = 0;
+    settings.DisplayExpParamStatus = 0;
+    Material().SimulationInterval = 0;
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 300001; // not at a line's end
+    auto* const previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    RunToEnd();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{LogFailure(dir + "/exp.csv", "File too large")});
+    ASSERT_FALSE(frame.Status.isEmpty());
+    EXPECT_EQ(frame.Status.last(), tvtest::MessageBoxes().Texts().value(0));
+    const QByteArray log = tvtest::ReadFileBytes(dir + "/exp.csv");
+    EXPECT_GT(log.size(), 200000);
+    EXPECT_LE(log.size(), 300001);
+    ASSERT_TRUE(log.endsWith("\r\n"));
+    const QList<QByteArray> lines = log.chopped(1).split('\n');
+    for (const QByteArray& line : lines)
+        ASSERT_TRUE(line.endsWith('\r') && line.count(',') == 9) << line.toStdString();
 }

@@ -120,9 +120,12 @@ TEST_F(OutputWndTest, ManyLinesKeepTheirTextsAndOrderAcrossStorageBlocks)
     }
     // What the view shows comes from the same lines.
     EXPECT_EQ(list->model()->data(list->model()->index(300, 0)).toString(), list->GetText(300));
+    // The lines count against a run's memory, until they are emptied.
+    EXPECT_GE(lines->ChargedBytes(), size_t(n) * 4);
     list->AddString(QStringLiteral("waiting"));
     list->ResetContent();
     EXPECT_EQ(list->GetCount(), 0) << "a line not yet shown is emptied with the rest";
+    EXPECT_EQ(lines->ChargedBytes(), 0u);
 
     // Blocks compressed for lines emptied meanwhile never replace the new lines.
     for (int round = 0; round < 3; ++round) {
