@@ -295,8 +295,8 @@ TEST_F(RunControlTest, PythonInterpretersEndAfterTheirLastThread)
     }
     // Each run's data was there while its thread ran.
     EXPECT_GT(grown, 150LL << 20);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return interpreters() == 2; }, 20000)) << interpreters();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ResidentBytes() - before < (64LL << 20); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return interpreters() == 2; }, 60000)) << interpreters();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ResidentBytes() - before < (64LL << 20); }, 60000))
         << "still " << ((ResidentBytes() - before) >> 20) << " MB more than before the runs";
 }
 

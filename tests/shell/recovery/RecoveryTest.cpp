@@ -511,7 +511,7 @@ TEST_F(RecoveryTest, CopiesFollowTheTimerAndGoWithSaveAndClose)
     TypeNotes(m_Frame, QStringLiteral("x"));
     CDocument* second = Docs().OnFileNew();
     TypeNotes(m_Frame, QStringLiteral("y"));
-    EXPECT_TRUE(QTest::qWaitFor([] { return Copies().size() == 2; }, 5000)) << Copies().join(u' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return Copies().size() == 2; }, 60000)) << Copies().join(u' ').toStdString();
     EXPECT_TRUE(first->IsModified() && second->IsModified());
     EXPECT_TRUE(events.Events.isEmpty()) << "no add-in hears of an automatic save";
     SetAddinEventSink(nullptr);

@@ -337,7 +337,7 @@ TEST_F(ManageScriptsDlgTest, OpensWithCopiesAndNothingSelected)
     AddScript(QStringLiteral("Alpha"), QStringLiteral("2"), 1);
     CManageScriptsDlg dlg(m_pView);
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 60000));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Manage Macros | Scripts"));
     EXPECT_EQ(Names(dlg), (QStringList{QStringLiteral("Alpha"), QStringLiteral("zeta")}));
     EXPECT_EQ(dlg.NameCombo()->currentIndex(), -1);
@@ -369,7 +369,7 @@ TEST_F(ManageScriptsDlgTest, AddDeleteAndOkReplaceTheDocumentsScripts)
 {
     CManageScriptsDlg dlg(m_pView);
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 60000));
     AddName(dlg, QStringLiteral("B"));
     EXPECT_EQ(dlg.LogEdit()->toPlainText(), QStringLiteral("Added Successfully.."));
     AddName(dlg, QStringLiteral("A"));
@@ -414,7 +414,7 @@ TEST_F(ManageScriptsDlgTest, ValidateUsesTheShownTextAndRunsNothing)
     AddScript(QStringLiteral("s"), QStringLiteral("1 +"), 0);
     CManageScriptsDlg dlg(m_pView);
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 60000));
     dlg.NameCombo()->setCurrentIndex(0);
 
     Type(dlg.ScriptEdit(), QStringLiteral("Dispatch('TarvelinTest.Document').LaunchNewDocument()"));

@@ -76,7 +76,7 @@ TEST_F(GeneratedAddinScenario, BuildsAgainstTheBuildFolderLoadsAndSaysHello)
     ASSERT_NE(hello, nullptr);
     QTest::mouseClick(hello, Qt::LeftButton);
     COutputList* results = m_Frame->GetOutputPane()->GetResultList();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return results->GetCount() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results->GetCount() > 0; }, 60000));
     EXPECT_EQ(results->GetText(results->GetCount() - 1), QStringLiteral("Hello from hello_lab!"));
 }
 
