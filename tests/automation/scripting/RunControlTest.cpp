@@ -121,6 +121,21 @@ TEST_F(RunControlTest, LongRunsAreOfferedToStopAndStopAsFailures)
         EXPECT_GE(timer.elapsed() + 5, 2 * kDelayMs) << loop[1];
     }
 
+    // A stop answered before the engine has even started is not lost: the
+    // run ends at once rather than after the next question's delay.
+    for (const char* progId : {"Python", "VBScript", "JScript"}) {
+        const char* loop = QByteArray(progId) == "Python" ? "while True:\n    pass"
+                           : QByteArray(progId) == "VBScript" ? "Do\nLoop"
+                                                              : "while (true) {}";
+        scriptrun::SetQuestionDelay(0);
+        m_Answers.texts.clear();
+        m_Answers.answers = {IDYES};
+        m_Answers.delayAfterYes = 60000;
+        QString result;
+        EXPECT_EQ(Run(QString::fromUtf8(progId), QString::fromUtf8(loop), result), E_FAIL) << progId;
+        EXPECT_EQ(m_Answers.texts.size(), 1) << progId;
+    }
+
     // Runs that end within the delay are not asked about (starting an engine
     // takes longer than kDelayMs on a busy machine: the fixture's delay).
     scriptrun::SetQuestionDelay(60000);
