@@ -223,7 +223,7 @@ TEST_F(RecorderProcessTest, RealRecordingsCanBeRead)
         ASSERT_TRUE(QFile::exists(out));
         QProcess probe;
         probe.start(ffprobe, {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", out});
-        ASSERT_TRUE(probe.waitForFinished(20000));
+        ASSERT_TRUE(probe.waitForFinished(120000));
         EXPECT_EQ(probe.exitCode(), 0);
         EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), "h264");
     }

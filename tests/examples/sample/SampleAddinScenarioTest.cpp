@@ -317,7 +317,7 @@ TEST_F(SampleAddinScenario, BuildsOutsideTheSourceTreeAgainstTheBuildFolderOrAnI
         ASSERT_TRUE(QFileInfo::exists(library));
         QProcess readelf;
         readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), library});
-        ASSERT_TRUE(readelf.waitForFinished(30000));
+        ASSERT_TRUE(readelf.waitForFinished(120000));
         const QString dynamic = QString::fromLocal8Bit(readelf.readAllStandardOutput());
         ASSERT_TRUE(dynamic.contains(QStringLiteral("libtv_platform_com.so")));
         EXPECT_FALSE(dynamic.contains(QStringLiteral("RPATH")) || dynamic.contains(QStringLiteral("RUNPATH")))

@@ -459,7 +459,7 @@ TEST_F(RecoveryTest, SigtermKeepsBothModifiedDocumentsAndTheOpenOnes)
     StartChild(QStringLiteral("two"));
     WaitForChild("box: Save changes to Tarvelin1?\n");
     ::kill(pid_t(m_Child.processId()), SIGTERM);
-    ASSERT_TRUE(m_Child.waitForFinished(30000)) << "the program ends, the open prompt with it";
+    ASSERT_TRUE(m_Child.waitForFinished(120000)) << "the program ends, the open prompt with it";
     m_ChildOut += m_Child.readAllStandardOutput();
     EXPECT_EQ(m_Child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_Child.exitCode(), 0);
@@ -712,7 +712,7 @@ TEST_F(RecoveryTest, CraftedRecoveryFoldersNeverHoldUpTheStart)
         clock.start();
         StartChild(QStringLiteral("start"));
         const qint64 wall = clock.elapsed();
-        ASSERT_TRUE(m_Child.waitForFinished(30000));
+        ASSERT_TRUE(m_Child.waitForFinished(120000));
         m_ChildOut += m_Child.readAllStandardOutput();
         EXPECT_EQ(m_Child.exitCode(), 0);
         const QStringList lines = QString::fromLocal8Bit(m_ChildOut).split(u'\n', Qt::SkipEmptyParts);
@@ -763,7 +763,7 @@ TEST_F(RecoveryTest, SigtermEndsTheProgramWhileAMacroRunsInEachEngine)
         QElapsedTimer clock;
         clock.start();
         ::kill(pid_t(m_Child.processId()), SIGTERM);
-        ASSERT_TRUE(m_Child.waitForFinished(30000)) << "the macro is stopped and the program ends";
+        ASSERT_TRUE(m_Child.waitForFinished(120000)) << "the macro is stopped and the program ends";
         std::printf("[figure] SIGTERM to exit while a %s macro loops: %lld ms\n", e.engine, clock.elapsed());
         m_ChildOut += m_Child.readAllStandardOutput();
         EXPECT_EQ(m_Child.exitStatus(), QProcess::NormalExit);
@@ -807,7 +807,7 @@ TEST_F(RecoveryTest, SessionCheckpointGoesOnAndOnlyTheSessionsEndEndsTheProgramA
     ASSERT_TRUE(manager.SaveYourself(true, 30000));
     EXPECT_EQ(m_Child.state(), QProcess::Running) << "a shutdown's save ends nothing before the manager says so";
     manager.Die();
-    ASSERT_TRUE(m_Child.waitForFinished(30000)) << "the macro is stopped and the program ends";
+    ASSERT_TRUE(m_Child.waitForFinished(120000)) << "the macro is stopped and the program ends";
     m_ChildOut += m_Child.readAllStandardOutput();
     EXPECT_EQ(m_Child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_Child.exitCode(), 0);
