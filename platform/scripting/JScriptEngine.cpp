@@ -554,6 +554,7 @@ HRESULT CJScriptEngine::Run(const QString& text, VARIANT* result, ScriptError& e
     HRESULT hr = S_OK;
     std::mutex lock;
     QJSEngine* running = nullptr;
+    bool stopAsked = false; // a stop that came before the engine was made is not lost
     const QString source = jscript::EngineSource(text);
     auto work = [&] {
         State state;
@@ -561,6 +562,8 @@ HRESULT CJScriptEngine::Run(const QString& text, VARIANT* result, ScriptError& e
         {
             std::lock_guard guard(lock);
             running = &host.engine;
+            if (stopAsked)
+                host.engine.setInterrupted(true);
         }
         QStringList trace;
         const QJSValue value = host.engine.evaluate(source, QStringLiteral("<script>"), 1, &trace);
@@ -582,6 +585,7 @@ HRESULT CJScriptEngine::Run(const QString& text, VARIANT* result, ScriptError& e
     };
     auto stop = [&] {
         std::lock_guard guard(lock);
+        stopAsked = true;
         if (running)
             running->setInterrupted(true);
     };

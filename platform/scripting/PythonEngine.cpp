@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -869,6 +870,13 @@ HRESULT Execute(const QString& text, bool validate, VARIANT* result, ScriptError
         return E_FAIL;
     }
     HRESULT hr = E_FAIL;
+    // A stop that comes before the run's interpreter is published finds
+    // nothing to interrupt: the run raises it in itself once published.
+    std::atomic<bool> stopAsked{false};
+    auto stop = [&] {
+        stopAsked = true;
+        StopRun();
+    };
     auto work = [&] {
         PyGILState_STATE gil = PyGILState_Ensure();
         PyThreadState* outer = PyThreadState_Get();
@@ -882,6 +890,8 @@ HRESULT Execute(const QString& text, bool validate, VARIANT* result, ScriptError
             return;
         }
         Publish(own->interp);
+        if (stopAsked)
+            PyThreadState_SetAsyncExc(PyThread_get_thread_ident(), PyExc_KeyboardInterrupt);
         hr = RunInInterpreter(text, validate, result, error);
         Publish(nullptr);
         // Threads the macro started may still be on their way out.
@@ -900,7 +910,7 @@ HRESULT Execute(const QString& text, bool validate, VARIANT* result, ScriptError
         if (ended)
             TrimAfterRun();
     };
-    scriptrun::RunOnScriptThread(work, StopRun, kStackBytes);
+    scriptrun::RunOnScriptThread(work, stop, kStackBytes);
     return hr;
 }
 

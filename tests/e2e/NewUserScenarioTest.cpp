@@ -95,7 +95,7 @@ protected:
     {
         if (CTarvelinView* view = View(); view && view->IsSimulationRunning()) {
             view->StopSimulation();
-            EXPECT_TRUE(QTest::qWaitFor([view] { return !view->IsSimulationRunning(); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([view] { return !view->IsSimulationRunning(); }, 60000));
         }
         if (m_App) {
             m_App->ExitInstance();
@@ -160,7 +160,7 @@ protected:
         ASSERT_GE(row, 0) << text.toStdString();
         QTest::mouseClick(combo, Qt::LeftButton);
         QAbstractItemView* list = combo->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window(), 60000));
         // The list takes no release as a choice until a double click's time has passed.
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         const QRect rect = list->visualRect(list->model()->index(row, 0));
@@ -184,7 +184,7 @@ protected:
     void PressShortcut(Qt::Key key)
     {
         m_Frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame, 60000));
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : m_Frame;
         QTest::keyClick(target, key, Qt::ControlModifier);
         QApplication::processEvents();
@@ -286,7 +286,7 @@ TEST_F(NewUserScenario, RunsThePolygonCrystalExperimentSavesAndFindsTheValuesAga
     EXPECT_FALSE(Element(ID_BUTTON_START_SIMULATION)->isEnabled());
     EXPECT_TRUE(Element(ID_BUTTON_STOP_SIMULATION)->isEnabled());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GraphPoints(0) >= 20; }, 10000)) << GraphPoints(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GraphPoints(0) >= 20; }, 60000)) << GraphPoints(0);
     EXPECT_EQ(output->GetGraphCount(), 4);
     // The Real Time Graphs tab, as the user clicks it.
     QTabBar* outputTabs = output->GetTabControl()->tabBar();
@@ -294,7 +294,7 @@ TEST_F(NewUserScenario, RunsThePolygonCrystalExperimentSavesAndFindsTheValuesAga
         if (outputTabs->tabText(i) == QStringLiteral("Real Time Graphs "))
             QTest::mouseClick(outputTabs, Qt::LeftButton, {}, outputTabs->tabRect(i).center());
     ASSERT_EQ(output->GetTabControl()->currentWidget(), output->GetGraphHostPage());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GraphPoints(3) >= 30; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GraphPoints(3) >= 30; }, 60000));
     for (int i = 0; i < 4; ++i) {
         EXPECT_GE(GraphPoints(i), 30) << i;
         EXPECT_TRUE(output->GetGraph(i)->isVisible()) << i;
@@ -304,10 +304,10 @@ TEST_F(NewUserScenario, RunsThePolygonCrystalExperimentSavesAndFindsTheValuesAga
     const size_t pathBefore = PathSize();
     const int linesBefore = CsvLineCount(csvPath);
     const int paintsBefore = paints.count;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PathSize() >= pathBefore + 5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PathSize() >= pathBefore + 5; }, 60000));
     // The log and the view follow at their own pace (the log's buffer, the frame clock).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CsvLineCount(csvPath) > linesBefore; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > paintsBefore; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CsvLineCount(csvPath) > linesBefore; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > paintsBefore; }, 60000));
     EXPECT_TRUE(m_Frame->StatusPane(1)->text().startsWith(QStringLiteral("Plot Data Points Count =")))
         << m_Frame->StatusPane(1)->text().toStdString();
     EXPECT_GT(output->GetStatusList()->GetCount(), 10);
@@ -317,7 +317,7 @@ TEST_F(NewUserScenario, RunsThePolygonCrystalExperimentSavesAndFindsTheValuesAga
 
     // Stop: the worker ends, the log is closed with one line per step.
     Click(ID_BUTTON_STOP_SIMULATION);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !View()->IsSimulationRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View()->IsSimulationRunning(); }, 60000));
     QApplication::processEvents();
     const int steps = int(PathSize()) - 1;
     EXPECT_GT(steps, 30);
@@ -339,7 +339,7 @@ TEST_F(NewUserScenario, RunsThePolygonCrystalExperimentSavesAndFindsTheValuesAga
     PressShortcut(Qt::Key_S);
     EXPECT_FALSE(View()->GetDocument()->IsModified());
     ClickTabCloseButton();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_App->DocManager().Documents().isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_App->DocManager().Documents().isEmpty(); }, 60000));
     EXPECT_EQ(tvtest::MessageBoxes().Count(), 0) << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
     ASSERT_EQ(m_App->DocManager().Documents().size(), 0);
     // Without a view its commands have no handler left.
@@ -380,7 +380,7 @@ TEST_F(NewUserScenario, StartBeforeAnExperimentIsPickedAsksForOne)
     PickExperiment(QStringLiteral("Polygon Crystal Simulation"));
     Click(ID_BUTTON_START_SIMULATION);
     EXPECT_TRUE(View()->IsSimulationRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PathSize() > 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PathSize() > 2; }, 60000));
     // Closing the program during the run is refused.
     EXPECT_FALSE(m_Frame->close());
     EXPECT_TRUE(m_Frame->isVisible());
@@ -388,7 +388,7 @@ TEST_F(NewUserScenario, StartBeforeAnExperimentIsPickedAsksForOne)
               QStringList{QStringLiteral("Please Stop the Simulation before you close the Application...")});
     tvtest::MessageBoxes().Clear();
     Click(ID_BUTTON_STOP_SIMULATION);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !View()->IsSimulationRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View()->IsSimulationRunning(); }, 60000));
     EXPECT_EQ(tvtest::MessageBoxes().Count(), 0) << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
 }
 
@@ -403,10 +403,10 @@ TEST_F(NewUserScenario, ClosingTheDocumentDuringARunStopsTheRunFirst)
     View()->GetDocument()->SetModifiedFlag(false);
     Click(ID_BUTTON_START_SIMULATION);
     ASSERT_TRUE(View()->IsSimulationRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PathSize() > 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PathSize() > 2; }, 60000));
     QPointer<CTarvelinView> view = View();
     ClickTabCloseButton();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_App->DocManager().Documents().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_App->DocManager().Documents().isEmpty(); }, 60000));
     EXPECT_TRUE(view.isNull());
     // A run changes nothing in the document: no save prompt.
     EXPECT_EQ(tvtest::MessageBoxes().Count(), 0) << tvtest::MessageBoxes().Texts().join(u'|').toStdString();

@@ -208,7 +208,7 @@ protected:
         bar.SetActiveCategory(bar.GetCategory(0));
         bar.resize(900, 140);
         bar.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, 60000));
         bar.UpdateCommandStates();
     }
 

@@ -145,7 +145,7 @@ protected:
         EXPECT_TRUE(frame);
         if (!frame)
             return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame, 60000));
         return frame->GetRibbonBar();
     }
 
@@ -242,7 +242,7 @@ TEST_F(AddinRibbonApp, AddinControlsStandWhereTheyAskedAndRunTheirMethods)
     QLabel* pane = CMainFrame::Get()->StatusPane(1);
     QMenu* appMenu = bar->ApplicationButton()->menu();
     appMenu->popup(bar->mapToGlobal(QPoint(0, 0)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(appMenu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(appMenu, 60000));
     const auto tipOf = [&](QAction* action) {
         const QPoint at = appMenu->actionGeometry(action).center();
         QHelpEvent tip(QEvent::ToolTip, at, appMenu->mapToGlobal(at));

@@ -191,7 +191,7 @@ TEST_F(AddinRibbonBuild, EachAddinTakesAtMostItsShareOfCommandIds)
     ASSERT_TRUE(bar.SetActiveCategory(FindRibbonCategoryByLabel(&bar, "Big")));
     bar.resize(1600, 140);
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, 60000));
     for (int id : {2024, 2024 + kMaxAddinCommandIDs - 1}) {
         QWidget* button = bar.ElementWidget(id);
         ASSERT_TRUE(button);

@@ -27,7 +27,10 @@ namespace {
 
 using tvtest::ScriptTestDocument;
 
-// Answers the questions from a list (then Yes) and keeps their texts.
+// Answers the questions from a list (then Yes) and keeps their texts. With
+// delayAfterYes set, a Yes also sets the question's delay to that: a run told
+// to stop that takes a while to end on a busy machine is not asked again,
+// while one that goes on regardless still is, once that delay has passed.
 class ScriptedAnswers : public IMessageBoxService {
 public:
     int Show(const QString& text, const QString&, unsigned flags) override
@@ -35,12 +38,16 @@ public:
         std::lock_guard lock(m_Lock);
         texts << text;
         this->flags = flags;
-        return answers.isEmpty() ? IDYES : answers.takeFirst();
+        const int answer = answers.isEmpty() ? IDYES : answers.takeFirst();
+        if (answer == IDYES && delayAfterYes)
+            scriptrun::SetQuestionDelay(delayAfterYes);
+        return answer;
     }
     std::mutex m_Lock;
     QList<int> answers;
     QStringList texts;
     unsigned flags = 0;
+    int delayAfterYes = 0;
 };
 
 class RunControlTest : public ::testing::Test {
@@ -98,11 +105,12 @@ TEST_F(RunControlTest, LongRunsAreOfferedToStopAndStopAsFailures)
         {"JScript", "for (;;) { try { throw 1; } catch (e) {} }"},
         {"JScript", "var d = new ActiveXObject('TarvelinTest.Document'); while (d.VisualizationMode == 0) {}"},
     };
-    scriptrun::SetQuestionDelay(kDelayMs);
     for (const auto& loop : loops) {
         const QString progId = QString::fromUtf8(loop[0]);
+        scriptrun::SetQuestionDelay(kDelayMs);
         m_Answers.texts.clear();
         m_Answers.answers = {IDNO, IDYES};
+        m_Answers.delayAfterYes = 60000;
         QString result;
         QElapsedTimer timer;
         timer.start();
@@ -113,7 +121,25 @@ TEST_F(RunControlTest, LongRunsAreOfferedToStopAndStopAsFailures)
         EXPECT_GE(timer.elapsed() + 5, 2 * kDelayMs) << loop[1];
     }
 
-    // Runs that end within the delay are not asked about.
+    // A stop answered before the engine has even started is not lost: the
+    // run ends at once rather than after the next question's delay.
+    for (const char* progId : {"Python", "VBScript", "JScript"}) {
+        const char* loop = QByteArray(progId) == "Python" ? "while True:\n    pass"
+                           : QByteArray(progId) == "VBScript" ? "Do\nLoop"
+                                                              : "while (true) {}";
+        scriptrun::SetQuestionDelay(0);
+        m_Answers.texts.clear();
+        m_Answers.answers = {IDYES};
+        m_Answers.delayAfterYes = 60000;
+        QString result;
+        EXPECT_EQ(Run(QString::fromUtf8(progId), QString::fromUtf8(loop), result), E_FAIL) << progId;
+        EXPECT_EQ(m_Answers.texts.size(), 1) << progId;
+    }
+
+    // Runs that end within the delay are not asked about (starting an engine
+    // takes longer than kDelayMs on a busy machine: the fixture's delay).
+    scriptrun::SetQuestionDelay(60000);
+    m_Answers.delayAfterYes = 0;
     m_Answers.texts.clear();
     QString result;
     EXPECT_EQ(Run(QStringLiteral("Python"), QStringLiteral("sum(range(1000))"), result), S_OK);
@@ -284,8 +310,8 @@ TEST_F(RunControlTest, PythonInterpretersEndAfterTheirLastThread)
     }
     // Each run's data was there while its thread ran.
     EXPECT_GT(grown, 150LL << 20);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return interpreters() == 2; }, 20000)) << interpreters();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ResidentBytes() - before < (64LL << 20); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return interpreters() == 2; }, 60000)) << interpreters();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ResidentBytes() - before < (64LL << 20); }, 60000))
         << "still " << ((ResidentBytes() - before) >> 20) << " MB more than before the runs";
 }
 

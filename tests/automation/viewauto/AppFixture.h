@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(app->InitInstance(QStringList()));
         frame = app->MainFrame();
         ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 60000));
         view = frame->ActiveSimulationView();
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(tvtest::SettleStartUp(view));

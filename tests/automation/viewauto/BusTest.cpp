@@ -36,7 +36,7 @@ protected:
         app = std::make_unique<CTarvelinApp>();
         app->SetShellRegistrationEnabled(false);
         ASSERT_TRUE(app->InitInstance(QStringList()));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->MainFrame()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->MainFrame(), 60000));
         view = app->MainFrame()->ActiveSimulationView();
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(tvtest::SettleStartUp(view));

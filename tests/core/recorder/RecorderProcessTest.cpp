@@ -53,7 +53,7 @@ protected:
     // start it slowly).
     void WaitForStandIn()
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return QFile::exists(dir + "/started.txt"); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return QFile::exists(dir + "/started.txt"); }, 60000));
     }
     QStringList Texts()
     {
@@ -126,7 +126,7 @@ TEST_F(RecorderProcessTest, RecorderStillFinishingAfterTheWaitIsForgottenNotKill
     QFile go(dir + "/go.txt");
     ASSERT_TRUE(go.open(QIODevice::WriteOnly));
     go.close();
-    EXPECT_TRUE(QTest::qWaitFor([pid] { return !Alive(pid); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([pid] { return !Alive(pid); }, 60000));
     EXPECT_EQ(ReadAll(dir + "/finished.txt"), "done\n");
 }
 
@@ -191,7 +191,7 @@ TEST_F(RecorderProcessTest, KilledFramorixStillLeavesAReadableFile)
         return probe.waitForFinished(20000) && probe.exitCode() == 0
                && QString::fromUtf8(probe.readAllStandardOutput()).trimmed() == "h264";
     };
-    EXPECT_TRUE(QTest::qWaitFor(readable, 20000));
+    EXPECT_TRUE(QTest::qWaitFor(readable, 60000));
 }
 
 // One real recording of the X display: through ffmpeg directly and through
@@ -223,7 +223,7 @@ TEST_F(RecorderProcessTest, RealRecordingsCanBeRead)
         ASSERT_TRUE(QFile::exists(out));
         QProcess probe;
         probe.start(ffprobe, {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", out});
-        ASSERT_TRUE(probe.waitForFinished(20000));
+        ASSERT_TRUE(probe.waitForFinished(120000));
         EXPECT_EQ(probe.exitCode(), 0);
         EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), "h264");
     }

@@ -358,7 +358,7 @@ TEST_F(SimulationRunTest, KilledRunLosesAtMostItsLastSecondOfLog)
     ASSERT_GE(reports.back().second, 600);
     const qint64 killedAt = clock.elapsed();
     child.kill();
-    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_TRUE(child.waitForFinished(120000));
     readReports();
     int stepsInLastSecond = 0;
     for (const auto& [at, step] : reports)

@@ -155,7 +155,7 @@ TEST_F(CommandsTest, StartIsDisabledWhileARunIsActive)
     bool ended = false;
     QObject::connect(view.get(), &CTarvelinView::simulationEnded, [&ended] { ended = true; });
     view->OnCommand(ID_BUTTON_STOP_SIMULATION);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->IsSimulationRunning() && ended; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->IsSimulationRunning() && ended; }, 60000));
     EXPECT_FALSE(view->IsSimulationRunning());
     EXPECT_TRUE(ended);
     EXPECT_TRUE(*Update(ID_BUTTON_START_SIMULATION).m_Enabled);

@@ -297,12 +297,12 @@ TEST_F(SceneTest, AChunkBufferMadeAheadTakesTheNextPointsWithTheJointKept)
     const auto chunked = [&] { buffer.Draw(path); };
     grow(CPathVertexBuffer::kChunkPoints / 2);
     EXPECT_EQ(ClippedLines(*view, 2.0, chunked), int(path.size()) - 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return buffer.SpareReady(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return buffer.SpareReady(); }, 60000));
     grow(CPathVertexBuffer::kChunkPoints + 100);
     EXPECT_EQ(ClippedLines(*view, 2.0, chunked), int(path.size()) - 1);
     EXPECT_EQ(buffer.ChunkCount(), 2u);
     // Taken: the next one is on its way.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return buffer.SpareReady(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return buffer.SpareReady(); }, 60000));
     view->MakeContextCurrent();
     buffer.Release();
     view->ReleaseContext();
@@ -481,7 +481,7 @@ TEST(SceneBeforeShow, ViewAddedToAShownWindowAsksForItsPixelFormatInTime)
     window.resize(320, 240);
     window.addSubWindow(new QWidget)->showMaximized();
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
     g_Warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
         g_Warnings << m;

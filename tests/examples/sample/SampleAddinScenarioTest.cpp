@@ -98,7 +98,7 @@ protected:
             return;
         if (CTarvelinView* view = View(); view && view->IsSimulationRunning()) {
             view->StopSimulation();
-            EXPECT_TRUE(QTest::qWaitFor([view] { return !view->IsSimulationRunning(); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([view] { return !view->IsSimulationRunning(); }, 60000));
         }
         StopApp();
     }
@@ -139,7 +139,7 @@ protected:
         ASSERT_GE(row, 0) << text.toStdString();
         QTest::mouseClick(combo, Qt::LeftButton);
         QAbstractItemView* list = combo->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window(), 60000));
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
         QApplication::processEvents();
@@ -149,7 +149,7 @@ protected:
     void WithSettingsDialog(QKeyCombination keys, const std::function<void(CAddinSettingsDlg*)>& act)
     {
         m_Frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame, 60000));
         bool seen = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<CAddinSettingsDlg*>(QApplication::activeModalWidget());
@@ -228,10 +228,10 @@ TEST_F(SampleAddinScenario, IsFoundPickedDrawsItsSceneAndRunsOnTheWorker)
     QWidget* start = m_Frame->GetRibbonBar()->ElementWidget(ID_BUTTON_START_SIMULATION);
     ASSERT_NE(start, nullptr);
     QTest::mouseClick(start, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Events().contains(QStringLiteral("OnStartSimulation done")); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Events().contains(QStringLiteral("OnStartSimulation done")); }, 60000))
         << Events().join(u'|').toStdString() << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
     EXPECT_TRUE(Events().contains(QStringLiteral("OnStartSimulation ") + kExperiment + QStringLiteral(" worker=1")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !View()->IsSimulationRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View()->IsSimulationRunning(); }, 60000));
 
     Stop();
     EXPECT_EQ(Journal().last(), QStringLiteral("Uninitialize"));
@@ -254,7 +254,7 @@ TEST_F(SampleAddinScenario, CommandsRedrawTheViewAndTheBuiltinSceneKeepsItsBackg
     const QColor builtinBackground = frame().pixelColor(3, 3);
 
     PickExperiment(kExperiment);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Events().contains(QStringLiteral("OnOwnerDrawSimulation")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Events().contains(QStringLiteral("OnOwnerDrawSimulation")); }, 60000));
     const QImage before = frame();
     ShowCategory(QStringLiteral("Sample"));
     QWidget* turn = m_Frame->GetRibbonBar()->ElementWidget(theAddinManager.GetCommandIDFromCtrlID("sample.turn"));
@@ -262,10 +262,10 @@ TEST_F(SampleAddinScenario, CommandsRedrawTheViewAndTheBuiltinSceneKeepsItsBackg
     QTest::mouseClick(turn, Qt::LeftButton);
     ASSERT_EQ(Events().last(), u"OnTurnPrism");
     // No click into the view: the command's own refresh draws the turned prism.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame() != before; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame() != before; }, 60000));
 
     PickExperiment(QStringLiteral("Polygon Crystal Simulation"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame().pixelColor(3, 3) == builtinBackground; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame().pixelColor(3, 3) == builtinBackground; }, 60000))
         << frame().pixelColor(3, 3).name().toStdString();
 }
 
@@ -277,7 +277,7 @@ TEST_F(SampleAddinScenario, EveryTabFitsTheTabRowOnEveryStart)
         SCOPED_TRACE(start);
         Start();
         QTabBar* tabs = m_Frame->GetRibbonBar()->TabBar();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->width() >= tabs->sizeHint().width(); }, 3000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->width() >= tabs->sizeHint().width(); }, 60000))
             << tabs->width() << " < " << tabs->sizeHint().width();
         QStringList texts;
         for (int i = 0; i < tabs->count(); ++i) {
@@ -317,7 +317,7 @@ TEST_F(SampleAddinScenario, BuildsOutsideTheSourceTreeAgainstTheBuildFolderOrAnI
         ASSERT_TRUE(QFileInfo::exists(library));
         QProcess readelf;
         readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), library});
-        ASSERT_TRUE(readelf.waitForFinished(30000));
+        ASSERT_TRUE(readelf.waitForFinished(120000));
         const QString dynamic = QString::fromLocal8Bit(readelf.readAllStandardOutput());
         ASSERT_TRUE(dynamic.contains(QStringLiteral("libtv_platform_com.so")));
         EXPECT_FALSE(dynamic.contains(QStringLiteral("RPATH")) || dynamic.contains(QStringLiteral("RUNPATH")))

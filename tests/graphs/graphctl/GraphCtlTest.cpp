@@ -258,7 +258,7 @@ protected:
         ASSERT_TRUE(host->Create(QString(), QStringLiteral("Chart 3d Control"), true, QRect(0, 0, 300, 300), &page,
                                  1002));
         page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, 60000));
         window = qobject_cast<CGraphCtlWindow*>(host->GetControlWindow());
         ASSERT_TRUE(window);
         graph = CComQIPtr<IGraphCtl>(host->GetDispatch());
@@ -401,7 +401,7 @@ TEST_F(GraphCtlPictureTest, CopyBeforeTheGraphWasShownKeepsItsShapeAndLeavesTheW
     ASSERT_EQ(copied.size(), QSize(320, 160)) << "the window's own size";
 
     hidden.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden, 60000));
     auto* shown = qobject_cast<CGraphCtlWindow*>(other->GetControlWindow());
     ASSERT_TRUE(shown);
     // What is on the screen: the graph, not a black window.
@@ -415,7 +415,7 @@ TEST_F(GraphCtlPictureTest, CopyBeforeTheGraphWasShownKeepsItsShapeAndLeavesTheW
                 black += screen.pixelColor(x, y) == QColor(0, 0, 0);
         return all > 0 && black < all / 2;
     };
-    EXPECT_TRUE(QTest::qWaitFor(drawn, 5000)) << black << " of " << all << " black";
+    EXPECT_TRUE(QTest::qWaitFor(drawn, 60000)) << black << " of " << all << " black";
     // The copy has the shape of the window's own frame, not a square frame squashed into it.
     // (the same lines in the same places; a glyph's colour may differ between two contexts)
     const QImage again = shown->RenderedPicture().convertToFormat(QImage::Format_RGB32);

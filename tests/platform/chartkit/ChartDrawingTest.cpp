@@ -28,7 +28,7 @@ TEST(ChartDrawing, ManyPointsAreDrawnOverSeveralFramesToTheLast)
         s->SetColor(0xFF0000);
         if (!hiddenWhileFed) {
             chart.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart, 60000));
         }
         // 250,000 points zig-zagging low on the plot (each a pixel away from
         // the one before), the last ones at a peak on the right.
@@ -46,9 +46,11 @@ TEST(ChartDrawing, ManyPointsAreDrawnOverSeveralFramesToTheLast)
         chart.RefreshCtrl();
         if (hiddenWhileFed) {
             chart.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart, 60000));
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return BlueAt(chart, 85, 9); }, 10000)) << "the last points never drawn";
+        // A frame draws a share of the points; on a busy machine the frames
+        // come slowly, so the bound is generous.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return BlueAt(chart, 85, 9); }, 120000)) << "the last points never drawn";
         EXPECT_TRUE(BlueAt(chart, 12, 1));
         EXPECT_FALSE(BlueAt(chart, 95, 5));
     }

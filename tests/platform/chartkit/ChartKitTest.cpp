@@ -123,7 +123,7 @@ TEST(ChartKit, SeriesByIdAndTheirDrawing)
     EXPECT_EQ(chart.GetSeriesCount(), 2u);
     chart.resize(300, 200);
     chart.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart, 60000));
     const double x[] = {1, 5, 9}, y[] = {1, 5, 1};
     a->SetPoints(x, y, 3);
     a->SetWidth(2);
@@ -202,7 +202,7 @@ TEST(ChartKit, MouseDragZoomsAndDragBackUndoes)
     chart.CreateStandardAxis(1)->SetMinMax(0, 100);
     chart.CreateStandardAxis(0)->SetMinMax(0, 100);
     chart.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart, 60000));
     chart.RefreshCtrl();
     QWidget* vp = chart.GetChartView()->viewport();
     const QRectF area = chart.GetQChart()->plotArea();
@@ -235,7 +235,7 @@ TEST(ChartKit, AFrameDrawsOnlyTheNewPointsAndEveryPointStaysOnTheLine)
     s->SetWidth(2);
     s->SetColor(0xFF0000);
     chart.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart, 60000));
     // 20,000 points low on the plot, one of them a spike to the top, and
     // every other one far outside the ranges.
     std::vector<double> x, y;
@@ -285,7 +285,7 @@ TEST(ChartKit, AxisTitleFitsItsAxis)
         chart.CreateStandardAxis(1);
         chart.CreateStandardAxis(0)->SetLabelText(QString::fromLatin1(c.title));
         chart.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart, 60000));
         QChart* q = chart.GetQChart();
         auto* axis = qobject_cast<QValueAxis*>(q->axes(Qt::Vertical).value(0));
         ASSERT_TRUE(axis);

@@ -79,7 +79,7 @@ TEST_F(BusDispatchTest, LateBoundCallsReachTheServedObject)
 
     // The last release releases the served object.
     obj.Release();
-    EXPECT_TRUE(WaitFor([&] { return m_Server->ObjectCount() == 0; }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return m_Server->ObjectCount() == 0; }));
 
     CComPtr<IUnknown> unknown;
     EXPECT_EQ(tvdbus::CreateBusObject(QStringLiteral("TarvelinTest.Nothing"), IID_IUnknown,

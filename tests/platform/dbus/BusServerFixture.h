@@ -43,7 +43,7 @@ protected:
     {
         QDBusMessage m = QDBusMessage::createMethodCall(tvdbus::kServiceName, path, itf, member);
         m.setArguments(args);
-        return c.call(m, QDBus::BlockWithGui, 20000);
+        return c.call(m, QDBus::BlockWithGui, 120000);
     }
     QDBusMessage Call(const QString& path, const QString& itf, const QString& member, const QList<QVariant>& args = {})
     {
@@ -58,9 +58,10 @@ protected:
         return r.arguments().value(0).value<QDBusObjectPath>().path();
     }
     // Waits until the condition holds, serving meanwhile. Calls of tens of
-    // megabytes cross the bus slowly on a busy machine: the deadline is generous.
+    // megabytes cross the bus slowly on a busy machine: the deadline only
+    // bounds a hang.
     template <class F>
-    bool WaitFor(F f, int ms = 60000)
+    bool WaitFor(F f, int ms = 120000)
     {
         return QTest::qWaitFor(f, ms);
     }

@@ -279,7 +279,7 @@ TEST_F(BusServerTest, WaitingCallsAreBoundedAndTheConnectionGoesOnReading)
                 QDBusMessage m =
                     QDBusMessage::createMethodCall(tvdbus::kServiceName, obj, kTest, QStringLiteral("Write"));
                 m.setArguments({QString(mb * MB + 1, u'x')});
-                calls << flood.asyncCall(m, 60000);
+                calls << flood.asyncCall(m, 240000);
             }
             // The refusals come while the member still runs.
             refusedWhileHeld = WaitFor([&] {
@@ -330,7 +330,7 @@ TEST_F(BusServerTest, OnlyTheFloodingClientIsRefused)
             QDBusMessage m =
                 QDBusMessage::createMethodCall(tvdbus::kServiceName, objects[i], kTest, QStringLiteral("Write"));
             m.setArguments({QString(10 * MB, u'x')});
-            big << floods[i].asyncCall(m, 60000);
+            big << floods[i].asyncCall(m, 240000);
             if (i < 4) {
                 EXPECT_TRUE(WaitFor([&] { return m_Server->WaitingCalls() == waiting + i + 1; })) << i;
             }

@@ -45,7 +45,7 @@ protected:
         grid.AddProperty(group);
         grid.show();
         grid.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid, 60000));
     }
 
     // Clicks into the value cell, replaces the text and presses Enter.

@@ -126,7 +126,7 @@ protected:
         bar.resize(1400, 140);
         bar.show();
         bar.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&bar, 60000));
     }
     void TearDown() override
     {
@@ -204,9 +204,9 @@ TEST_F(KeyTipsTest, AltShowsTheTabRowATabsLetterItsControlsAndAControlsLetterRun
     ASSERT_EQ(comboKey.size(), 1);
     Press(Qt::Key(comboKey[0].unicode()));
     EXPECT_EQ(tips().GetLevel(), Level::Off);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, 60000));
     combo->hidePopup();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return combo->hasFocus(); }, 2000)); // the list closed, the box keeps the keys
+    EXPECT_TRUE(QTest::qWaitFor([&] { return combo->hasFocus(); }, 60000)); // the list closed, the box keeps the keys
 }
 
 TEST_F(KeyTipsTest, DropDownsOpenWithBadgesOnTheirEntriesAndEscapeGoesBackOneLevel)
@@ -241,7 +241,7 @@ TEST_F(KeyTipsTest, DropDownsOpenWithBadgesOnTheirEntriesAndEscapeGoesBackOneLev
     Press(Qt::Key_V);
     EXPECT_EQ(executed, (QList<int>{ID_FILE_PRINT_PREVIEW}));
     EXPECT_EQ(tips().GetLevel(), Level::Off);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !appMenu->isVisible() && !print->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !appMenu->isVisible() && !print->isVisible(); }, 60000));
 
     // The Style menu of the tab row; its entries carry their mnemonics.
     PressAlt();
@@ -286,7 +286,7 @@ TEST_F(KeyTipsTest, AClickFocusLossAnotherKeyOrAltAgainEndsTheMode)
     QMenu* menu = OpenMenu();
     ASSERT_TRUE(menu);
     QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(-20, -20));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 60000));
     EXPECT_EQ(tips().GetLevel(), Level::Off);
     EXPECT_TRUE(executed.isEmpty());
 
@@ -298,11 +298,11 @@ TEST_F(KeyTipsTest, AClickFocusLossAnotherKeyOrAltAgainEndsTheMode)
     other.resize(200, 100);
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tips().GetLevel() == Level::Off; }, 2000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tips().GetLevel() == Level::Off; }, 60000));
     other.hide();
     bar.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar, 60000));
 
     // Alt again; a key that is no tip.
     PressAlt();

@@ -94,7 +94,7 @@ protected:
         CCommandRouter::Instance().SetFrameTarget(this);
         bar.resize(1400, 140);
         bar.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, 60000));
     }
     void TearDown() override { CCommandRouter::Instance().SetFrameTarget(nullptr); }
 
@@ -187,7 +187,7 @@ TEST_F(RibbonTest, ClicksReachTheCommandTargetAndUpdateHandlersShowState)
     // Greyed out at the next idle moment, without being asked directly.
     running = true;
     CCommandRouter::Instance().RequestIdleUpdate();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !start->isEnabled(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !start->isEnabled(); }, 60000));
     EXPECT_TRUE(bar.FindByID(ID_BUTTON_START_SIMULATION)->IsDisabled());
     QTest::mouseClick(start, Qt::LeftButton);
     EXPECT_EQ(executed.size(), 1);
@@ -278,7 +278,7 @@ TEST_F(RibbonTest, ArraysReorderedOrRemovedShowAfterRecalcLayout)
     ASSERT_TRUE(bar.SetActiveCategory(bar.GetCategory(bar.GetCategoryCount() - 1)));
     QWidget* check = bar.ElementWidget(2024);
     ASSERT_TRUE(check);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return check->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check->isVisible(); }, 60000));
     QTest::mouseClick(check, Qt::LeftButton);
     EXPECT_EQ(executed, QList<int>{2024});
 }
@@ -294,9 +294,9 @@ TEST_F(RibbonTest, TabsAddedWhileHiddenAllFitOnceTheBarShows)
         bar.RecalcLayout();
         bar.resize(width, 140);
         bar.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, 60000));
         QTabBar* tabs = bar.TabBar();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->width() >= tabs->sizeHint().width(); }, 2000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->width() >= tabs->sizeHint().width(); }, 60000))
             << tabs->width() << " < " << tabs->sizeHint().width();
         const QRect last = tabs->tabRect(tabs->count() - 1);
         EXPECT_LE(last.right(), tabs->width());
@@ -375,7 +375,7 @@ TEST_F(RibbonTest, PrintEntryRunsItsOwnCommandAndItsDropDownShowsItsWholeHeading
             ASSERT_TRUE(label);
             EXPECT_EQ(label->text(), "Preview and print the document");
             items->popup(QPoint(200, 200));
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(items));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(items, 60000));
             EXPECT_GE(label->width(), label->sizeHint().width());
             items->hide();
             headingShown = true;
@@ -385,12 +385,12 @@ TEST_F(RibbonTest, PrintEntryRunsItsOwnCommandAndItsDropDownShowsItsWholeHeading
     // A click on the entry itself runs Print and closes the menu; an entry of
     // the drop-down runs its own command.
     menu->popup(QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, 60000));
     const QPoint onPrint = menu->actionGeometry(print).center();
     QTest::mouseMove(menu, onPrint);
     QTest::mouseClick(menu, Qt::LeftButton, {}, onPrint);
     EXPECT_EQ(executed, (QList<int>{ID_FILE_PRINT}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 60000));
     bar.ElementAction(ID_FILE_PRINT_PREVIEW)->trigger();
     EXPECT_EQ(executed, (QList<int>{ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW}));
 }

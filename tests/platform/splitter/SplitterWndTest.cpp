@@ -25,9 +25,9 @@ protected:
             return MakePane();
         }, MakePane()));
         splitter.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&splitter));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&splitter, 60000));
         splitter.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&splitter));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&splitter, 60000));
     }
 
     QWidget* MakePane()

@@ -40,7 +40,7 @@ TEST_F(AddinSettingsDlgTest, LinesInformationAndFlags)
     CAddinSettingsDlg dialog(m_Frame);
     dialog.OnInitDialog();
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 60000));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Addin Settings"));
     EXPECT_FALSE(dialog.BuiltinCheck()->isVisible());
     ASSERT_EQ(dialog.AddinList()->count(), 3);
@@ -113,7 +113,7 @@ TEST_F(AddinSettingsDlgTest, CancelChangesNothing)
     dialog.m_bShowBuiltinOption = 1;
     dialog.OnInitDialog();
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 60000));
     EXPECT_TRUE(dialog.BuiltinCheck()->isVisible());
     dialog.BuiltinCheck()->setChecked(true);
     dialog.AddinList()->item(0)->setCheckState(Qt::Unchecked);

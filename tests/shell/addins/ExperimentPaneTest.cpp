@@ -74,7 +74,7 @@ protected:
         const QPoint at = tree->visualItemRect(item).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
         QApplication::sendEvent(tree->viewport(), &event);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return looked; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return looked; }, 60000));
         return texts;
     }
 

@@ -208,7 +208,7 @@ TEST_F(HostileStartTest, AKeptLayoutThatCanNotBeAppliedWholeGivesTheDefaultLayou
         ASSERT_TRUE(frame.OnCreate(false));
         frame.resize(1500, 900);
         frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, 60000));
         sound = frame.saveState();
         frame.DockingManager()->SetAutoHide(frame.PaneDock(ID_VIEW_PROPERTIESWND), true);
         autoHidden = frame.DockingManager()->SaveState();

@@ -519,7 +519,7 @@ TEST_F(TarvelinAppTest, ApplicationMenuListsTheRecentFilesAndOpensOne)
     AfxGetAppProfile().WriteProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"), path);
     ASSERT_TRUE(m_App->InitInstance(QStringList{QStringLiteral("-dde")}));
     QToolButton* button = m_App->MainFrame()->GetRibbonBar()->ApplicationButton();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(button->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(button->window(), 60000));
     QMenu* menu = button->menu();
     ASSERT_NE(menu, nullptr);
     QTimer::singleShot(0, [&] {
@@ -533,7 +533,7 @@ TEST_F(TarvelinAppTest, ApplicationMenuListsTheRecentFilesAndOpensOne)
             menu->close();
     });
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DocumentCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DocumentCount() == 1; }, 60000));
 }
 
 TEST_F(TarvelinAppTest, FilesDroppedOnTheMainWindowOpen)
@@ -615,7 +615,7 @@ TEST_F(TarvelinAppTest, StartedProgramDrawsTheIdleScene)
     ASSERT_TRUE(m_App->InitInstance(QStringList()));
     CTarvelinView* view = m_App->MainFrame()->ActiveSimulationView();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_App->MainFrame()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_App->MainFrame(), 60000));
     const QImage image = view->grabFramebuffer();
     ASSERT_FALSE(image.isNull());
     int lit = 0;
@@ -633,7 +633,7 @@ TEST_F(TarvelinAppTest, UserFileCommandsAndExit)
     CMainFrame* frame = m_App->MainFrame();
     CDocManager& docs = m_App->DocManager();
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 60000));
     const QString path = m_Dir + QStringLiteral("/saved.tvl");
     QStringList suggested;
     docs.SetSaveFileChooser([&](const QString& s) {
@@ -666,7 +666,7 @@ TEST_F(TarvelinAppTest, UserFileCommandsAndExit)
     tvtest::MessageBoxes().Clear();
     tvtest::MessageBoxes().SetAnswer(IDNO);
     frame->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 60000));
     EXPECT_EQ(tvtest::MessageBoxes().Texts(), QStringList{QStringLiteral("Save changes to Tarvelin1?")});
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(DocumentCount(), 0);

@@ -226,7 +226,7 @@ TEST_F(AutomationServerTest, DocumentedExamplesRunAsWrittenAgainstAProgramTheBus
                                           "dbus_interface='org.tarvelin.ClassFactory'))\n"
                                           "sys.stdout.flush()\n"
                                           "time.sleep(120)\n")});
-    ASSERT_TRUE(client.waitForReadyRead(30000));
+    ASSERT_TRUE(client.waitForReadyRead(120000));
     EXPECT_TRUE(client.readAllStandardOutput().startsWith("/Objects/"));
     QTest::qWait(600);
     EXPECT_TRUE(NameOwned()); // the object keeps it

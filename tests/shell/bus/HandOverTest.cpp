@@ -52,10 +52,21 @@ double ResidentMiB(qint64 pid = 0)
     return -1;
 }
 
+// Waits until the condition holds, serving meanwhile; the deadline only
+// bounds a hang (on a busy machine the bus carries the huge calls slowly).
 template <class F>
-bool WaitFor(F f, int ms = 20000)
+bool WaitFor(F f, int ms = 120000)
 {
     return QTest::qWaitFor(f, ms);
+}
+
+// Waits for a hostile client to say it has sent its calls, serving meanwhile
+// (the bus reads a call of a hundred megabytes slowly on a busy machine);
+// false when it ended or never said so.
+bool HasSent(QProcess& p)
+{
+    WaitFor([&] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 240000);
+    return p.canReadLine() && p.readLine().startsWith("sent");
 }
 
 // Message boxes as the program shows them: each runs an event loop until it
@@ -204,8 +215,7 @@ TEST_F(HandOverTest, FloodWithoutReadingStaysBoundedAndOthersAreServed)
         return IsOpen(mine);
     }));
     // The client flooded on; then drain what waits.
-    hostile.waitForReadyRead(60000);
-    EXPECT_TRUE(hostile.readAllStandardOutput().startsWith("sent"));
+    EXPECT_TRUE(HasSent(hostile)) << hostile.readAllStandardError().toStdString();
     EXPECT_TRUE(WaitFor([&] {
         peak = std::max(peak, ResidentMiB());
         return m_Server->WaitingCalls() == 0;
@@ -249,7 +259,7 @@ TEST_F(HandOverTest, PathsUpToTheSystemLimitAndAHugeOneRefusedAtOnce)
     for (const Case& c : cases) {
         m_Boxes.texts.clear();
         QDBusPendingCall call = HandOver(m_Client, c.path);
-        ASSERT_TRUE(WaitFor([&] { return call.isFinished(); }, 120000)) << c.what;
+        ASSERT_TRUE(WaitFor([&] { return call.isFinished(); })) << c.what;
         if (c.taken) {
             ASSERT_FALSE(call.isError()) << c.what << ": " << call.error().message().toStdString();
             EXPECT_EQ(call.reply().arguments().value(0).toBool(), *c.taken) << c.what;
@@ -275,7 +285,7 @@ TEST_F(HandOverTest, PathsUpToTheSystemLimitAndAHugeOneRefusedAtOnce)
     const double before = ResidentMiB();
     QProcess hostile;
     StartHostile(hostile, QStringLiteral("huge"), 127);
-    ASSERT_TRUE(hostile.waitForReadyRead(60000)) << hostile.readAllStandardError().toStdString();
+    ASSERT_TRUE(HasSent(hostile)) << hostile.readAllStandardError().toStdString();
     QElapsedTimer answered;
     answered.start();
     QDBusPendingCall call = HandOver(m_Client, mine);
@@ -372,7 +382,7 @@ protected:
         second.setProcessEnvironment(Environment());
         second.setWorkingDirectory(m_Dir);
         second.start(QStringLiteral(TV_PROGRAM), {file});
-        const bool ended = second.waitForFinished(30000);
+        const bool ended = second.waitForFinished(120000);
         if (ms)
             *ms = t.elapsed();
         if (!ended) {
@@ -413,7 +423,7 @@ TEST_F(HandOverProgramTest, SecondStartHandsItsFileOverAlsoUnderAHostileClient)
     m_Program.setProcessEnvironment(Environment());
     m_Program.setWorkingDirectory(m_Dir);
     m_Program.start(QStringLiteral(TV_PROGRAM), QStringList());
-    ASSERT_TRUE(WaitFor([&] { return NameOwned(); }, 60000)) << m_Program.readAllStandardError().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return NameOwned(); })) << m_Program.readAllStandardError().toStdString();
 
     qint64 quietMs = -1;
     EXPECT_EQ(SecondStart(first, &quietMs), 0);
@@ -427,7 +437,7 @@ TEST_F(HandOverProgramTest, SecondStartHandsItsFileOverAlsoUnderAHostileClient)
     huge.setProcessEnvironment(env);
     flood.start(QStringLiteral("/usr/bin/python3"),
                 {QStringLiteral(TV_HOSTILE_CLIENT), QStringLiteral("flood"), QStringLiteral("40000")});
-    ASSERT_TRUE(flood.waitForReadyRead(120000)) << flood.readAllStandardError().toStdString();
+    ASSERT_TRUE(HasSent(flood)) << flood.readAllStandardError().toStdString();
     double peak = ResidentMiB(pid);
     qint64 duringFlood = -1;
     EXPECT_EQ(SecondStart(second, &duringFlood), 0);
@@ -435,7 +445,7 @@ TEST_F(HandOverProgramTest, SecondStartHandsItsFileOverAlsoUnderAHostileClient)
 
     huge.start(QStringLiteral("/usr/bin/python3"),
                {QStringLiteral(TV_HOSTILE_CLIENT), QStringLiteral("huge"), QStringLiteral("127")});
-    ASSERT_TRUE(huge.waitForReadyRead(60000)) << huge.readAllStandardError().toStdString();
+    ASSERT_TRUE(HasSent(huge)) << huge.readAllStandardError().toStdString();
     const double afterFlood = ResidentMiB(pid);
     EXPECT_LT(peak - before, 100.0);
     // A second start gives up after 5 s and runs on its own: on a slow bus

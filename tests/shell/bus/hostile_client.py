@@ -37,17 +37,14 @@ class Writer:
         self.data += s.encode("ascii") + b"\0"
 
 
-def method_call(serial, destination, path, interface, member, text=None):
-    body = Writer()
-    if text is not None:
-        body.string(text)
+def header(serial, destination, path, interface, member, body_length, body_signature=None):
     head = Writer()
     head.data += b"l\x01\x00\x01"
-    head.u32(len(body.data))
+    head.u32(body_length)
     head.u32(serial)
     fields = [(1, "o", path), (3, "s", member), (2, "s", interface), (6, "s", destination)]
-    if text is not None:
-        fields.append((8, "g", "s"))
+    if body_signature is not None:
+        fields.append((8, "g", body_signature))
     head.u32(0)  # the array's length, set below
     length_at = len(head.data) - 4
     head.pad(8)
@@ -62,7 +59,25 @@ def method_call(serial, destination, path, interface, member, text=None):
             head.string(value)
     head.data[length_at:length_at + 4] = struct.pack("<I", len(head.data) - start)
     head.pad(8)
-    return bytes(head.data + body.data)
+    return bytes(head.data)
+
+
+def method_call(serial, destination, path, interface, member, text=None):
+    body = Writer()
+    if text is not None:
+        body.string(text)
+    return header(serial, destination, path, interface, member, len(body.data),
+                  "s" if text is not None else None) + bytes(body.data)
+
+
+def send_huge_call(sock, serial, destination, path, interface, member, length):
+    """One call whose string argument is "/" and then "x" up to length bytes,
+    sent in pieces: a message of hundreds of megabytes is never copied whole,
+    so building it takes no time worth telling on a busy machine."""
+    sock.sendall(header(serial, destination, path, interface, member, 4 + length + 1, "s"))
+    sock.sendall(struct.pack("<I", length) + b"/")
+    sock.sendall(b"x" * (length - 1))
+    sock.sendall(b"\0")
 
 
 def connect():
@@ -101,7 +116,7 @@ def main():
                 batch = bytearray()
         sock.sendall(batch)
     else:
-        sock.sendall(method_call(2, name, path, itf, member, "/" + "x" * (amount * 1024 * 1024)))
+        send_huge_call(sock, 2, name, path, itf, member, 1 + amount * 1024 * 1024)
     print("sent", flush=True)
     sys.stdin.read()  # held until the test closes the pipe or ends the process
 

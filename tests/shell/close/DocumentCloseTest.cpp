@@ -105,9 +105,9 @@ protected:
         Execute(ID_BUTTON_START_SIMULATION);
         EXPECT_TRUE(View()->IsSimulationRunning()) << tvtest::MessageBoxes().Texts().join(u'|').toStdString();
         CTarvelinView* view = View();
-        EXPECT_TRUE(QTest::qWaitFor([view] { return view->SimulationRun().PathCopy().size() > 10; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([view] { return view->SimulationRun().PathCopy().size() > 10; }, 60000));
         Execute(ID_BUTTON_STOP_SIMULATION);
-        EXPECT_TRUE(QTest::qWaitFor([view] { return !view->IsSimulationRunning(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([view] { return !view->IsSimulationRunning(); }, 60000));
         doc->SetModifiedFlag(true);
         Settle();
         return doc;
@@ -176,7 +176,7 @@ TEST_F(DocumentCloseTest, EveryWayADocumentClosesReleasesItAfterItsWindows)
         tvtest::ClearTestAddinJournal();
         tvtest::MessageBoxes().Clear();
         c.close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Docs().Documents().isEmpty(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Docs().Documents().isEmpty(); }, 60000));
         Settle();
         EXPECT_TRUE(m_Frame->MdiArea()->subWindowList().isEmpty());
         EXPECT_EQ(Docs().GetActiveView(), nullptr);
@@ -201,7 +201,7 @@ TEST_F(DocumentCloseTest, AnOpenThatFailsReleasesTheDocumentItMade)
     EXPECT_EQ(m_Frame->MdiArea()->subWindowList().size(), 1);
     // The document that stays still closes soundly.
     Execute(ID_FILE_CLOSE);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Docs().Documents().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Docs().Documents().isEmpty(); }, 60000));
 }
 
 } // namespace

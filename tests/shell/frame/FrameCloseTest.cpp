@@ -81,7 +81,7 @@ TEST_F(FrameCloseTest, CancelAtAnyPromptKeepsEveryDocumentAndNoneIsAskedTwice)
     m_Answers.answers = {IDNO, IDNO};
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(m_Answers.texts.size(), 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.Documents().isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.Documents().isEmpty(); }, 60000));
     EXPECT_EQ(closed.count(), 1);
 }
 

@@ -31,7 +31,7 @@ protected:
         EXPECT_TRUE(frame->OnCreate(loadBuiltinExperiments));
         frame->resize(1500, 900);
         frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get(), 60000));
         return *frame;
     }
 

@@ -43,7 +43,7 @@ TEST_F(KeyTipsFrameTest, AltAndLettersFromTheDocumentAreaRunRibbonCommands)
 {
     Make();
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 60000));
     frame->findChild<QMdiArea*>()->setFocus();
     Idle();
     CRibbonKeyTips& tips = *Ribbon().KeyTips();
@@ -75,7 +75,7 @@ TEST_F(KeyTipsFrameTest, AltAndLettersFromTheDocumentAreaRunRibbonCommands)
     EXPECT_EQ(tips.ShownKeys(), (QStringList{"B", "L", "S", "A", "D"}));
     Press(Qt::Key_A);
     EXPECT_EQ(frame->GetAppLook(), 218);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 60000));
 
     // The application menu, then Escape twice and a click on the document area.
     Press(Qt::Key_Alt);
@@ -104,7 +104,7 @@ TEST_F(KeyTipsFrameTest, LettersStayPutWhenTheExperimentBoxChangesItsValue)
     frame->FillExperimentCombo();
     g_ExperimentList.RemoveAll();
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 60000));
     frame->findChild<QMdiArea*>()->setFocus();
     Idle();
     CRibbonKeyTips& tips = *Ribbon().KeyTips();

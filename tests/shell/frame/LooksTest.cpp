@@ -57,7 +57,7 @@ protected:
         m_Frame = tvtest::StartAsUser(*m_App);
         ASSERT_NE(m_Frame, nullptr);
         m_Frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame, 60000));
     }
     void TearDown() override
     {
@@ -163,7 +163,7 @@ TEST_F(LooksTest, SelectedRowsTheAddinLabelAndTheDisabledBoxReadInEveryLook)
         {
             CAddinSettingsDlg dialog(m_Frame);
             dialog.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 60000));
             auto* label = dialog.findChild<QLabel*>(QStringLiteral("label1008"));
             ASSERT_TRUE(label);
             const QRect text(QPoint(0, 0), QSize(label->fontMetrics().horizontalAdvance(label->text()) + 2, label->height()));
@@ -321,7 +321,7 @@ TEST_F(LooksTest, FrameMenuWithADocumentOffersTheViewsWithTheirPrompts)
 
     // Pointing at an item shows its prompt in the status bar; a click runs it in the view.
     menu->popup(m_Frame->mapToGlobal(QPoint(300, 300)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get(), 60000));
     QTest::mouseMove(menu.get(), menu->actionGeometry(views[0]).center());
     EXPECT_TRUE(QTest::qWaitFor([this] { return m_Frame->statusBar()->currentMessage() == "2 Dimensional View"; }));
     QTest::mouseClick(menu.get(), Qt::LeftButton, {}, menu->actionGeometry(views[0]).center());

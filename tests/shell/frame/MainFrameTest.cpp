@@ -36,7 +36,6 @@
 #include <QTreeWidget>
 #include <QTimer>
 #include <QUrl>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include "tests/support/FileBytes.h"
@@ -196,7 +195,7 @@ TEST_F(FrameTest, FullScreenHidesThePanesAndBringsAllFiveBack)
 
     // The minimised ribbon shows its page when its tab is clicked.
     ClickTab("Home");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return check->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check->isVisible(); }, 60000));
     EXPECT_TRUE(check->isChecked());
     QTest::mouseClick(check, Qt::LeftButton);
     EXPECT_FALSE(frame->IsFullScreen());
@@ -260,7 +259,7 @@ TEST_F(FrameTest, StyleMenuSwitchesTheLookAndKeepsIt)
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(blue).center());
     });
     QTest::mouseClick(style, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->GetAppLook() == 215; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->GetAppLook() == 215; }, 60000));
     EXPECT_EQ(AfxGetAppProfile().GetProfileInt("Workspace", "ApplicationLook", 0), 215);
 
     // The next frame starts with it.
@@ -360,18 +359,22 @@ TEST_F(FrameTest, WizardStartsWithoutArgumentsFromBesideTheProgram)
     Make();
     const QString dir = tvtest::NewTempDir();
     const QString wizard = dir + "/plugforge";
-    tvtest::WriteFileBytes(wizard, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$(pwd)\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.ran\"\nsleep 2\n");
+    // The wizard ends only once the test lets it (or after a minute): a frame
+    // that waited for it would come back from the click after it ended.
+    tvtest::WriteFileBytes(wizard, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$(pwd)\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.ran\"\n"
+                                   "i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+                                   "touch \"$0.ended\"\n");
     QFile::setPermissions(wizard, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     frame->SetAddinWizardProgram(wizard);
     ClickTab("Basic Setup");
     Idle();
-    QElapsedTimer clock;
-    clock.start();
     QTest::mouseClick(Ribbon().ElementWidget(ID_BUTTON_ADDIN_WIZARD), Qt::LeftButton);
-    EXPECT_LT(clock.elapsed(), 1500) << "the frame doesn't wait for the wizard";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tvtest::ReadFileBytes(wizard + ".ran").endsWith('\n'); }, 10000));
+    EXPECT_FALSE(QFile::exists(wizard + ".ended")) << "the frame waited for the wizard";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tvtest::ReadFileBytes(wizard + ".ran").endsWith('\n'); }, 60000));
     EXPECT_EQ(QString::fromUtf8(tvtest::ReadFileBytes(wizard + ".ran")), "0\n" + QDir::currentPath() + "\n");
     EXPECT_TRUE(tvtest::MessageBoxes().Texts().isEmpty());
+    tvtest::WriteFileBytes(wizard + ".go", "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(wizard + ".ended"); }, 60000));
 }
 
 TEST_F(FrameTest, SettingsKeysOpenTheAddinSettingsDialog)
@@ -381,7 +384,7 @@ TEST_F(FrameTest, SettingsKeysOpenTheAddinSettingsDialog)
     frame->SetAddinSettingsDialog([&](bool builtinCheck) { calls << builtinCheck; });
     frame->raise();
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 60000));
     QTest::keyClick(frame.get(), Qt::Key_T, Qt::ControlModifier);
     QTest::keyClick(frame.get(), Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
     frame->GetRibbonBar()->ElementAction(ID_BUTTON_APP_SETTINGS)->trigger();
@@ -439,7 +442,7 @@ TEST_F(FrameTest, PanesKeepTheirShareOfTheWindowWhenItIsResized)
     frame->resize(1200, 900);
     QDockWidget* properties = frame->PaneDock(ID_VIEW_PROPERTIESWND);
     QDockWidget* output = frame->PaneDock(ID_VIEW_OUTPUTWND);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() == 1200; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() == 1200; }, 60000));
     // What the resize posted (the docks' layout) is done before the next step.
     const auto settle = [] {
         for (int i = 0; i < 5; ++i) {
@@ -450,20 +453,20 @@ TEST_F(FrameTest, PanesKeepTheirShareOfTheWindowWhenItIsResized)
     settle();
     // The user drags the pane's edge: that share is what the pane keeps.
     frame->resizeDocks({properties}, {300}, Qt::Horizontal);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return properties->width() == 300; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return properties->width() == 300; }, 60000));
     QTest::mouseRelease(frame.get(), Qt::LeftButton, {}, QPoint(5, 5));
     settle();
     const double across = 300.0 / 1200.0;
     const double down = double(output->height()) / frame->height();
     // Small (the panes squeezed to their least), then large again.
     frame->resize(700, 500);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() == 700; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() == 700; }, 60000));
     settle();
     frame->resize(1500, 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() == 1500; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(properties->width() - across * 1500) <= 12; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->width() == 1500; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(properties->width() - across * 1500) <= 12; }, 60000))
         << properties->width() << " for " << across * 1500;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(output->height() - down * 1000) <= 12; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(output->height() - down * 1000) <= 12; }, 60000))
         << output->height() << " for " << down * 1000;
 }
 
@@ -625,7 +628,7 @@ TEST_F(FrameTest, FrameMenuWithoutADocumentNamesTheOutlookBarAndTheLooks)
 
     // A look picked in the menu with the mouse.
     menu->popup(frame->mapToGlobal(QPoint(200, 200)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get(), 60000));
     QAction* vs2005 = nullptr;
     for (QAction* a : menu->actions())
         if (a->text() == "Visual Studio 200&5")

@@ -67,7 +67,7 @@ QStringList PaneMenuAt(QWidget* frame, QWidget* over)
     });
     const QPoint at = In(frame, over, QPoint(over->width() / 2, 4));
     QTest::mouseClick(frame->windowHandle(), Qt::RightButton, {}, at);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 60000));
     return entries;
 }
 
@@ -182,9 +182,9 @@ protected:
         m_App->SetSingleInstanceEnabled(false);
         EXPECT_TRUE(m_App->InitInstance(args));
         CMainFrame* frame = m_App->MainFrame();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame, 60000));
         frame->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame, 60000));
         return frame;
     }
     void Stop()

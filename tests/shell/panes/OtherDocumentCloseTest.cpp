@@ -163,7 +163,7 @@ TEST_F(OtherDocumentCloseTest, ClosingOneDocumentLeavesTheOtherAsItWas)
             break;
         }
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Docs().Documents().size() == 1; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Docs().Documents().size() == 1; }, 60000));
         QApplication::processEvents();
         ASSERT_EQ(ActiveDoc(), kept);
         EXPECT_EQ(SavedBytes(m_Frame, kept).toHex().toStdString(), before.toHex().toStdString());

@@ -165,7 +165,7 @@ TEST_F(OutputWndTest, ListViewShowsTheLastLinesAndSelectsByClickAndKeys)
     COutputWnd pane;
     pane.resize(600, 300);
     pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, 60000));
     COutputList* list = pane.GetStatusList();
     const int n = 100000;
     for (int i = 1; i < n; ++i)
@@ -210,7 +210,7 @@ TEST_F(OutputWndTest, ManyBatchesKeepTheLastRowTheBarsAndTheWidestLine)
     COutputWnd pane;
     pane.resize(600, 300);
     pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, 60000));
     COutputList* list = pane.GetStatusList();
     QScrollBar* vbar = list->verticalScrollBar();
     QScrollBar* hbar = list->horizontalScrollBar();
@@ -309,7 +309,7 @@ TEST_F(OutputWndTest, LayoutSkipsHiddenGraphsAndTheHiddenPage)
     pane.resize(1000, 360);
     pane.GetTabControl()->setCurrentIndex(COutputWnd::GraphPage);
     pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, 60000));
     ASSERT_TRUE(pane.CreateGraphs(4, 0));
     pane.SetupGraph(1, QString(), QStringLiteral("Distance(mm)"), QStringLiteral("Permeability"), false);
     pane.LayoutGraphs();
@@ -333,7 +333,7 @@ TEST_F(OutputWndTest, GraphsMadeBehindTheStatusPageTakeThePageSizeAndShowWithIt)
     COutputWnd pane;
     pane.resize(1000, 360);
     pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, 60000));
     const QRect page = pane.GetTabControl()->currentWidget()->geometry();
     ASSERT_TRUE(pane.CreateGraphs(4, 0));
     const int w = page.width() / 4 - 8;
@@ -414,7 +414,7 @@ TEST_F(OutputWndTest, RightClickOverAGraphOffersPrint)
     pane.resize(1000, 360);
     pane.GetTabControl()->setCurrentIndex(COutputWnd::GraphPage);
     pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, 60000));
     ASSERT_TRUE(pane.CreateGraphs(4, 0));
     pane.SetupGraph(1, QStringLiteral("Second graph"), QString(), QString(), true);
     pane.LayoutGraphs();
@@ -459,7 +459,7 @@ TEST_F(OutputWndTest, Screenshot)
     pane.resize(1000, 330);
     pane.GetTabControl()->setCurrentIndex(COutputWnd::GraphPage);
     pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, 60000));
     COutputWndSimulationHost host(&pane, nullptr);
     host.CreateGraphs(4, 0);
     const char* yTitles[] = {"Refractive Index", "Permeability", "XY Angle", "XYPlane Z Angle"};

@@ -67,7 +67,7 @@ protected:
         pane.SetHost(&host);
         pane.resize(420, 760);
         pane.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, 60000));
     }
     void TearDown() override { SetAddinEventSink(nullptr); }
 
@@ -307,7 +307,7 @@ protected:
         ASSERT_GE(target, 0);
         combo->showPopup();
         QAbstractItemView* list = combo->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window(), 60000));
         const QRect row = list->visualRect(list->model()->index(target, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
         QApplication::processEvents();

@@ -58,7 +58,7 @@ TEST_F(RunGraphsOnScreenTest, EveryGraphShowsItsWholeLineOnceItsTabIsClicked)
     CTarvelinView* view = View();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->IsSimulationRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Chart(3) && Chart(3)->GetSeriesCount() > 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chart(3) && Chart(3)->GetSeriesCount() > 0; }, 60000));
 
     // The user brings the graphs to the front during the run.
     QTabWidget* tabs = m_Frame->GetOutputPane()->GetTabControl();
@@ -77,7 +77,7 @@ TEST_F(RunGraphsOnScreenTest, EveryGraphShowsItsWholeLineOnceItsTabIsClicked)
         },
         120000));
     ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_BUTTON_STOP_SIMULATION));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsSimulationRunning(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsSimulationRunning(); }, 60000));
 
     // Each graph's line reaches across its plot on the screen.
     for (int i = 0; i < 4; ++i) {

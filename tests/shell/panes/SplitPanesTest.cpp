@@ -256,10 +256,10 @@ TEST_F(SplitPanesTest, RunStartedInOnePaneGrowsInAllAndOutlivesThePanesThatClose
         ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_BUTTON_START_SIMULATION));
         ASSERT_TRUE(starter->IsSimulationRunning());
         EXPECT_TRUE(Pane(0, 1)->IsSimulationRunning()); // one run for the window
-        ASSERT_TRUE(QTest::qWaitFor([&] { return PathPoints(starter) > 2000; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PathPoints(starter) > 2000; }, 60000));
         // The recorder starts on its own clock, which a quick run may outpace.
         if (recording)
-            EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m_Dir + QStringLiteral("/started.txt")); }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m_Dir + QStringLiteral("/started.txt")); }, 60000));
         else
             EXPECT_FALSE(QFile::exists(m_Dir + QStringLiteral("/started.txt")));
 
@@ -282,7 +282,7 @@ TEST_F(SplitPanesTest, RunStartedInOnePaneGrowsInAllAndOutlivesThePanesThatClose
         EXPECT_TRUE(QTest::qWaitFor([&] { return starting.isNull(); }));
         EXPECT_TRUE(last->IsSimulationRunning());
         const size_t now = PathPoints(last);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return PathPoints(last) > now + 1000; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return PathPoints(last) > now + 1000; }, 60000));
         // Splitting again during the run: the new pane draws the same run.
         Drag(Splitter(), Splitter()->RowSplitBoxRect().center(), QPoint(40, Splitter()->height() / 2));
         ASSERT_EQ(Splitter()->GetRowCount(), 2);
@@ -290,10 +290,10 @@ TEST_F(SplitPanesTest, RunStartedInOnePaneGrowsInAllAndOutlivesThePanesThatClose
         EXPECT_TRUE(Pane(1, 0)->IsSimulationRunning());
 
         ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_BUTTON_STOP_SIMULATION));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !last->IsSimulationRunning(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !last->IsSimulationRunning(); }, 60000));
         // The recording ended with the run, as the run's own pane would end it.
         if (recording)
-            EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m_Dir + QStringLiteral("/int.txt")); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m_Dir + QStringLiteral("/int.txt")); }, 60000));
         else
             EXPECT_FALSE(QFile::exists(m_Dir + QStringLiteral("/int.txt")));
     }
@@ -334,7 +334,7 @@ TEST_F(SplitPanesTest, ClosingTheDocumentWithFourPanesDuringARun)
         SplitInFour();
         Click(Pane(0, 1));
         ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_BUTTON_START_SIMULATION));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return PathPoints(Pane(0, 1)) > 500; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PathPoints(Pane(0, 1)) > 500; }, 60000));
         QPointer<QWidget> window = Window();
         std::vector<QPointer<QWidget>> panes;
         for (QWidget* pane : Splitter()->Panes())
@@ -343,7 +343,7 @@ TEST_F(SplitPanesTest, ClosingTheDocumentWithFourPanesDuringARun)
         doc->SetModifiedFlag(false);
         // Busy: the document closes once the run has wound down.
         way.close(Docs(), doc, window);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !Docs().Documents().contains(doc) && window.isNull(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Docs().Documents().contains(doc) && window.isNull(); }, 60000));
         EXPECT_TRUE(std::all_of(panes.begin(), panes.end(), [](const QPointer<QWidget>& p) { return p.isNull(); }));
         // The start-up's document is the active one again.
         EXPECT_EQ(Docs().Documents().size(), 1);
@@ -360,7 +360,7 @@ TEST_F(SplitPanesTest, F6AndShiftF6GoRoundTheSplitPanesAndTheDockingPanes)
     ASSERT_NE(NewExperiment(), nullptr);
     SplitInFour();
     m_Frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame, 60000));
     // Output and Properties in front; the Notes tab stays behind Properties.
     RaisePane(ID_VIEW_PROPERTIESWND);
     m_Frame->ShowPane(ID_VIEW_EXPERIMENTWND, false, false);

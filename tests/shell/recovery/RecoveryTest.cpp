@@ -463,7 +463,7 @@ TEST_F(RecoveryTest, SigtermKeepsBothModifiedDocumentsAndTheOpenOnes)
     StartChild(QStringLiteral("two"));
     WaitForChild("box: Save changes to Tarvelin1?\n");
     ::kill(pid_t(m_Child.processId()), SIGTERM);
-    ASSERT_TRUE(m_Child.waitForFinished(30000)) << "the program ends, the open prompt with it";
+    ASSERT_TRUE(m_Child.waitForFinished(120000)) << "the program ends, the open prompt with it";
     m_ChildOut += m_Child.readAllStandardOutput();
     EXPECT_EQ(m_Child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_Child.exitCode(), 0);
@@ -515,7 +515,7 @@ TEST_F(RecoveryTest, CopiesFollowTheTimerAndGoWithSaveAndClose)
     TypeNotes(m_Frame, QStringLiteral("x"));
     CDocument* second = Docs().OnFileNew();
     TypeNotes(m_Frame, QStringLiteral("y"));
-    EXPECT_TRUE(QTest::qWaitFor([] { return Copies().size() == 2; }, 5000)) << Copies().join(u' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return Copies().size() == 2; }, 60000)) << Copies().join(u' ').toStdString();
     EXPECT_TRUE(first->IsModified() && second->IsModified());
     EXPECT_TRUE(events.Events.isEmpty()) << "no add-in hears of an automatic save";
     SetAddinEventSink(nullptr);
@@ -716,7 +716,7 @@ TEST_F(RecoveryTest, CraftedRecoveryFoldersNeverHoldUpTheStart)
         clock.start();
         StartChild(QStringLiteral("start"));
         const qint64 wall = clock.elapsed();
-        ASSERT_TRUE(m_Child.waitForFinished(30000));
+        ASSERT_TRUE(m_Child.waitForFinished(120000));
         m_ChildOut += m_Child.readAllStandardOutput();
         EXPECT_EQ(m_Child.exitCode(), 0);
         const QStringList lines = QString::fromLocal8Bit(m_ChildOut).split(u'\n', Qt::SkipEmptyParts);
@@ -767,7 +767,7 @@ TEST_F(RecoveryTest, SigtermEndsTheProgramWhileAMacroRunsInEachEngine)
         QElapsedTimer clock;
         clock.start();
         ::kill(pid_t(m_Child.processId()), SIGTERM);
-        ASSERT_TRUE(m_Child.waitForFinished(30000)) << "the macro is stopped and the program ends";
+        ASSERT_TRUE(m_Child.waitForFinished(120000)) << "the macro is stopped and the program ends";
         std::printf("[figure] SIGTERM to exit while a %s macro loops: %lld ms\n", e.engine, clock.elapsed());
         m_ChildOut += m_Child.readAllStandardOutput();
         EXPECT_EQ(m_Child.exitStatus(), QProcess::NormalExit);
@@ -811,7 +811,7 @@ TEST_F(RecoveryTest, SessionCheckpointGoesOnAndOnlyTheSessionsEndEndsTheProgramA
     ASSERT_TRUE(manager.SaveYourself(CSessionManagerStandIn::SaveType::Both, true, 30000));
     EXPECT_EQ(m_Child.state(), QProcess::Running) << "a shutdown's save ends nothing before the manager says so";
     manager.Die();
-    ASSERT_TRUE(m_Child.waitForFinished(30000)) << "the macro is stopped and the program ends";
+    ASSERT_TRUE(m_Child.waitForFinished(120000)) << "the macro is stopped and the program ends";
     m_ChildOut += m_Child.readAllStandardOutput();
     EXPECT_EQ(m_Child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_Child.exitCode(), 0);

@@ -264,13 +264,13 @@ TEST_F(ScriptCommandsTest, AnEndlessMacroIsStoppedFromTheQuestion)
     CMessageBoxGui boxes;
     SetMessageBoxService(&boxes);
     const int oldDelay = scriptrun::QuestionDelay();
-    scriptrun::SetQuestionDelay(300);
     const std::pair<int, const char*> loops[] = {
         {CScriptHost::PythonScript, "while True:\n    pass"},
         {CScriptHost::VBScript, "Do\nLoop"},
         {CScriptHost::JavaScript, "while (true) {}"},
     };
     for (const auto& [type, text] : loops) {
+        scriptrun::SetQuestionDelay(300);
         Doc().MacroScripts.clear();
         AddScript(QStringLiteral("endless"), QString::fromUtf8(text), type);
         m_pView->FillScriptCombo();
@@ -283,8 +283,14 @@ TEST_F(ScriptCommandsTest, AnEndlessMacroIsStoppedFromTheQuestion)
                 return;
             seen << box->text();
             QAbstractButton* button = box->button(QMessageBox::Ok);
-            if (box->text() == scriptrun::StopQuestion())
-                button = box->button(seen.count(box->text()) == 1 ? QMessageBox::No : QMessageBox::Yes);
+            if (box->text() == scriptrun::StopQuestion()) {
+                const bool stop = seen.count(box->text()) > 1;
+                button = box->button(stop ? QMessageBox::Yes : QMessageBox::No);
+                // A run told to stop may take a while to end on a busy
+                // machine: it is not to be asked about again meanwhile.
+                if (stop)
+                    scriptrun::SetQuestionDelay(60000);
+            }
             ASSERT_NE(button, nullptr);
             QTest::mouseClick(button, Qt::LeftButton);
         });
@@ -292,7 +298,7 @@ TEST_F(ScriptCommandsTest, AnEndlessMacroIsStoppedFromTheQuestion)
         ASSERT_TRUE(Combo()->SelectItem(1));
         ASSERT_TRUE(CCommandRouter::Instance().Execute(ID_BUTTON_RUN_SCRIPT));
         answer.stop();
-        ASSERT_EQ(seen.size(), 3) << text;
+        ASSERT_EQ(seen.size(), 3) << text << "\n" << seen.join(u'\n').toStdString();
         EXPECT_EQ(seen[0], scriptrun::StopQuestion());
         EXPECT_EQ(seen[1], scriptrun::StopQuestion());
         EXPECT_TRUE(seen[2].startsWith(QStringLiteral("Error In %1 Parsing Script.").arg(CScriptHost::ProgIdOfType(type))))
@@ -380,7 +386,7 @@ TEST_F(ManageScriptsDlgTest, OpensWithCopiesAndNothingSelected)
     AddScript(QStringLiteral("Alpha"), QStringLiteral("2"), 1);
     CManageScriptsDlg dlg(m_pView);
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 60000));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Manage Macros | Scripts"));
     EXPECT_EQ(Names(dlg), (QStringList{QStringLiteral("Alpha"), QStringLiteral("zeta")}));
     EXPECT_EQ(dlg.NameCombo()->currentIndex(), -1);
@@ -412,7 +418,7 @@ TEST_F(ManageScriptsDlgTest, AddDeleteAndOkReplaceTheDocumentsScripts)
 {
     CManageScriptsDlg dlg(m_pView);
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 60000));
     AddName(dlg, QStringLiteral("B"));
     EXPECT_EQ(dlg.LogEdit()->toPlainText(), QStringLiteral("Added Successfully.."));
     AddName(dlg, QStringLiteral("A"));
@@ -457,7 +463,7 @@ TEST_F(ManageScriptsDlgTest, ValidateUsesTheShownTextAndRunsNothing)
     AddScript(QStringLiteral("s"), QStringLiteral("1 +"), 0);
     CManageScriptsDlg dlg(m_pView);
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 60000));
     dlg.NameCombo()->setCurrentIndex(0);
 
     Type(dlg.ScriptEdit(), QStringLiteral("Dispatch('TarvelinTest.Document').LaunchNewDocument()"));

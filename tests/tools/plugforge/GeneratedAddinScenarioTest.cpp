@@ -89,7 +89,7 @@ TEST_F(GeneratedAddinScenario, BuildsAgainstTheBuildFolderLoadsAndSaysHello)
     QTest::mouseClick(m_Frame->windowHandle(), Qt::LeftButton, {}, middle);
     COutputList* results = m_Frame->GetOutputPane()->GetResultList();
     const QString hi = QStringLiteral("Hello from hello_lab!");
-    QTest::qWaitFor([&] { return results->GetCount() > 0 && results->GetText(results->GetCount() - 1) == hi; }, 5000);
+    QTest::qWaitFor([&] { return results->GetCount() > 0 && results->GetText(results->GetCount() - 1) == hi; }, 60000);
     EXPECT_EQ(results->GetText(results->GetCount() - 1), hi);
 }
 

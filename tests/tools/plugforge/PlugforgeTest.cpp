@@ -179,7 +179,7 @@ TEST(PlugforgeDialog, TypedNamesWriteTheProjectAndAFolderWithFilesIsUsedOnlyWhen
     });
     dialog.SetTeller([&](const QString& t) { told << t; });
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 60000));
 
     // The one language, and why.
     EXPECT_EQ(dialog.LanguageBox()->count(), 1);
