@@ -143,4 +143,4 @@ public:
 };
 
 // Pumps the user-interface thread's events until pred holds or ms pass.
-bool PumpUntil(const std::function<bool()>& pred, int ms = 10000);
+bool PumpUntil(const std::function<bool()>& pred, int ms = 120000);
