@@ -31,7 +31,7 @@ function(tv_gui_test_display target)
     CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/run-on-own-display)
 endfunction()
 
-# tv_add_gtest(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [GUI] [APP])
+# tv_add_gtest(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [GUI] [APP] [COST n])
 # One test executable; its cases are discovered when ctest runs (so listing
 # them never needs a display at build time). GUI tests get a QApplication,
 # the others a QCoreApplication; every test runs with its own temporary XDG
@@ -39,7 +39,7 @@ endfunction()
 # link the whole program (tv_app) and start with its registrations made, as
 # main() makes them.
 function(tv_add_gtest name)
-  cmake_parse_arguments(T "GUI;APP" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;APP" "COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   tv_warnings(${name})
   set(entry tv_test_main)
@@ -53,9 +53,16 @@ function(tv_add_gtest name)
     target_link_libraries(${name} PRIVATE ${entry})
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  # COST: a program whose cases take long (tens of seconds) says so, so that a
+  # parallel ctest without timings of an earlier run starts them first rather
+  # than last, where they would stretch the suite's wall time.
+  set(cost)
+  if(T_COST)
+    set(cost COST ${T_COST})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES TIMEOUT 300 LABELS ${name})
+                       PROPERTIES TIMEOUT 300 LABELS ${name} ${cost})
 endfunction()
 
 # tv_add_fuzzer(name SOURCES a.cpp ... LIBS lib1 ...)
