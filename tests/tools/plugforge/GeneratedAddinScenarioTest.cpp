@@ -95,7 +95,8 @@ TEST_F(GeneratedAddinScenario, BuildsAgainstTheBuildFolderLoadsAndSaysHello)
 
 // Whatever name the wizard accepts, the project builds: names of the SDK, Qt, the standard
 // library and of the generated code itself, for the class and for the add-in. One project folder
-// and one build folder serve the whole table, as an author renaming an add-in would use them.
+// and one build folder serve the whole table, as an author renaming an add-in would use them; it
+// is built with this build folder's generator (the scenario above uses CMake's default one).
 TEST(GeneratedAddinNames, EveryProjectWithANameTheWizardAcceptsBuilds)
 {
     const QString folder = tvtest::NewTempDir(QStringLiteral("names")) + QStringLiteral("/project");
@@ -132,11 +133,12 @@ TEST(GeneratedAddinNames, EveryProjectWithANameTheWizardAcceptsBuilds)
         QString error;
         ASSERT_TRUE(WriteAddinProject({name, className, folder}, true, &error)) << error.toStdString();
         if (!configured) {
-            ASSERT_EQ(RunCMake({"-S", folder, "-B", build, "-DCMAKE_PREFIX_PATH=" TV_BINARY_DIR}), QString());
+            ASSERT_EQ(RunCMake({"-S", folder, "-B", build, "-G", TV_CMAKE_GENERATOR, "-DCMAKE_PREFIX_PATH=" TV_BINARY_DIR}),
+                      QString());
             configured = true;
         }
         // The changed CMakeLists.txt configures the build folder again by itself.
-        EXPECT_EQ(RunCMake({"--build", build, "-j3"}), QString());
+        EXPECT_EQ(RunCMake({"--build", build}), QString());
         EXPECT_TRUE(QFileInfo::exists(build + u'/' + name + QStringLiteral(".so")));
     }
 }
