@@ -214,9 +214,13 @@ TEST_F(RunLimitsTest, RunAtFullSpeedStopsAtItsMemoryBudget)
     EXPECT_TRUE(csv.startsWith("X,Y,Z,") && csv.endsWith("\r\n")) << "the log closed whole";
 }
 
-// The address space capped, once the program is up, below what the run would
-// take without its budget: the run still ends by the budget, and nothing
-// aborts the program.
+// The address space capped, once the program is up, far below what the run
+// would take without its budget: the run still ends by the budget, and nothing
+// aborts the program. The cap leaves room for what the budget does not count:
+// while 300 MB of history fill, the address space grows by 460-600 MB (the
+// threads' allocation arenas are reserved 64 MB at a time). A cap inside that
+// room would make allocations fail anywhere, the GL driver's included, and
+// that is what the budget is there to prevent.
 TEST_F(RunLimitsTest, RunInACappedAddressSpaceEndsWithoutAbort)
 {
     StartChild();
@@ -225,9 +229,9 @@ TEST_F(RunLimitsTest, RunInACappedAddressSpaceEndsWithoutAbort)
     const qint64 sizeKB = StatusKB(pid, "VmSize");
     ASSERT_GT(sizeKB, 0);
     rlimit cap{};
-    cap.rlim_cur = cap.rlim_max = rlim_t(sizeKB + 2 * kBudgetMB * 1024LL) * 1024;
+    cap.rlim_cur = cap.rlim_max = rlim_t(sizeKB + 4 * kBudgetMB * 1024LL) * 1024;
     ASSERT_EQ(prlimit(pid_t(pid), RLIMIT_AS, &cap, nullptr), 0);
-    ASSERT_TRUE(WaitForChild("box: The simulation stopped: ")) << m_Out.toStdString();
+    ASSERT_TRUE(WaitForChild(kMemoryMessage)) << m_Out.toStdString();
     ExpectProgramAndDocumentKept();
     m_Child.closeWriteChannel();
     EXPECT_FALSE(m_Out.contains("terminate called")) << m_Out.toStdString();
