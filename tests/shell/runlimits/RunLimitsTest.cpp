@@ -23,6 +23,7 @@
 #include "tests/support/UserApp.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -30,6 +31,7 @@
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -176,10 +178,18 @@ protected:
             m_Out += m_Child.readAllStandardOutput();
         return answer();
     }
-    // After the run's end: the program goes on, with its document as it was.
+    // After the run's end: the program goes on, with its document as it was. The
+    // message comes while the run still closes its log, so a run seen still
+    // running is asked about again until it has ended.
     void ExpectProgramAndDocumentKept()
     {
-        EXPECT_EQ(State(), QByteArray("state: running=0 modified=1 docs=1 notes=1")) << m_Out.toStdString();
+        QByteArray state = State();
+        const QDeadlineTimer deadline(120000);
+        while (state.startsWith("state: running=1") && !deadline.hasExpired()) {
+            QThread::msleep(20);
+            state = State();
+        }
+        EXPECT_EQ(state, QByteArray("state: running=0 modified=1 docs=1 notes=1")) << m_Out.toStdString();
         EXPECT_EQ(m_Child.state(), QProcess::Running);
     }
 
