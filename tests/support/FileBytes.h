@@ -24,4 +24,16 @@ inline void WriteFileBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// The bytes as the whole of a file only its owner may read, write and run (a
+// stand-in program), closed before anyone starts it.
+inline void WriteExecutable(const QString& path, const QByteArray& bytes)
+{
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 } // namespace tvtest

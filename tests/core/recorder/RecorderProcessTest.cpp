@@ -3,6 +3,7 @@
 // one, and one real short recording of the X display.
 #include "core/VideoRecorder.h"
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +26,7 @@ namespace {
 
 void WriteScript(const QString& path, const QByteArray& body)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\n" + body);
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    tvtest::WriteExecutable(path, "#!/bin/sh\n" + body);
 }
 
 QString ReadAll(const QString& path)

@@ -728,15 +728,8 @@ TEST_F(SimulationRunTest, DestroyingARunBlockedInAGraphHandOver)
 
 TEST_F(SimulationRunTest, RecorderStartedAndStoppedWithTheRun)
 {
-    const QString script = dir + "/Framorix";
-    {
-        QFile f(script);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nd=$(dirname \"$0\")\ntrap 'echo INT > \"$d/int.txt\"; exit 0' INT\n"
-                "printf '%s\\n' \"$@\" > \"$d/args.txt\"\nwhile :; do sleep 0.02; done\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    tvtest::WriteExecutable(dir + "/Framorix", "#!/bin/sh\nd=$(dirname \"$0\")\ntrap 'echo INT > \"$d/int.txt\"; exit 0' INT\n"
+                                                 "printf '%s\\n' \"$@\" > \"$d/args.txt\"\nwhile :; do sleep 0.02; done\n");
     run->Recorder().SetProgramFolder(dir);
     run->Recorder().SetWaits({100, 10, 10000, 1000});
     view.Path = dir + "/exp.tvl";
@@ -761,14 +754,7 @@ TEST_F(SimulationRunTest, RecorderStartedAndStoppedWithTheRun)
 // could not be written) stops the run with a message naming the file.
 TEST_F(SimulationRunTest, RecorderThatFailsDuringTheRunStopsIt)
 {
-    const QString script = dir + "/Framorix";
-    {
-        QFile f(script);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nsleep 0.3\nexit 3\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    tvtest::WriteExecutable(dir + "/Framorix", "#!/bin/sh\nsleep 0.3\nexit 3\n");
     run->Recorder().SetProgramFolder(dir);
     run->Recorder().SetWaits({10, 10, 10000, 1000});
     view.Path = dir + "/exp.tvl";

@@ -361,10 +361,9 @@ TEST_F(FrameTest, WizardStartsWithoutArgumentsFromBesideTheProgram)
     const QString wizard = dir + "/plugforge";
     // The wizard ends only once the test lets it (or after a minute): a frame
     // that waited for it would come back from the click after it ended.
-    tvtest::WriteFileBytes(wizard, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$(pwd)\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.ran\"\n"
-                                   "i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
-                                   "touch \"$0.ended\"\n");
-    QFile::setPermissions(wizard, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    tvtest::WriteExecutable(wizard, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$(pwd)\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.ran\"\n"
+                                    "i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+                                    "touch \"$0.ended\"\n");
     frame->SetAddinWizardProgram(wizard);
     ClickTab("Basic Setup");
     Idle();

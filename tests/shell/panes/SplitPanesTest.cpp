@@ -11,6 +11,7 @@
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/RibbonElements.h"
 #include "platform/splitter/SplitterWnd.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ImageColours.h"
 
 #include <QFile>
@@ -231,14 +232,8 @@ TEST_F(SplitPanesTest, RunStartedInOnePaneGrowsInAllAndOutlivesThePanesThatClose
 {
     // A stand-in recorder that records until it is interrupted.
     const QString recorder = m_Dir + QStringLiteral("/Framorix");
-    {
-        QFile f(recorder);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nd=$(dirname \"$0\")\ntrap 'echo INT > \"$d/int.txt\"; exit 0' INT\n"
-                "touch \"$d/started.txt\"\nwhile :; do sleep 0.02; done\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    tvtest::WriteExecutable(recorder, "#!/bin/sh\nd=$(dirname \"$0\")\ntrap 'echo INT > \"$d/int.txt\"; exit 0' INT\n"
+                                      "touch \"$d/started.txt\"\nwhile :; do sleep 0.02; done\n");
     for (const bool recording : {false, true}) {
         SCOPED_TRACE(recording ? "while recording" : "without recording");
         CTarvelinDoc* doc = NewExperiment(recording ? m_Dir + QStringLiteral("/recorded.tvl") : QString());
