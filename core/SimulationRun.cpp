@@ -8,33 +8,34 @@
 #include "platform/com/ComRuntime.h"
 #include "platform/com/SafeArray.h"
 #include "platform/msgbox/MessageBoxService.h"
-#include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/RunMemory.h"
+#include "platform/threadmsg/ThreadMessage.h"
 #include "platform/threadmsg/ThreadMsgGraphData.h"
 #include "platform/threadmsg/ThreadTextPool.h"
 
-#include <string_view>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QObject>
 #include <QThread>
-#include <QDir>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
-#include <clocale>
 #include <cstdio>
-#include <locale.h>
-#include <cerrno>
-#include <unistd.h>
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string_view>
+
+#include <locale.h>
+#include <unistd.h>
 
 namespace {
 
